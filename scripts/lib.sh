@@ -1,0 +1,48 @@
+# Shared by the scripts: build trees, a private X server and a throw-away Wine prefix.
+# shellcheck shell=bash
+ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+JOBS=${JOBS:-$(nproc)}
+
+configure_and_build() {  # dir [cmake args...]
+  local dir=$1; shift
+  cmake -S "$ROOT" -B "$dir" -G Ninja "$@" >/dev/null
+  cmake --build "$dir" -j "$JOBS"
+}
+
+build_host() { configure_and_build "$ROOT/build/host" "$@"; }
+build_win64() {
+  configure_and_build "$ROOT/build/win64" -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-w64-x86_64.cmake" \
+    -DCMAKE_BUILD_TYPE=Release "$@"
+}
+build_win32() {
+  configure_and_build "$ROOT/build/win32" -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-w64-i686.cmake" \
+    -DCMAKE_BUILD_TYPE=Release -DZUT_BUILD_TESTS=OFF "$@"
+}
+
+# Starts Xvfb on a free display unless DISPLAY is already set (or ZUT_PRIVATE_DISPLAY=1 forces one).
+start_display() {
+  if [ -n "${DISPLAY:-}" ] && [ "${ZUT_PRIVATE_DISPLAY:-0}" != 1 ]; then return; fi
+  local n=90
+  while [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ]; do n=$((n + 1)); done
+  Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+  XVFB_PID=$!
+  export DISPLAY=":$n"
+  for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+}
+
+stop_display() { [ -n "${XVFB_PID:-}" ] && kill "$XVFB_PID" 2>/dev/null || true; }
+
+# A fresh Wine prefix for this run.
+start_wine() {
+  WINEPREFIX=$(mktemp -d "${TMPDIR:-/tmp}/zut-wine.XXXXXX")
+  export WINEPREFIX WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+  wineboot -i >/dev/null 2>&1 || true
+  wineserver -w || true
+}
+
+stop_wine() {
+  if [ -n "${WINEPREFIX:-}" ]; then
+    wineserver -k 2>/dev/null || true
+    rm -rf "$WINEPREFIX"
+  fi
+}

@@ -1,0 +1,53 @@
+#include "common/text.h"
+
+namespace zut {
+
+char UpCaseChar(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+static char LowCaseChar(char c) {
+  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+std::string UpperCase(std::string_view s) {
+  std::string r(s);
+  for (char& c : r) c = UpCaseChar(c);
+  return r;
+}
+
+std::string LowerCase(std::string_view s) {
+  std::string r(s);
+  for (char& c : r) c = LowCaseChar(c);
+  return r;
+}
+
+bool SameText(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (UpCaseChar(a[i]) != UpCaseChar(b[i])) return false;
+  return true;
+}
+
+static size_t NameStart(std::string_view path) {
+  size_t p = path.find_last_of("\\:");
+  return p == std::string_view::npos ? 0 : p + 1;
+}
+
+std::string ExtractFileName(std::string_view path) { return std::string(path.substr(NameStart(path))); }
+
+std::string ExtractFilePath(std::string_view path) {
+  return std::string(path.substr(0, NameStart(path)));
+}
+
+std::string ExcludeTrailingBackslash(std::string_view path) {
+  if (!path.empty() && path.back() == '\\') path.remove_suffix(1);
+  return std::string(path);
+}
+
+std::string FormatMessage1(std::string_view pattern, std::string_view arg) {
+  std::string r(pattern);
+  size_t p = r.find("%s");
+  if (p != std::string::npos) r.replace(p, 2, arg);
+  return r;
+}
+
+}  // namespace zut

@@ -1,0 +1,27 @@
+// Byte-string helpers. Texts are ANSI byte strings; case folding maps only the letters a to z.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace zut {
+
+// The one upper-casing rule of the system: a..z become A..Z, every other byte stays.
+char UpCaseChar(char c);
+std::string UpperCase(std::string_view s);
+std::string LowerCase(std::string_view s);
+// Equal under the ASCII case-insensitive comparison.
+bool SameText(std::string_view a, std::string_view b);
+
+// The name part of a path: the text after its last "\" or ":".
+std::string ExtractFileName(std::string_view path);
+// The folder part of a path: up to and including its last "\" or ":" (empty when neither occurs).
+std::string ExtractFilePath(std::string_view path);
+// The text with one trailing backslash removed, if it has one.
+std::string ExcludeTrailingBackslash(std::string_view path);
+
+// Replaces the first "%s" of a message pattern by the argument.
+std::string FormatMessage1(std::string_view pattern, std::string_view arg);
+
+}  // namespace zut

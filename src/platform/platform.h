@@ -1,0 +1,164 @@
+// The platform interface: everything the portable core needs from the operating system.
+// Backends: win32/ (the real API), memory/ (a virtual Windows for unit tests), posix/ (host files
+// for the command-line tools). Paths are Windows paths with backslashes; texts are ANSI bytes.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/stream.h"
+
+namespace zut {
+
+// Windows file attribute bits.
+constexpr uint32_t faReadOnly = 0x01;
+constexpr uint32_t faHidden = 0x02;
+constexpr uint32_t faSysFile = 0x04;
+constexpr uint32_t faVolumeID = 0x08;
+constexpr uint32_t faDirectory = 0x10;
+constexpr uint32_t faArchive = 0x20;
+constexpr uint32_t faNormal = 0x80;
+constexpr uint32_t faAnyFile = 0x3F;
+// What an attribute query answers for a path that does not exist or cannot be queried.
+constexpr uint32_t faInvalid = 0xFFFFFFFF;
+
+// Message box flags and answers, with the Win32 values.
+constexpr uint32_t mbOK = 0x0, mbOKCancel = 0x1, mbAbortRetryIgnore = 0x2, mbYesNoCancel = 0x3,
+                   mbYesNo = 0x4, mbRetryCancel = 0x5;
+constexpr uint32_t mbIconError = 0x10, mbIconQuestion = 0x20, mbIconWarning = 0x30,
+                   mbIconInformation = 0x40;
+constexpr int idOK = 1, idCancel = 2, idAbort = 3, idRetry = 4, idIgnore = 5, idYes = 6, idNo = 7;
+
+// Show-window codes used with ShellOpen.
+constexpr int swHide = 0, swShowNormal = 1, swShow = 5;
+
+// Exit-Windows modes.
+constexpr uint32_t ewxLogoff = 0, ewxShutdown = 1, ewxReboot = 2, ewxForce = 4;
+
+enum class TFileAccess { faRead, faWrite, faReadWrite };
+// Who else may use the file while this handle is open.
+enum class TFileShare { fsExclusive, fsDenyWrite, fsDenyNone };
+// fdOpenExisting fails on a missing file; fdCreateAlways creates or truncates, normal attributes.
+enum class TFileDisposition { fdOpenExisting, fdCreateAlways };
+
+enum class TRegRoot { rrLocalMachine, rrCurrentUser };
+
+struct TFindData {
+  std::string Name;  // name only, without folder
+  uint32_t Attributes = 0;
+  int64_t Size = 0;
+};
+
+struct TShellLink {
+  std::string Path;  // target
+  std::string Arguments;
+  std::string WorkingDirectory;
+  std::string Description;
+  std::string IconLocation;
+  int IconIndex = 0;
+  int ShowCmd = swShowNormal;
+};
+
+class TPlatform {
+ public:
+  virtual ~TPlatform() = default;
+
+  // Folders of the process and of the system.
+  virtual std::string GetCurrentDir() = 0;  // no trailing backslash unless a drive root
+  virtual bool SetCurrentDir(const std::string& path) = 0;
+  virtual std::string GetWindowsDir() = 0;  // no trailing backslash unless a drive root
+  // A path made absolute against the current directory ("." and ".." resolved).
+  virtual std::string ExpandFileName(const std::string& path) = 0;
+
+  // Attributes: faInvalid for a missing path.
+  virtual uint32_t GetFileAttributes(const std::string& path) = 0;
+  virtual bool SetFileAttributes(const std::string& path, uint32_t attributes) = 0;
+  virtual int64_t GetFileSize(const std::string& path) = 0;  // -1 when missing or a folder
+
+  virtual bool CreateDir(const std::string& path) = 0;
+  virtual bool RemoveDir(const std::string& path) = 0;  // empty folders only
+  virtual bool DeleteFile(const std::string& path) = 0;
+  virtual bool RenameFile(const std::string& from, const std::string& to) = 0;
+
+  // Every entry matching a pattern such as "C:\dir\*.*" ("*" and "?" in the name part), including
+  // "." and ".." where the file system reports them, with attributes and sizes.
+  virtual std::vector<TFindData> FindFiles(const std::string& pattern) = 0;
+
+  // nullptr when the file cannot be opened or created with that access and sharing.
+  virtual std::unique_ptr<TFileStream> OpenFile(const std::string& path, TFileAccess access,
+                                                TFileShare share, TFileDisposition disposition) = 0;
+
+  // Free bytes on a drive: 0 the current drive, 1 A:, 2 B:, ...; -1 when the query fails.
+  virtual int64_t DiskFree(int drive) = 0;
+
+  // Private profile (INI) files, with the rules of the Windows profile functions.
+  // A value is cut to maxChars characters.
+  virtual std::string GetProfileString(const std::string& file, const std::string& section,
+                                       const std::string& key, const std::string& defaultValue,
+                                       size_t maxChars = 1023) = 0;
+  // The key names of a section in file order, however many (first of duplicates only).
+  virtual std::vector<std::string> GetProfileKeys(const std::string& file,
+                                                  const std::string& section) = 0;
+  virtual std::vector<std::string> GetProfileSections(const std::string& file) = 0;
+  virtual bool WriteProfileString(const std::string& file, const std::string& section,
+                                  const std::string& key, const std::string& value) = 0;
+  virtual bool DeleteProfileKey(const std::string& file, const std::string& section,
+                                const std::string& key) = 0;
+  virtual bool EraseProfileSection(const std::string& file, const std::string& section) = 0;
+
+  // Registry: keys and string values.
+  virtual bool RegCreateKey(TRegRoot root, const std::string& subKey) = 0;
+  virtual bool RegKeyExists(TRegRoot root, const std::string& subKey) = 0;
+  virtual bool RegSetString(TRegRoot root, const std::string& subKey, const std::string& name,
+                            const std::string& value) = 0;
+  virtual bool RegGetString(TRegRoot root, const std::string& subKey, const std::string& name,
+                            std::string& value) = 0;
+  virtual bool RegDeleteKey(TRegRoot root, const std::string& subKey) = 0;
+
+  // Shell: open with the default verb (result above 32 means accepted), and shell links.
+  virtual intptr_t ShellOpen(const std::string& file, const std::string& params,
+                             const std::string& directory, int showCmd) = 0;
+  virtual bool CreateShellLink(const std::string& linkFile, const TShellLink& link) = 0;
+  virtual bool ReadShellLink(const std::string& linkFile, TShellLink& link) = 0;
+
+  // Restart: the shutdown privilege of the process token, then the exit-Windows call.
+  virtual bool EnableShutdownPrivilege() = 0;
+  virtual bool ExitWindows(uint32_t mode) = 0;
+
+  // User questions: modal message box (answer id*), input box (false when cancelled).
+  virtual int MessageBox(const std::string& text, const std::string& caption, uint32_t flags) = 0;
+  virtual bool InputQuery(const std::string& caption, const std::string& prompt,
+                          std::string& value) = 0;
+  // The screen cursor (0 is the default arrow); returns the previous one.
+  virtual int SetScreenCursor(int cursor) = 0;
+
+  // Keep the interface alive during long steps.
+  virtual void ProcessMessages() = 0;
+  virtual void YieldTimeSlice() = 0;
+
+  // Conveniences on top of the primitives above.
+  bool FileExists(const std::string& path);       // exists and is not a folder
+  bool DirectoryExists(const std::string& path);  // exists and is a folder
+  // FindFiles filtered as the classic find-first rule does: entries with no special attribute
+  // always match; hidden, system, volume and directory entries only when their bit is in attrMask.
+  std::vector<TFindData> FindMatching(const std::string& pattern, uint32_t attrMask);
+};
+
+// The backend in force for the process (set once at start; tests swap it with TPlatformScope).
+TPlatform& Platform();
+void SetPlatform(TPlatform* platform);
+
+class TPlatformScope {
+ public:
+  explicit TPlatformScope(TPlatform& p);
+  ~TPlatformScope();
+  TPlatformScope(const TPlatformScope&) = delete;
+  TPlatformScope& operator=(const TPlatformScope&) = delete;
+
+ private:
+  TPlatform* Previous;
+};
+
+}  // namespace zut

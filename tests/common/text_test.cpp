@@ -1,0 +1,53 @@
+#include <gtest/gtest.h>
+
+#include "common/bytes.h"
+#include "common/string_list.h"
+#include "common/text.h"
+
+using namespace zut;
+
+TEST(Text, UpperCaseMapsOnlyAsciiLetters) {
+  EXPECT_EQ(UpperCase("abc xyz-\xE9\xFF"), "ABC XYZ-\xE9\xFF");
+  EXPECT_EQ(LowerCase("ABC\xC9"), "abc\xC9");
+  EXPECT_TRUE(SameText("ReadMe.TXT", "readme.txt"));
+  EXPECT_FALSE(SameText("\xE9", "\xC9"));
+  EXPECT_FALSE(SameText("a", "ab"));
+}
+
+TEST(Text, PathParts) {
+  struct Case { const char* path; const char* name; const char* folder; };
+  const Case cases[] = {
+      {"C:\\app\\*.*", "*.*", "C:\\app\\"},
+      {"C:file.txt", "file.txt", "C:"},
+      {"file.txt", "file.txt", ""},
+      {"C:\\", "", "C:\\"},
+      {"", "", ""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ExtractFileName(c.path), c.name) << c.path;
+    EXPECT_EQ(ExtractFilePath(c.path), c.folder) << c.path;
+  }
+  EXPECT_EQ(ExcludeTrailingBackslash("C:\\a\\"), "C:\\a");
+  EXPECT_EQ(ExcludeTrailingBackslash("C:\\a"), "C:\\a");
+  EXPECT_EQ(FormatMessage1("Cannot open file %s", "x.dat"), "Cannot open file x.dat");
+}
+
+TEST(Bytes, LittleEndianUnaligned) {
+  uint8_t b[7] = {0};
+  PutU16(b + 1, 0xBEEF);
+  PutI32(b + 3, -2);
+  EXPECT_EQ(b[1], 0xEF);
+  EXPECT_EQ(b[2], 0xBE);
+  EXPECT_EQ(GetU16(b + 1), 0xBEEF);
+  EXPECT_EQ(GetI32(b + 3), -2);
+  EXPECT_EQ(GetU32(b + 3), 0xFFFFFFFEu);
+  EXPECT_EQ(GetI16(b + 1), static_cast<int16_t>(0xBEEF));
+}
+
+TEST(StringList, IndexErrorsAreExceptions) {
+  TStringList l;
+  l.Add("a");
+  EXPECT_EQ(l[0], "a");
+  EXPECT_THROW(l[1], EStringListError);
+  EXPECT_THROW(l.Objects(-1), EStringListError);
+}
