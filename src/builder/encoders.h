@@ -1,0 +1,14 @@
+// The encoders of the built-in methods. Each turns a whole file into the compressed data of one
+// archive entry, in the bit or byte format that the matching decoder reads.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace zut {
+
+std::vector<uint8_t> EncodeRLE(const uint8_t* data, size_t size);
+std::vector<uint8_t> EncodeLZH(const uint8_t* data, size_t size);
+std::vector<uint8_t> EncodeLH5(const uint8_t* data, size_t size);
+
+}  // namespace zut

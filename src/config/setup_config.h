@@ -1,0 +1,98 @@
+// install.cfg: the profile value rules, SetupSettings, and ReadSetupConfig, which fills the
+// settings and applies the look and the initial end-of-install choice to the forms' controls.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace zut {
+
+using TStrings = std::vector<std::string>;
+
+struct TSetupSettings {
+  int32_t InstallDisks = 0;
+  std::string SourceFolder;   // ends in a backslash
+  std::string WorkingFolder;  // never ends in a backslash
+  std::string SystemDrive;    // such as C:\ (three characters)
+  std::string LaunchProgram;
+  std::string BitmapFile;
+  TStrings DirectoryList;
+  TStrings FileList;  // every entry ends in "~X" or "~"
+  TStrings DesktopList;
+  TStrings IniSetupList;
+  TStrings WorkStationList;
+  std::string ProgramFolder;
+  std::string InstallDir;
+  std::string IniFileName;
+  bool AddToProgramFiles = false;
+  bool WorkStationPrompt = false;
+  bool AlignCenter = false;
+  bool AlignRight = false;
+  bool AlignLeft = false;
+  bool ShowWarningScreen = false;
+  bool ShowReboot = false;
+};
+
+// Colours in the GUI library's numbering: 0x00BBGGRR, or 0x80000000 + a system colour index.
+using TColor = int32_t;
+constexpr TColor clBlack = 0x000000, clWhite = 0xFFFFFF, clBlue = 0xFF0000, clRed = 0x0000FF;
+
+struct TFontLook {
+  std::string Name;
+  int32_t Size = 0;  // points
+  TColor Color = clBlack;
+};
+
+// A label with a drop shadow.
+struct TShadowLabelLook {
+  std::string Caption;
+  TFontLook Font;
+  TColor ShadowColor = clWhite;
+};
+
+// What install.cfg may change on the main screen. The caller passes the controls' current
+// (design) values in; absent keys leave them unchanged.
+struct TMainScreenLook {
+  TColor FormColor = clBlack;
+  TColor GradientStart = clBlue;  // "Dither From": top
+  TColor GradientEnd = clBlack;   // "Dither To": bottom
+  TShadowLabelLook Setup_Header;
+  TShadowLabelLook Setup_Header2;
+  std::string Setup_Notice;  // the bottom label's text
+};
+
+struct TRadioButtonState {
+  bool Checked = false;
+  bool Enabled = true;
+  bool Visible = true;
+};
+
+// The wizard's end-of-install choice: three radio buttons in one group, so checking one
+// unchecks the other two.
+struct TEndChoices {
+  TRadioButtonState RadioButton1;  // "Launch Program after installed"
+  TRadioButtonState RadioButton2;  // "Return to Windows after installed"
+  TRadioButtonState reboot;        // "Re Boot Windows After installed"
+  void Check(TRadioButtonState& which) {
+    RadioButton1.Checked = RadioButton2.Checked = reboot.Checked = false;
+    which.Checked = true;
+  }
+};
+
+// The fixed credit line that replaces the default notice (see ReadSetupConfig).
+extern const char* const kCreditLine;
+
+// Profile value rules.
+// Decimal with optional sign (32-bit range), "$" hexadecimal bit pattern, "0x"/"0X" when longer
+// than two characters; leading blanks skipped; anything else gives the default.
+int32_t ProfileStrToIntDef(const std::string& text, int32_t defaultValue);
+
+// Reads settings.SourceFolder + "install.cfg" (a missing file reads as an empty one) into
+// settings, applies the look keys to look and the initial choices to choices, and calls nextClick
+// once when the warning screen is switched off. Never fails.
+void ReadSetupConfig(TSetupSettings& settings, TMainScreenLook& look, TEndChoices& choices,
+                     const std::function<void()>& nextClick);
+
+}  // namespace zut
