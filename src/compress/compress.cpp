@@ -1,0 +1,216 @@
+#include "compress/compress.h"
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+#include "common/text.h"
+#include "platform/platform.h"
+
+namespace zut {
+
+namespace {
+
+constexpr int32_t kUnlimited = 2147483647;
+
+std::unique_ptr<TFileStream> OpenArchive(const std::string& archiveFile) {
+  auto s = Platform().OpenFile(archiveFile, TFileAccess::faRead, TFileShare::fsExclusive,
+                               TFileDisposition::fdOpenExisting);
+  if (!s) throw EFOpenError(FormatMessage1("Cannot open file %s", archiveFile));
+  return s;
+}
+
+// Up to and including the last backslash; empty when there is none.
+std::string FolderPart(const std::string& path) {
+  size_t p = path.rfind('\\');
+  return p == std::string::npos ? std::string() : path.substr(0, p + 1);
+}
+
+}  // namespace
+
+void TCompress::SetTargetPath(const std::string& value) {
+  FTargetPath = value;
+  if (!FTargetPath.empty() && FTargetPath.back() != '\\') FTargetPath += '\\';
+}
+
+std::string TCompress::ReadArchiveHeader(TStream& s, TArchiveHeader& header) {
+  return zut::ReadArchiveHeader(s, header, OnRecognize, Key);
+}
+
+bool TCompress::ReadEntryHeader(TStream& s, TEntryHeader& header, std::string& name) {
+  return zut::ReadEntryHeader(s, header, name);
+}
+
+TCompressionMethod TCompress::LookupMethod(const std::string& code) {
+  return zut::LookupMethod(code, OnRecognize);
+}
+
+void TCompress::BuildArchiveHeader(TArchiveHeader& header, const std::string& code,
+                                   int32_t totalSize, uint8_t archiveType) {
+  zut::BuildArchiveHeader(header, code, totalSize, archiveType, Key);
+}
+
+void TCompress::ListArchive(const std::string& archiveFile, TStringList& EntryList) {
+  auto s = OpenArchive(archiveFile);
+  if (s->Size() - s->Position() < kArchiveHeaderSize + kEntryHeaderSize) return;
+  TArchiveHeader header;
+  ReadArchiveHeader(*s, header);
+  TEntryHeader e;
+  std::string name;
+  while (ReadEntryHeader(*s, e, name)) {
+    int64_t after = s->Position();
+    auto info = std::make_unique<TCompressedFileInfo>(
+        e, static_cast<int32_t>(after - e.NameLength - kEntryHeaderSize));
+    EntryList.AddObject(name, std::move(info));
+    if (s->Seek(e.CompressedSize, TSeekOrigin::soCurrent) < 0) break;
+  }
+}
+
+void TCompress::ExpandArchive(const std::string& archiveFile, TStringList* EntryList) {
+  auto s = OpenArchive(archiveFile);
+  TStringList written;
+  TArchiveHeader header;
+  const std::string CompressID = ReadArchiveHeader(*s, header);
+  // 64 bits: the sizes of a damaged archive may sum past 32 bits.
+  int64_t total = 0;
+  TEntryHeader e;
+  std::string name;
+  auto skip = [&] { s->Seek(e.CompressedSize, TSeekOrigin::soCurrent); };
+  while (ReadEntryHeader(*s, e, name) && total < header.TotalSize) {
+    if (EntryList && !NameInList(*EntryList, name)) {
+      skip();
+      total += e.ExpandedSize;
+      continue;
+    }
+    std::string path = !name.empty() && name[0] == '\\' ? name : FTargetPath + name;
+    if (OnCheckFile) {
+      OnCheckFile(path, TCProcessMode::cpmExpand);
+      if (path.empty()) {
+        skip();
+        continue;
+      }
+      if (path == "*") break;
+    }
+    if (FreeSpaceFor(path) < e.ExpandedSize)
+      throw EInsufficientDiskSpace(kMsgInsufficientSpace + path);
+    if (MakeDirectories) MakeDirectoryPath(FolderPart(path));
+    auto out = Platform().OpenFile(path, TFileAccess::faWrite, TFileShare::fsExclusive,
+                                   TFileDisposition::fdCreateAlways);
+    if (!out) {
+      if (ExceptionOnFileError) throw EFCreateError(FormatMessage1("Cannot create file %s", path));
+      skip();
+      continue;
+    }
+    const uint32_t attributes = static_cast<uint16_t>(e.Attributes);
+    try {
+      ExpandEntry(*out, *s, e.CompressedSize, e.ExpandedSize, e.Checksum,
+                  static_cast<TCompressionMethod>(e.Method), CompressID, e.LockFlag);
+    } catch (const EInvalidKey&) {
+      out.reset();
+      Platform().DeleteFile(path);
+      throw;
+    } catch (...) {
+      out.reset();
+      Platform().SetFileAttributes(path, attributes);
+      throw;
+    }
+    out->SetDosDateTime(e.FileDate);
+    written.Add(path);
+    out.reset();
+    Platform().SetFileAttributes(path, attributes);
+    total += e.ExpandedSize;
+  }
+  if (EntryList) EntryList->AssignTexts(written);
+}
+
+void TCompress::ExpandEntry(TStream& dest, TStream& source, int32_t CompressedSize,
+                            int32_t ExpandedSize, int32_t Checksum, TCompressionMethod Method,
+                            const std::string& CompressID, int32_t LockFlag) {
+  if (Method != TCompressionMethod::coNone && LockFlag > 0 && Key == 0)
+    throw EInvalidKey(kMsgInvalidKey);
+  int32_t checksum = 0;
+  switch (Method) {
+    case TCompressionMethod::coNone:
+      if (CompressedSize > 0) dest.CopyFrom(source, CompressedSize);
+      return;
+    case TCompressionMethod::coRLE:
+    case TCompressionMethod::coLZH:
+    case TCompressionMethod::coLZH5:
+      try {
+        RunCodec(dest, source, LockFlag == 2, checksum, Method, ExpandedSize, CompressedSize);
+      } catch (const ELZHBadDecodeTable&) {
+        // A wrong key scrambles the data; its first symptom is usually a broken code table.
+        if (LockFlag > 0) throw EInvalidKey(kMsgInvalidKey);
+        throw;
+      }
+      break;
+    case TCompressionMethod::coCustom:
+      if (OnExpand) OnExpand(dest, source, CompressedSize, ExpandedSize, CompressID, checksum);
+      break;
+    default:
+      break;
+  }
+  if (checksum == Checksum) return;
+  if (LockFlag > 0) {
+    if (static_cast<uint32_t>(Key) + static_cast<uint32_t>(checksum) ==
+        static_cast<uint32_t>(Checksum))
+      return;
+    throw EInvalidKey(kMsgInvalidKey);
+  }
+  throw EBadChecksum(kMsgBadChecksum);
+}
+
+void TCompress::RunCodec(TStream& dest, TStream& source, bool scrambled, int32_t& checksum,
+                         TCompressionMethod Method, int32_t ExpandedSize,
+                         int32_t CompressedSize) {
+  TCodecContext ctx(source, dest, CompressedSize, Key != 0 && scrambled, Key, OnShowProgress);
+  switch (Method) {
+    case TCompressionMethod::coRLE:
+      ExpandRLE(ctx);
+      break;
+    case TCompressionMethod::coLZH:
+      ExpandLZH(ctx, ExpandedSize);
+      break;
+    case TCompressionMethod::coLZH5:
+      ExpandLH5(ctx, ExpandedSize);
+      break;
+    default:
+      break;
+  }
+  checksum = ctx.OutputSum();
+  ctx.FinishOutput();
+}
+
+int32_t TCompress::FreeSpaceFor(const std::string& path) {
+  if (!CheckSpaceBeforeExpand) return kUnlimited;
+  const std::string up = UpperCase(path);
+  int drive = 0;
+  if (up.size() > 1 && up[1] == ':') drive = static_cast<uint8_t>(up[0]) - 64;
+  // No such drive letter: the query could only fail.
+  if (drive < 0 || drive > 26) return kUnlimited;
+  int64_t space = Platform().DiskFree(drive);
+  if (space < 0) return kUnlimited;
+  space = std::min<int64_t>(space, kUnlimited);
+  if (space < kUnlimited && Platform().FileExists(path)) {
+    int64_t size = Platform().GetFileSize(path);
+    if (size > 0) space = std::min<int64_t>(space + size, kUnlimited);
+  }
+  return static_cast<int32_t>(space);
+}
+
+void TCompress::MakeDirectoryPath(const std::string& folder) {
+  if (folder.empty()) return;
+  const std::string dir = ExcludeTrailingBackslash(folder);
+  if (dir.size() < 3 || Platform().DirectoryExists(dir)) return;
+  MakeDirectoryPath(FolderPart(dir));
+  if (!Platform().CreateDir(dir))
+    throw EInOutError(Platform().FileExists(dir) ? "I/O error 183" : "I/O error 3");
+}
+
+bool TCompress::NameInList(const TStringList& list, const std::string& name) {
+  for (int i = 0; i < list.Count(); ++i)
+    if (SameText(list[i], name)) return true;
+  return false;
+}
+
+}  // namespace zut

@@ -1,0 +1,83 @@
+// TCompress: lists and expands multi-file archives, restoring dates and attributes and testing
+// checksums and keys. The segment reader derives from it.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "common/string_list.h"
+#include "compress/archive_format.h"
+#include "compress/codec_context.h"
+#include "platform/stream.h"
+
+namespace zut {
+
+// Expansion passes only cpmExpand.
+enum class TCProcessMode { cpmCompress = 0, cpmExpand = 1 };
+
+// (var filepath, mode): an empty path skips the file, "*" stops the archive.
+using TFilenameCheckEvent = std::function<void(std::string& filepath, TCProcessMode mode)>;
+// Decodes a coCustom entry: reads Sourcesize bytes from source, writes dest, sets checksum.
+using TExpandEvent = std::function<void(TStream& dest, TStream& source, int32_t Sourcesize,
+                                        int32_t Destsize, const std::string& CompressID,
+                                        int32_t& checksum)>;
+// The compression side; never called by expansion.
+using TCompressEvent = std::function<void(TStream& dest, TStream& source, std::string& CompressID,
+                                          int32_t& Outputsize, int32_t& checksum)>;
+
+class TCompress {
+ public:
+  TCompress() = default;
+  virtual ~TCompress() = default;
+  TCompress(const TCompress&) = delete;
+  TCompress& operator=(const TCompress&) = delete;
+
+  TCompressEvent OnCompress;
+  TExpandEvent OnExpand;
+  TFilenameCheckEvent OnCheckFile;
+  TRecognizeEvent OnRecognize;
+  TShowProgressEvent OnShowProgress;
+
+  // Either empty or ending in a backslash (one is appended when missing).
+  const std::string& TargetPath() const { return FTargetPath; }
+  void SetTargetPath(const std::string& value);
+
+  bool MakeDirectories = false;
+  bool ExceptionOnFileError = false;
+  int32_t Key = 0;
+  bool CheckSpaceBeforeExpand = false;
+
+  // Appends one line per entry (stored name + a TCompressedFileInfo) to EntryList.
+  void ListArchive(const std::string& archiveFile, TStringList& EntryList);
+  // Expands every entry (EntryList nullptr) or those named in EntryList; on return EntryList
+  // holds the full paths of the files written.
+  void ExpandArchive(const std::string& archiveFile, TStringList* EntryList);
+
+  // Expands one entry whose data begins at source's position into dest and tests its checksum.
+  void ExpandEntry(TStream& dest, TStream& source, int32_t CompressedSize, int32_t ExpandedSize,
+                   int32_t Checksum, TCompressionMethod Method, const std::string& CompressID,
+                   int32_t LockFlag);
+  // Runs the decoder of Method through a codec context; returns the sum of the bytes written.
+  void RunCodec(TStream& dest, TStream& source, bool scrambled, int32_t& checksum,
+                TCompressionMethod Method, int32_t ExpandedSize, int32_t CompressedSize);
+
+  // The archive header routines of this component (they consult OnRecognize and Key).
+  std::string ReadArchiveHeader(TStream& s, TArchiveHeader& header);
+  bool ReadEntryHeader(TStream& s, TEntryHeader& header, std::string& name);
+  TCompressionMethod LookupMethod(const std::string& code);
+  void BuildArchiveHeader(TArchiveHeader& header, const std::string& code, int32_t totalSize,
+                          uint8_t archiveType);
+
+  // Free bytes for writing path (2147483647 when not checked or unknown).
+  int32_t FreeSpaceFor(const std::string& path);
+  // Creates a folder and its missing parents; a drive root is never created.
+  static void MakeDirectoryPath(const std::string& folder);
+  // Whether any line equals name, ASCII case-insensitively.
+  static bool NameInList(const TStringList& list, const std::string& name);
+
+ private:
+  std::string FTargetPath;
+};
+
+}  // namespace zut

@@ -1,0 +1,7 @@
+#include "compress/codec_context.h"
+
+namespace zut {
+
+void ExpandLH5(TCodecContext&, int32_t) {}
+
+}  // namespace zut
