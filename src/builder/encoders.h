@@ -2,6 +2,7 @@
 // archive entry, in the bit or byte format that the matching decoder reads.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 

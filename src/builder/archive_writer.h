@@ -1,0 +1,75 @@
+// Writes a multi-file archive: the archive header, then per file an entry header, its stored name
+// and its compressed data. Each entry is compressed with the method asked for and stored as it is
+// when that does not make it smaller. Locked entries (lock flag 2) are scrambled with the key.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "common/exceptions.h"
+#include "compress/archive_format.h"
+#include "platform/stream.h"
+
+namespace zut {
+
+// Input the archive format cannot hold (a file or archive over 2 GiB, a name over 32767 bytes),
+// or a writer used after Finish.
+ZUT_DECLARE_EXCEPTION(EArchiveWriteError);
+
+// What was written for one entry.
+struct TWrittenEntry {
+  std::string StoredName;
+  TCompressionMethod Method = TCompressionMethod::coNone;  // after the fallback to coNone
+  int32_t ExpandedSize = 0;
+  int32_t CompressedSize = 0;
+  int32_t Checksum = 0;
+  int64_t HeaderPosition = 0;  // offset of the entry header from the archive's start
+};
+
+class TArchiveWriter {
+ public:
+  // Writes the archive header at out's position at once; TotalSize is patched by Finish, so out
+  // must be seekable. methodCode is the archive's three-character code ("LH5" and so on).
+  // key > 0 marks the archive as made with a key and scrambles entries locked with flag 2.
+  TArchiveWriter(TStream& out, std::string methodCode, int32_t key);
+  ~TArchiveWriter() = default;
+  TArchiveWriter(const TArchiveWriter&) = delete;
+  TArchiveWriter& operator=(const TArchiveWriter&) = delete;
+
+  // Compresses data with method (coNone, coRLE, coLZH or coLZH5) and appends the entry.
+  // dosDate: MS-DOS packed local date (high word) and time. lockFlag: 0 unlocked, 2 locked and
+  // scrambled, other positive values locked only. Locked entries carry sum + key as checksum.
+  const TWrittenEntry& AddEntry(const std::string& storedName, const std::vector<uint8_t>& data,
+                                TCompressionMethod method, int32_t dosDate, uint16_t attributes,
+                                int32_t lockFlag = 0);
+  // Appends an entry whose data is already compressed (for custom methods and damaged fixtures).
+  const TWrittenEntry& AddRawEntry(const std::string& storedName, const TEntryHeader& header,
+                                   const std::vector<uint8_t>& compressedData);
+
+  // Patches TotalSize (the sum of the expanded sizes) and leaves out behind the last entry.
+  void Finish();
+
+  const std::vector<TWrittenEntry>& Entries() const { return FEntries; }
+  int64_t TotalSize() const { return FTotalSize; }
+
+ private:
+  TStream& FOut;
+  std::string FMethodCode;
+  int32_t FKey;
+  int64_t FStart;
+  int64_t FTotalSize = 0;
+  bool FFinished = false;
+  std::vector<TWrittenEntry> FEntries;
+};
+
+// The compressed data of one entry with the method (the encoders of encoders.h; coNone: a copy).
+std::vector<uint8_t> EncodeEntryData(TCompressionMethod method, const uint8_t* data, size_t size);
+
+// The 32-bit wrapping sum of the bytes, as the expansion computes it.
+int32_t AdditiveChecksum(const uint8_t* data, size_t size);
+
+// XORs the bytes with the key's four little-endian bytes in turn, starting with the first.
+void ScrambleWithKey(uint8_t* data, size_t size, int32_t key);
+
+}  // namespace zut
