@@ -1,0 +1,168 @@
+// A small virtual Windows for fast, deterministic unit tests: drives, folders and files with
+// attributes and dates, free space, sharing rules, profile files, a registry tree, recorded shell
+// actions, scripted user questions and injected faults.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace zut {
+
+// Raised by the scripted question boxes for a question the test did not expect. Deliberately not
+// a zut::Exception, so code under test that handles its own errors does not swallow it.
+class EUnexpectedQuestion : public std::logic_error {
+ public:
+  using std::logic_error::logic_error;
+};
+
+struct TMemoryNode;
+struct TMemoryState;
+
+class TMemoryPlatform : public TPlatform {
+ public:
+  // Drive C: with 1 GiB free, current directory C:\, Windows directory C:\WINDOWS.
+  TMemoryPlatform();
+  ~TMemoryPlatform() override;
+  TMemoryPlatform(const TMemoryPlatform&) = delete;
+  TMemoryPlatform& operator=(const TMemoryPlatform&) = delete;
+
+  // --- Set-up and inspection for tests ---
+  void AddDrive(char letter, int64_t freeBytes);
+  void SetDiskFree(char letter, int64_t freeBytes);  // 0: the disk is full
+  void SetWindowsDir(const std::string& path);       // created when missing
+  // Creates the file and any missing folders; the file's bytes do not consume free space.
+  void AddFile(const std::string& path, const std::vector<uint8_t>& bytes,
+               uint32_t attributes = faArchive);
+  void AddFile(const std::string& path, const std::string& text, uint32_t attributes = faArchive);
+  void AddDir(const std::string& path);  // with any missing parents
+  // The bytes of a file; throws std::runtime_error when it does not exist.
+  std::vector<uint8_t> FileBytes(const std::string& path);
+  std::string FileText(const std::string& path);
+  // Names in a folder (no "." or ".."), in listing order; throws when the folder is missing.
+  std::vector<std::string> ListFolder(const std::string& path);
+  // Every file below a folder as full paths, depth first in listing order.
+  std::vector<std::string> ListTree(const std::string& path);
+  // The date new writes stamp on files (MS-DOS packed local date and time).
+  void SetNow(int32_t dosDateTime);
+
+  // --- Fault injection (by path, also for files created later) ---
+  void SetReadError(const std::string& path, bool on = true);  // Read returns -1
+  void SetLocked(const std::string& path, bool on = true);     // as if open elsewhere, exclusively
+  int OpenHandleCount(const std::string& path);
+
+  // --- Recorded actions ---
+  struct TLaunch {
+    std::string File, Params, Directory;
+    int ShowCmd = 0;
+  };
+  std::vector<TLaunch> Launches;
+  intptr_t ShellOpenResult = 42;
+  std::vector<uint32_t> ExitWindowsCalls;
+  bool ShutdownPrivilegeEnabled = false;
+  bool ShutdownPrivilegeAllowed = true;
+  bool ExitWindowsResult = true;
+  int ProcessMessagesCount = 0;
+  int YieldCount = 0;
+  int Cursor = 0;
+  // Runs inside ProcessMessages, so a test can act "while the screen is alive".
+  std::function<void()> OnProcessMessages;
+  // Every shell link written, by full link path.
+  std::map<std::string, TShellLink> Links;
+
+  // --- Scripted questions: each expected in order with its answer ---
+  void ExpectMessage(const std::string& text, int answer);
+  void ExpectMessage(const std::string& text, const std::string& caption, uint32_t flags,
+                     int answer);
+  // An input box: answered with value (when ok) or cancelled.
+  void ExpectInput(const std::string& prompt, bool ok, const std::string& value = "");
+  // Questions asked so far, as "caption: text" (message boxes) or "caption: prompt" (input boxes).
+  std::vector<std::string> Asked;
+  // Questions that were not expected, or asked while nothing was expected.
+  std::vector<std::string> Unexpected;
+  // Expected questions not asked yet.
+  size_t PendingQuestions() const { return Script.size(); }
+
+  // --- TPlatform ---
+  std::string GetCurrentDir() override;
+  bool SetCurrentDir(const std::string& path) override;
+  std::string GetWindowsDir() override;
+  std::string ExpandFileName(const std::string& path) override;
+  uint32_t GetFileAttributes(const std::string& path) override;
+  bool SetFileAttributes(const std::string& path, uint32_t attributes) override;
+  int64_t GetFileSize(const std::string& path) override;
+  bool CreateDir(const std::string& path) override;
+  bool RemoveDir(const std::string& path) override;
+  bool DeleteFile(const std::string& path) override;
+  bool RenameFile(const std::string& from, const std::string& to) override;
+  std::vector<TFindData> FindFiles(const std::string& pattern) override;
+  std::unique_ptr<TFileStream> OpenFile(const std::string& path, TFileAccess access,
+                                        TFileShare share, TFileDisposition disposition) override;
+  int64_t DiskFree(int drive) override;
+  std::string GetProfileString(const std::string& file, const std::string& section,
+                               const std::string& key, const std::string& defaultValue,
+                               size_t maxChars = 1023) override;
+  std::vector<std::string> GetProfileKeys(const std::string& file,
+                                          const std::string& section) override;
+  std::vector<std::string> GetProfileSections(const std::string& file) override;
+  bool WriteProfileString(const std::string& file, const std::string& section,
+                          const std::string& key, const std::string& value) override;
+  bool DeleteProfileKey(const std::string& file, const std::string& section,
+                        const std::string& key) override;
+  bool EraseProfileSection(const std::string& file, const std::string& section) override;
+  bool RegCreateKey(TRegRoot root, const std::string& subKey) override;
+  bool RegKeyExists(TRegRoot root, const std::string& subKey) override;
+  bool RegSetString(TRegRoot root, const std::string& subKey, const std::string& name,
+                    const std::string& value) override;
+  bool RegGetString(TRegRoot root, const std::string& subKey, const std::string& name,
+                    std::string& value) override;
+  bool RegDeleteKey(TRegRoot root, const std::string& subKey) override;
+  intptr_t ShellOpen(const std::string& file, const std::string& params,
+                     const std::string& directory, int showCmd) override;
+  bool CreateShellLink(const std::string& linkFile, const TShellLink& link) override;
+  bool ReadShellLink(const std::string& linkFile, TShellLink& link) override;
+  bool EnableShutdownPrivilege() override;
+  bool ExitWindows(uint32_t mode) override;
+  int MessageBox(const std::string& text, const std::string& caption, uint32_t flags) override;
+  bool InputQuery(const std::string& caption, const std::string& prompt,
+                  std::string& value) override;
+  int SetScreenCursor(int cursor) override;
+  void ProcessMessages() override;
+  void YieldTimeSlice() override;
+
+ private:
+  struct TQuestion {
+    bool Input = false;
+    std::string Text;  // message text or input prompt
+    std::optional<std::string> Caption;
+    std::optional<uint32_t> Flags;
+    int Answer = 0;
+    bool InputOk = false;
+    std::string InputValue;
+  };
+  struct TRegKey {
+    std::map<std::string, std::pair<std::string, std::string>> Values;  // by upper-cased name
+  };
+
+  std::shared_ptr<TMemoryNode> Lookup(const std::string& path);
+  std::shared_ptr<TMemoryNode> ParentOf(const std::string& fullPath, std::string& name);
+  bool ReadWholeFile(const std::string& path, std::string& text);
+  bool WriteWholeFile(const std::string& path, const std::string& text);
+  [[noreturn]] void Unasked(const std::string& what);
+  std::string RegPath(TRegRoot root, const std::string& subKey);
+
+  std::shared_ptr<TMemoryState> State;
+  std::string CurrentDir = "C:\\";
+  std::string WindowsDir = "C:\\WINDOWS";
+  std::vector<TQuestion> Script;
+  std::map<std::string, TRegKey> Registry;  // by upper-cased "ROOT\KEY\SUBKEY"
+};
+
+}  // namespace zut

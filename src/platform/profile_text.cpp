@@ -1,0 +1,187 @@
+#include "platform/profile_text.h"
+
+#include "common/text.h"
+
+namespace zut {
+
+namespace {
+
+bool IsProfileBlank(char c) {
+  return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f' || c == '\x1a';
+}
+
+enum class TLineKind { lkOther, lkSection, lkEntry };
+
+struct TParsedLine {
+  TLineKind Kind = TLineKind::lkOther;
+  std::string_view Name;   // section or key name
+  std::string_view Value;  // entries only
+  bool HasValue = false;
+};
+
+TParsedLine ParseLine(std::string_view raw) {
+  TParsedLine r;
+  std::string_view s = TrimProfileBlanks(raw);
+  if (s.empty() || s.front() == ';') return r;
+  if (s.front() == '[') {
+    size_t close = s.rfind(']');
+    std::string_view inner = close == std::string_view::npos ? s.substr(1) : s.substr(1, close - 1);
+    r.Kind = TLineKind::lkSection;
+    r.Name = TrimProfileBlanks(inner);
+    return r;
+  }
+  r.Kind = TLineKind::lkEntry;
+  size_t eq = s.find('=');
+  if (eq == std::string_view::npos) {
+    r.Name = s;
+  } else {
+    r.Name = TrimProfileBlanks(s.substr(0, eq));
+    r.Value = TrimProfileBlanks(s.substr(eq + 1));
+    r.HasValue = true;
+  }
+  return r;
+}
+
+}  // namespace
+
+std::string_view TrimProfileBlanks(std::string_view s) {
+  while (!s.empty() && IsProfileBlank(s.front())) s.remove_prefix(1);
+  while (!s.empty() && IsProfileBlank(s.back())) s.remove_suffix(1);
+  return s;
+}
+
+std::string ProfileValueOut(std::string_view value, size_t maxChars) {
+  if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
+      value.back() == value.front())
+    value = value.substr(1, value.size() - 2);
+  return std::string(value.substr(0, maxChars));
+}
+
+TProfileText::TProfileText(std::string_view text) {
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t nl = text.find('\n', start);
+    size_t end = nl == std::string_view::npos ? text.size() : nl;
+    std::string_view line = text.substr(start, end - start);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    Lines.emplace_back(line);
+    start = nl == std::string_view::npos ? text.size() : nl + 1;
+  }
+}
+
+int TProfileText::FindSection(std::string_view section) const {
+  section = TrimProfileBlanks(section);
+  for (size_t i = 0; i < Lines.size(); ++i) {
+    TParsedLine p = ParseLine(Lines[i]);
+    if (p.Kind == TLineKind::lkSection && SameText(p.Name, section)) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+int TProfileText::SectionEnd(int header) const {
+  size_t i = static_cast<size_t>(header) + 1;
+  while (i < Lines.size() && ParseLine(Lines[i]).Kind != TLineKind::lkSection) ++i;
+  return static_cast<int>(i);
+}
+
+int TProfileText::FindKey(int header, std::string_view key) const {
+  key = TrimProfileBlanks(key);
+  int end = SectionEnd(header);
+  for (int i = header + 1; i < end; ++i) {
+    TParsedLine p = ParseLine(Lines[static_cast<size_t>(i)]);
+    if (p.Kind == TLineKind::lkEntry && SameText(p.Name, key)) return i;
+  }
+  return -1;
+}
+
+bool TProfileText::GetString(std::string_view section, std::string_view key,
+                             std::string& value) const {
+  int h = FindSection(section);
+  if (h < 0) return false;
+  int k = FindKey(h, key);
+  if (k < 0) return false;
+  TParsedLine p = ParseLine(Lines[static_cast<size_t>(k)]);
+  if (!p.HasValue) return false;
+  value.assign(p.Value);
+  return true;
+}
+
+std::vector<std::string> TProfileText::Keys(std::string_view section) const {
+  std::vector<std::string> r;
+  int h = FindSection(section);
+  if (h < 0) return r;
+  int end = SectionEnd(h);
+  for (int i = h + 1; i < end; ++i) {
+    TParsedLine p = ParseLine(Lines[static_cast<size_t>(i)]);
+    if (p.Kind != TLineKind::lkEntry || p.Name.empty()) continue;
+    bool seen = false;
+    for (const auto& k : r) seen = seen || SameText(k, p.Name);
+    if (!seen) r.emplace_back(p.Name);
+  }
+  return r;
+}
+
+std::vector<std::string> TProfileText::Sections() const {
+  std::vector<std::string> r;
+  for (const auto& line : Lines) {
+    TParsedLine p = ParseLine(line);
+    if (p.Kind != TLineKind::lkSection) continue;
+    bool seen = false;
+    for (const auto& s : r) seen = seen || SameText(s, p.Name);
+    if (!seen) r.emplace_back(p.Name);
+  }
+  return r;
+}
+
+void TProfileText::SetString(std::string_view section, std::string_view key,
+                             std::string_view value) {
+  key = TrimProfileBlanks(key);
+  // Leading blanks of a written value are dropped, as the profile API does.
+  while (!value.empty() && IsProfileBlank(value.front())) value.remove_prefix(1);
+  std::string entry = std::string(key) + "=" + std::string(value);
+  int h = FindSection(section);
+  if (h < 0) {
+    if (!Lines.empty() && !TrimProfileBlanks(Lines.back()).empty()) Lines.emplace_back();
+    Lines.push_back("[" + std::string(TrimProfileBlanks(section)) + "]");
+    Lines.push_back(entry);
+    return;
+  }
+  int k = FindKey(h, key);
+  if (k >= 0) {
+    // Keep the spelling of the name already in the file.
+    TParsedLine p = ParseLine(Lines[static_cast<size_t>(k)]);
+    Lines[static_cast<size_t>(k)] = std::string(p.Name) + "=" + std::string(value);
+    return;
+  }
+  // After the last non-blank line of the section, so the blank line before the next one stays.
+  int at = SectionEnd(h);
+  while (at > h + 1 && TrimProfileBlanks(Lines[static_cast<size_t>(at - 1)]).empty()) --at;
+  Lines.insert(Lines.begin() + at, entry);
+}
+
+bool TProfileText::DeleteKey(std::string_view section, std::string_view key) {
+  int h = FindSection(section);
+  if (h < 0) return false;
+  int k = FindKey(h, key);
+  if (k < 0) return false;
+  Lines.erase(Lines.begin() + k);
+  return true;
+}
+
+bool TProfileText::EraseSection(std::string_view section) {
+  int h = FindSection(section);
+  if (h < 0) return false;
+  Lines.erase(Lines.begin() + h, Lines.begin() + SectionEnd(h));
+  return true;
+}
+
+std::string TProfileText::Text() const {
+  std::string r;
+  for (const auto& line : Lines) {
+    r += line;
+    r += "\r\n";
+  }
+  return r;
+}
+
+}  // namespace zut

@@ -1,0 +1,111 @@
+#include "platform/profile_text.h"
+
+#include <gtest/gtest.h>
+
+namespace zut {
+namespace {
+
+const char* kIni =
+    "; a comment line\r\n"
+    "[Setup - Main]\r\n"
+    "  Install Dir  =  C:\\Prog  \r\n"
+    "Header=\"Quoted Text\"\r\n"
+    "Single='x'\r\n"
+    "Lone=\"\r\n"
+    "install dir=second wins not\r\n"
+    "NoEquals\r\n"
+    "Empty=\r\n"
+    "\r\n"
+    "[ Files ]\n"
+    "b=2\n"
+    "a=1\n"
+    "B=3\n"
+    "[setup - main]\n"
+    "Other=later section of the same name\n";
+
+TEST(ProfileText, LooksUpWithTheProfileRules) {
+  TProfileText t(kIni);
+  struct {
+    const char *Section, *Key;
+    bool Found;
+    const char* Value;
+  } cases[] = {
+      {"Setup - Main", "Install Dir", true, "C:\\Prog"},
+      {"SETUP - MAIN", "install dir", true, "C:\\Prog"},
+      {" Setup - Main ", " Install Dir ", true, "C:\\Prog"},
+      {"Setup - Main", "Header", true, "\"Quoted Text\""},
+      {"Setup - Main", "Empty", true, ""},
+      {"Setup - Main", "NoEquals", false, ""},
+      {"Setup - Main", "Other", false, ""},
+      {"Setup - Main", "Missing", false, ""},
+      {"Files", "b", true, "2"},
+      {"Nope", "b", false, ""},
+  };
+  for (const auto& c : cases) {
+    std::string v;
+    EXPECT_EQ(t.GetString(c.Section, c.Key, v), c.Found) << c.Section << "/" << c.Key;
+    if (c.Found) {
+      EXPECT_EQ(v, c.Value) << c.Key;
+    }
+  }
+}
+
+TEST(ProfileText, ValuesLoseMatchingQuotesAndAreCut) {
+  struct {
+    const char *In, *Out;
+    size_t Max;
+  } cases[] = {
+      {"\"Quoted Text\"", "Quoted Text", 1023},
+      {"'x'", "x", 1023},
+      {"\"", "\"", 1023},
+      {"\"a'", "\"a'", 1023},
+      {"abcdef", "abc", 3},
+      {"\"abcdef\"", "abc", 3},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ProfileValueOut(c.In, c.Max), c.Out) << c.In;
+}
+
+TEST(ProfileText, ListsKeysAndSectionsInFileOrder) {
+  TProfileText t(kIni);
+  EXPECT_EQ(t.Keys("setup - main"), (std::vector<std::string>{"Install Dir", "Header", "Single",
+                                                              "Lone", "NoEquals", "Empty"}));
+  EXPECT_EQ(t.Keys("Files"), (std::vector<std::string>{"b", "a"}));
+  EXPECT_TRUE(t.Keys("None").empty());
+  EXPECT_EQ(t.Sections(), (std::vector<std::string>{"Setup - Main", "Files"}));
+}
+
+TEST(ProfileText, WritesReplaceAppendAndErase) {
+  TProfileText t(kIni);
+  t.SetString("files", "A", "  new");
+  t.SetString("Files", "c", "4");
+  t.SetString("New Section", "k", "v");
+  std::string v;
+  ASSERT_TRUE(t.GetString("Files", "a", v));
+  EXPECT_EQ(v, "new");
+  EXPECT_EQ(t.Keys("Files"), (std::vector<std::string>{"b", "a", "c"}));
+  TProfileText again(t.Text());
+  ASSERT_TRUE(again.GetString("new section", "K", v));
+  EXPECT_EQ(v, "v");
+  EXPECT_TRUE(again.DeleteKey("Files", "b"));
+  EXPECT_FALSE(again.DeleteKey("Files", "zz"));
+  // Deleting the first of two equal keys uncovers the second.
+  EXPECT_EQ(again.Keys("Files"), (std::vector<std::string>{"a", "B", "c"}));
+  EXPECT_TRUE(again.EraseSection("FILES"));
+  EXPECT_FALSE(again.EraseSection("FILES"));
+  EXPECT_EQ(again.Sections(), (std::vector<std::string>{"Setup - Main", "New Section"}));
+}
+
+TEST(ProfileText, EmptyAndOddTextIsHarmless) {
+  for (const char* text : {"", "\n\n", "[", "]", "=", "[a", "[]\n=x\n", "\x1a\r\n"}) {
+    TProfileText t(text);
+    std::string v;
+    t.GetString("a", "", v);
+    t.Keys("");
+    t.SetString("s", "k", "v");
+    ASSERT_TRUE(TProfileText(t.Text()).GetString("S", "K", v)) << text;
+    EXPECT_EQ(v, "v");
+  }
+}
+
+}  // namespace
+}  // namespace zut
