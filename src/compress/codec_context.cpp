@@ -64,14 +64,34 @@ void TCodecContext::FlushOutput() {
   OutPos = 0;
 }
 
+// The sum of n bytes, eight at a time: byte pairs are added into four 16-bit lanes, which are
+// folded before they can overflow.
+static uint32_t ByteSum(const uint8_t* p, size_t n) {
+  constexpr uint64_t kLanes = 0x00FF00FF00FF00FFull;
+  uint32_t total = 0;
+  while (n >= 8) {
+    size_t words = std::min<size_t>(n / 8, 128);  // 128 * 510 fits a 16-bit lane
+    uint64_t acc = 0;
+    for (size_t i = 0; i < words; ++i) {
+      uint64_t v;
+      std::memcpy(&v, p + 8 * i, 8);
+      acc += (v & kLanes) + ((v >> 8) & kLanes);
+    }
+    total += static_cast<uint32_t>((acc & 0xFFFF) + ((acc >> 16) & 0xFFFF) +
+                                   ((acc >> 32) & 0xFFFF) + (acc >> 48));
+    p += 8 * words;
+    n -= 8 * words;
+  }
+  for (size_t i = 0; i < n; ++i) total += p[i];
+  return total;
+}
+
 void TCodecContext::WriteCodecBytes(const uint8_t* p, size_t n) {
   while (n > 0) {
     if (OutPos == kBufferSize) FlushOutput();
     size_t take = std::min<size_t>(n, static_cast<size_t>(kBufferSize - OutPos));
-    uint32_t s = 0;
-    for (size_t i = 0; i < take; ++i) s += p[i];
     std::memcpy(OutBuf + OutPos, p, take);
-    Sum += s;
+    Sum += ByteSum(p, take);
     OutPos += static_cast<int32_t>(take);
     p += take;
     n -= take;

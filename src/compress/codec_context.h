@@ -54,6 +54,32 @@ class TCodecContext {
   // Run-length decoder state, reset for every entry.
   uint8_t RleLastByte = 0;
 
+  // The unread bytes of the current input chunk, for decoders that take several at once.
+  // Taking bytes here is the same as calling ReadCodecByte for each of them while EndOfInput
+  // is clear; it never starts a refill.
+  int32_t BufferedInput() const { return InEnd - InPos; }
+  const uint8_t* InputCursor() const { return InBuf + InPos; }
+  void SkipInput(int32_t n) { InPos += n; }
+
+  // Bulk access for byte-oriented inner loops. The unread bytes of the current input chunk,
+  // already descrambled; taking n of them with SkipCodecInput is the same as n ReadCodecByte
+  // calls that stay inside the chunk (EndOfInput unchanged, no refill, no progress call).
+  const uint8_t* CodecInput() const { return InBuf + InPos; }
+  int32_t CodecInputAvailable() const { return InEnd - InPos; }
+  void SkipCodecInput(int32_t n) { InPos += n; }
+  // The same as n WriteCodecByte calls with b.
+  inline void WriteCodecRepeat(uint8_t b, size_t n) {
+    while (n > 0) {
+      if (OutPos == kBufferSize) FlushOutput();
+      size_t room = static_cast<size_t>(kBufferSize - OutPos);
+      size_t take = n < room ? n : room;
+      __builtin_memset(OutBuf + OutPos, b, take);
+      Sum += static_cast<uint32_t>(b) * static_cast<uint32_t>(take);
+      OutPos += static_cast<int32_t>(take);
+      n -= take;
+    }
+  }
+
  private:
   uint8_t Refill();
   void FlushOutput();

@@ -1,0 +1,5 @@
+# Engine and LH5 tests, and the quick LH5 speed check (engine_lh5_bench, prints figures only).
+if(TARGET zut_platform_memory)
+  add_executable(engine_lh5_bench ${CMAKE_CURRENT_LIST_DIR}/lh5_bench.cpp)
+  target_link_libraries(engine_lh5_bench PRIVATE zut_compress zut_platform_memory)
+endif()
