@@ -95,4 +95,23 @@ int32_t ProfileStrToIntDef(const std::string& text, int32_t defaultValue);
 void ReadSetupConfig(TSetupSettings& settings, TMainScreenLook& look, TEndChoices& choices,
                      const std::function<void()>& nextClick);
 
+// Reading single values with the profile rules above from an INI file through the platform.
+// Strings are cut to 1023 characters; integers and Booleans fall back to their default on an
+// absent, empty or malformed value; a Boolean is any non-zero number.
+std::string ProfileReadString(const std::string& file, const std::string& section,
+                              const std::string& key, const std::string& defaultValue);
+int32_t ProfileReadInteger(const std::string& file, const std::string& section,
+                           const std::string& key, int32_t defaultValue);
+bool ProfileReadBool(const std::string& file, const std::string& section, const std::string& key,
+                     bool defaultValue);
+
+// The main screen's design texts: the second header and the bottom notice.
+extern const char* const kHeader2DesignText;
+extern const char* const kNoticeDesignText;
+
+// The main screen's design look (what an absent key leaves in place): gradient blue to black,
+// "ZUT - Tarrow 32Bit" in Impact 26 points, the second header in Times New Roman 10 points, both
+// black with a white shadow, and the form's colour set to the gradient's start.
+TMainScreenLook DesignMainScreenLook();
+
 }  // namespace zut

@@ -1,0 +1,80 @@
+#include "common/file_routines.h"
+
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "common/exceptions.h"
+#include "common/text.h"
+#include "platform/platform.h"
+
+namespace zut {
+
+namespace {
+
+// Closes the destination and removes it: a copy that stopped half way must not look finished.
+void DiscardDestination(std::unique_ptr<TFileStream>& dest, const std::string& destination) {
+  dest.reset();
+  Platform().DeleteFile(destination);
+}
+
+}  // namespace
+
+void CopyFileInto(const std::string& fileName, const std::string& destName) {
+  TPlatform& os = Platform();
+  std::string destination = os.ExpandFileName(destName);
+  if (FileHasAttributes(destination, faDirectory)) {
+    if (destination.empty() || destination.back() != '\\') destination += '\\';
+    destination += ExtractFileName(fileName);
+  }
+
+  std::vector<uint8_t> buffer(kCopyBufferSize);
+
+  std::unique_ptr<TFileStream> source = os.OpenFile(
+      fileName, TFileAccess::faRead, TFileShare::fsDenyWrite, TFileDisposition::fdOpenExisting);
+  if (!source) throw EFOpenError(FormatMessage1("Cannot open file %s", fileName));
+
+  std::unique_ptr<TFileStream> dest = os.OpenFile(
+      destination, TFileAccess::faWrite, TFileShare::fsExclusive, TFileDisposition::fdCreateAlways);
+  if (!dest) throw EFCreateError(FormatMessage1("Cannot create file %s", destination));
+
+  for (;;) {
+    int32_t got = source->Read(buffer.data(), kCopyBufferSize);
+    if (got < 0) {
+      DiscardDestination(dest, destination);
+      throw EReadError(FormatMessage1("Cannot read file %s", fileName));
+    }
+    if (got > 0 && dest->Write(buffer.data(), got) != got) {
+      DiscardDestination(dest, destination);
+      throw EWriteError(FormatMessage1("Cannot write file %s", destination));
+    }
+    // A short read is the end of the source.
+    if (got < kCopyBufferSize) break;
+  }
+}
+
+bool FileHasAttributes(const std::string& fileName, uint16_t attr) {
+  // A missing path answers faInvalid (all bits set) and is tested as it stands.
+  return (Platform().GetFileAttributes(fileName) & attr) == attr;
+}
+
+intptr_t LaunchFile(const std::string& fileName, const std::string& params,
+                    const std::string& defaultDir, int showCmd) {
+  return Platform().ShellOpen(fileName, params, defaultDir, showCmd);
+}
+
+void SplitAtChar(std::string& s, char ch, std::string& head) {
+  size_t p = s.find(ch);
+  if (p == std::string::npos) {
+    head = s;
+    return;
+  }
+  // Built apart first, so that head and s may even be the same string.
+  std::string before = s.substr(0, p);
+  s.erase(0, p + 1);
+  head = std::move(before);
+}
+
+std::string GetWindowsFolder() { return Platform().GetWindowsDir(); }
+
+}  // namespace zut

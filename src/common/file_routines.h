@@ -1,0 +1,40 @@
+// Free routines shared by the start sequence, the preparation dialog and the wizard: copying a
+// file, testing attributes, opening a file through the shell, cutting a string at a character,
+// and the Windows directory. They keep no state; every OS call goes through Platform().
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace zut {
+
+// Size of the copy buffer of CopyFileInto.
+constexpr int32_t kCopyBufferSize = 8192;
+
+// Copies fileName into the folder destName (the source's name part is appended) or onto the file
+// destName. A destination that does not exist counts as a folder. Raises:
+//   EFOpenError   "Cannot open file %s"   the source, named as passed in;
+//   EFCreateError "Cannot create file %s" the full destination path;
+//   EReadError    "Cannot read file %s"   the source, named as passed in;
+//   EWriteError   "Cannot write file %s"  the full destination path (full disk, short write).
+// After a read or write error the partial destination is deleted, so a half copy never stays
+// behind looking like a good one.
+void CopyFileInto(const std::string& fileName, const std::string& destName);
+
+// True when every bit of attr is set in the attributes of fileName. A path that does not exist
+// answers with all bits set, so the result is then true for every attr.
+bool FileHasAttributes(const std::string& fileName, uint16_t attr);
+
+// Opens fileName with the shell's default verb; the shell's result (above 32: accepted). Texts
+// of any length are passed whole.
+intptr_t LaunchFile(const std::string& fileName, const std::string& params,
+                    const std::string& defaultDir, int showCmd);
+
+// Head := the part of s before the first ch, and s := the part after it (the separator is
+// dropped). When ch does not occur, head := s and s stays as it is.
+void SplitAtChar(std::string& s, char ch, std::string& head);
+
+// The Windows directory, without a trailing backslash unless it is a drive root.
+std::string GetWindowsFolder();
+
+}  // namespace zut
