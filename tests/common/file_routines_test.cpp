@@ -198,6 +198,8 @@ TEST_F(FileRoutines, UncreatableDestinationNamesTheFullPath) {
             "Cannot create file C:\\New\\x.dat\\a.txt");
   EXPECT_EQ(ErrorOf<EFCreateError>([] { CopyFileInto("C:\\a.txt", "New\\x.dat"); }),
             "Cannot create file C:\\Work\\New\\x.dat\\a.txt");
+  EXPECT_EQ(ErrorOf<EFCreateError>([] { CopyFileInto("C:\\a.txt", "C:\\New\\"); }),
+            "Cannot create file C:\\New\\a.txt");
   // Onto itself: the source stays whole.
   EXPECT_EQ(ErrorOf<EFCreateError>([] { CopyFileInto("C:\\a.txt", "C:\\"); }),
             "Cannot create file C:\\a.txt");
