@@ -1,0 +1,97 @@
+#include "segment/segment_format.h"
+
+#include <cstring>
+
+#include "common/bytes.h"
+#include "common/text.h"
+
+namespace zut {
+
+namespace {
+
+void GetID(std::array<char, 4>& id, const uint8_t* p) { std::memcpy(id.data(), p, 4); }
+void PutID(const std::array<char, 4>& id, uint8_t* p) { std::memcpy(p, id.data(), 4); }
+bool IsID(const std::array<char, 4>& id, const char* want) {
+  return std::memcmp(id.data(), want, 4) == 0;
+}
+
+}  // namespace
+
+void TSegIDHeader::Parse(const uint8_t* p) {
+  GetID(ID, p);
+  Reserved = GetU16(p + 4);
+  SegNumber = GetU16(p + 6);
+}
+void TSegIDHeader::Store(uint8_t* p) const {
+  PutID(ID, p);
+  PutU16(p + 4, Reserved);
+  PutU16(p + 6, SegNumber);
+}
+bool TSegIDHeader::Valid() const { return IsID(ID, "SSeg"); }
+
+void TSegHeader::Parse(const uint8_t* p) {
+  GetID(ID, p);
+  Reserved = GetU16(p + 4);
+  ArcCount = GetU16(p + 6);
+  Flags = p[8];
+  std::memcpy(Spare.data(), p + 9, Spare.size());
+}
+void TSegHeader::Store(uint8_t* p) const {
+  PutID(ID, p);
+  PutU16(p + 4, Reserved);
+  PutU16(p + 6, ArcCount);
+  p[8] = Flags;
+  std::memcpy(p + 9, Spare.data(), Spare.size());
+}
+bool TSegHeader::Valid() const { return IsID(ID, "SHdr"); }
+
+void TSegScanHeader::Parse(const uint8_t* p) {
+  GetID(ID, p);
+  Reserved = GetU16(p + 4);
+  TemplateLength = GetU16(p + 6);
+  ScanByte = p[8];
+  LineWidth = GetI32(p + 9);
+  ScanSize = GetI32(p + 13);
+}
+void TSegScanHeader::Store(uint8_t* p) const {
+  PutID(ID, p);
+  PutU16(p + 4, Reserved);
+  PutU16(p + 6, TemplateLength);
+  p[8] = ScanByte;
+  PutI32(p + 9, LineWidth);
+  PutI32(p + 13, ScanSize);
+}
+bool TSegScanHeader::Valid() const { return IsID(ID, "Scan"); }
+
+void TSegArcHeader::Parse(const uint8_t* p) {
+  GetID(ID, p);
+  Reserved = GetU16(p + 4);
+  Sequence = GetU16(p + 6);
+  Spare = GetI32(p + 8);
+  ArcSize = GetI32(p + 12);
+}
+void TSegArcHeader::Store(uint8_t* p) const {
+  PutID(ID, p);
+  PutU16(p + 4, Reserved);
+  PutU16(p + 6, Sequence);
+  PutI32(p + 8, Spare);
+  PutI32(p + 12, ArcSize);
+}
+bool TSegArcHeader::Valid() const { return IsID(ID, "SArc"); }
+
+std::string SegmentSuffix(std::string_view ext, uint32_t n) {
+  if (!ext.empty()) return std::string(ext);
+  std::string digits = std::to_string(n);
+  if (digits.size() < 3) digits.insert(0, 3 - digits.size(), '0');
+  return digits;
+}
+
+std::string SegmentFileName(std::string_view baseName, std::string_view ext, uint32_t n) {
+  return std::string(baseName) + "." + SegmentSuffix(ext, n);
+}
+
+std::string SegmentPath(std::string_view folder, std::string_view name) {
+  return ExcludeTrailingBackslash(folder) + "\\" + std::string(name);
+}
+
+}  // namespace zut

@@ -1,0 +1,82 @@
+// The records of a segment set and the naming of its segment files. Records are parsed from and
+// written to bytes explicitly (little-endian, packed); the reader and the writer share them.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace zut {
+
+// Every segment read goes through one buffer of this size; templates and scan-list lines must
+// fit into it with a zero byte behind them.
+constexpr int32_t kSegBufferSize = 8192;
+// The size of a 1.44 MB floppy, the default segment size.
+constexpr int32_t kDefaultSegSize = 1440000;
+// The smallest segment size the component accepts.
+constexpr int32_t kMinSegSize = 16384;
+
+// Stands at offset 0 of every segment file; not part of the segment stream.
+struct TSegIDHeader {
+  static constexpr int32_t kSize = 8;
+  std::array<char, 4> ID{'S', 'S', 'e', 'g'};
+  uint16_t Reserved = 0;
+  uint16_t SegNumber = 0;
+
+  void Parse(const uint8_t* p);
+  void Store(uint8_t* p) const;
+  bool Valid() const;
+};
+
+// The first record of the segment stream.
+struct TSegHeader {
+  static constexpr int32_t kSize = 21;
+  std::array<char, 4> ID{'S', 'H', 'd', 'r'};
+  uint16_t Reserved = 0;
+  uint16_t ArcCount = 0;
+  uint8_t Flags = 0;
+  std::array<uint8_t, 12> Spare{};
+
+  void Parse(const uint8_t* p);
+  void Store(uint8_t* p) const;
+  bool Valid() const;
+};
+
+// Opens each scan block: template text and compressed scan list follow.
+struct TSegScanHeader {
+  static constexpr int32_t kSize = 17;
+  std::array<char, 4> ID{'S', 'c', 'a', 'n'};
+  uint16_t Reserved = 0;
+  uint16_t TemplateLength = 0;
+  uint8_t ScanByte = 0;
+  int32_t LineWidth = 0;
+  int32_t ScanSize = 0;
+
+  void Parse(const uint8_t* p);
+  void Store(uint8_t* p) const;
+  bool Valid() const;
+};
+
+// Stands in front of each archive's data.
+struct TSegArcHeader {
+  static constexpr int32_t kSize = 16;
+  std::array<char, 4> ID{'S', 'A', 'r', 'c'};
+  uint16_t Reserved = 0;
+  uint16_t Sequence = 0;
+  int32_t Spare = 0;
+  int32_t ArcSize = 0;
+
+  void Parse(const uint8_t* p);
+  void Store(uint8_t* p) const;
+  bool Valid() const;
+};
+
+// The suffix of segment n: ext when given, else n padded to three digits.
+std::string SegmentSuffix(std::string_view ext, uint32_t n);
+// baseName + "." + suffix.
+std::string SegmentFileName(std::string_view baseName, std::string_view ext, uint32_t n);
+// folder (one trailing backslash removed) + "\" + name.
+std::string SegmentPath(std::string_view folder, std::string_view name);
+
+}  // namespace zut
