@@ -1,8 +1,316 @@
+// LZH writer: LZSS over the 4096-byte window (writing from 4036, spaces below, which matches may
+// use), literals and match lengths 3..60 coded with the adaptive tree that the decoder keeps in
+// step, match positions with the fixed prefix code of their upper six bits. Matches come from
+// hash chains searched in full over the window; each choice is priced with the current code
+// lengths of the tree, with one step of lazy evaluation.
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
 #include "builder/encoders.h"
 
 namespace zut {
 
-// Not yet built.
-std::vector<uint8_t> EncodeLZH(const uint8_t*, size_t) { return {}; }
+namespace {
+
+constexpr int kWindowSize = 4096;
+constexpr int kWindowStart = 4036;
+constexpr int kMinMatch = 3;
+constexpr int kMaxMatch = 60;
+constexpr int kSymbols = 314;
+constexpr int kNodes = 2 * kSymbols - 1;
+constexpr int kRoot = kNodes - 1;
+constexpr unsigned kCountLimit = 0x8000;
+
+// The adaptive tree, updated exactly as the decoder updates its own.
+struct TAdaptiveTree {
+  uint16_t Count[kNodes + 1];
+  uint16_t Child[kNodes];
+  uint16_t Parent[kNodes + kSymbols];
+
+  void InitAdaptiveTree() {
+    for (int i = 0; i < kSymbols; ++i) {
+      Count[i] = 1;
+      Child[i] = static_cast<uint16_t>(kNodes + i);
+      Parent[kNodes + i] = static_cast<uint16_t>(i);
+    }
+    for (int i = kSymbols, j = 0; i < kNodes; ++i, j += 2) {
+      Count[i] = static_cast<uint16_t>(Count[j] + Count[j + 1]);
+      Child[i] = static_cast<uint16_t>(j);
+      Parent[j] = Parent[j + 1] = static_cast<uint16_t>(i);
+    }
+    Count[kNodes] = 0xFFFF;
+    Parent[kRoot] = 0;
+  }
+
+  void RebuildAdaptiveTree() {
+    int j = 0;
+    for (int i = 0; i < kNodes; ++i) {
+      if (Child[i] >= kNodes) {
+        Count[j] = static_cast<uint16_t>((Count[i] + 1) / 2);
+        Child[j] = Child[i];
+        ++j;
+      }
+    }
+    for (int i = 0, n = kSymbols; n < kNodes; i += 2, ++n) {
+      unsigned f = Count[i] + Count[i + 1];
+      int k = n - 1;
+      while (f < Count[k]) --k;
+      ++k;
+      std::memmove(&Count[k + 1], &Count[k], sizeof(Count[0]) * (n - k));
+      std::memmove(&Child[k + 1], &Child[k], sizeof(Child[0]) * (n - k));
+      Count[k] = static_cast<uint16_t>(f);
+      Child[k] = static_cast<uint16_t>(i);
+    }
+    for (int i = 0; i < kNodes; ++i) {
+      unsigned v = Child[i];
+      Parent[v] = static_cast<uint16_t>(i);
+      if (v < kNodes) Parent[v + 1] = static_cast<uint16_t>(i);
+    }
+  }
+
+  void UpdateAdaptiveTree(unsigned symbol) {
+    if (Count[kRoot] == kCountLimit) RebuildAdaptiveTree();
+    unsigned c = Parent[kNodes + symbol];
+    do {
+      unsigned k = ++Count[c];
+      if (k > Count[c + 1]) {
+        unsigned l = c + 1;
+        while (k > Count[l + 1]) ++l;
+        Count[c] = Count[l];
+        Count[l] = static_cast<uint16_t>(k);
+        unsigned i = Child[c];
+        Parent[i] = static_cast<uint16_t>(l);
+        if (i < kNodes) Parent[i + 1] = static_cast<uint16_t>(l);
+        unsigned j = Child[l];
+        Child[l] = static_cast<uint16_t>(i);
+        Parent[j] = static_cast<uint16_t>(c);
+        if (j < kNodes) Parent[j + 1] = static_cast<uint16_t>(c);
+        Child[c] = static_cast<uint16_t>(j);
+        c = l;
+      }
+      c = Parent[c];
+    } while (c != 0);
+  }
+
+  // The current code length of a symbol: its depth.
+  int CodeLength(unsigned symbol) const {
+    int n = 0;
+    for (unsigned k = Parent[kNodes + symbol]; k != kRoot; k = Parent[k]) ++n;
+    return n;
+  }
+};
+
+class TBitWriter {
+ public:
+  explicit TBitWriter(std::vector<uint8_t>& out) : Out(out) {}
+  // n of 0..32, value right-aligned.
+  void Put(uint32_t value, int n) {
+    Acc = (Acc << n) | (value & ((uint64_t{1} << n) - 1));
+    Held += n;
+    while (Held >= 8) {
+      Held -= 8;
+      Out.push_back(static_cast<uint8_t>(Acc >> Held));
+    }
+  }
+  // Pads the last byte with zero bits.
+  void Finish() {
+    if (Held > 0) Out.push_back(static_cast<uint8_t>(Acc << (8 - Held)));
+    Held = 0;
+  }
+
+ private:
+  std::vector<uint8_t>& Out;
+  uint64_t Acc = 0;
+  int Held = 0;
+};
+
+// Code and length of a position's upper six bits.
+struct TPositionCode {
+  uint8_t Code[64];
+  uint8_t Length[64];
+};
+
+constexpr TPositionCode MakePositionCode() {
+  TPositionCode t{};
+  constexpr int kPerLength[6] = {1, 3, 8, 12, 24, 16};
+  int u = 0, code = 0;
+  for (int len = 3; len <= 8; ++len) {
+    for (int n = 0; n < kPerLength[len - 3]; ++n, ++u, ++code) {
+      t.Code[u] = static_cast<uint8_t>(code);
+      t.Length[u] = static_cast<uint8_t>(len);
+    }
+    code <<= 1;
+  }
+  return t;
+}
+
+constexpr TPositionCode kPositionCode = MakePositionCode();
+
+// Bits of a match position p (distance - 1).
+inline int PositionBits(unsigned p) { return kPositionCode.Length[p >> 6] + 6; }
+
+class TLzhEncoder {
+ public:
+  TLzhEncoder(const uint8_t* data, size_t size, std::vector<uint8_t>& out) : Size(size), Bits(out) {
+    // The text as the decoder's window sees it: the preset spaces, then the data, then a zero
+    // tail so that comparisons may run past the end (lengths are clipped to the data).
+    Text.assign(kWindowStart + size + kMaxMatch + 8, 0);
+    std::memset(Text.data(), ' ', kWindowStart);
+    std::memcpy(Text.data() + kWindowStart, data, size);
+    End = kWindowStart + size;
+    Head.assign(kHashSize, -1);
+    Prev.assign(kWindowSize, -1);
+    Tree.InitAdaptiveTree();
+  }
+
+  void Run() {
+    // The nearest preset spaces are the only ones worth referring to: farther ones hold the same
+    // bytes at a longer position code.
+    for (size_t i = kWindowStart - 2 * kMaxMatch; i < kWindowStart; ++i) Insert(i);
+    size_t pos = kWindowStart;
+    TMatch cur = Find(pos);
+    while (pos < End) {
+      if (cur.Length >= kMinMatch && cur.Length < kMaxMatch && pos + 1 < End) {
+        Insert(pos);
+        TMatch next = Find(pos + 1);
+        if (Better(pos, next, cur)) {
+          PutSymbol(Text[pos]);
+          ++pos;
+          cur = next;
+          continue;
+        }
+        // keep cur; pos is inserted already
+        EmitMatch(pos, cur, /*firstInserted=*/true);
+      } else if (cur.Length >= kMinMatch) {
+        EmitMatch(pos, cur, false);
+      } else {
+        Insert(pos);
+        PutSymbol(Text[pos]);
+        ++pos;
+        cur = Find(pos);
+        continue;
+      }
+      pos += cur.Length;
+      cur = pos < End ? Find(pos) : TMatch{};
+    }
+    Bits.Finish();
+  }
+
+ private:
+  static constexpr int kHashBits = 15;
+  static constexpr int kHashSize = 1 << kHashBits;
+  static constexpr int kMaxChain = 4096;
+
+  struct TMatch {
+    int Length = 0;
+    unsigned Distance = 0;
+  };
+
+  unsigned Hash(size_t i) const {
+    uint32_t v = Text[i] | (Text[i + 1] << 8) | (Text[i + 2] << 16);
+    return (v * 2654435761u) >> (32 - kHashBits);
+  }
+
+  void Insert(size_t i) {
+    unsigned h = Hash(i);
+    Prev[i & (kWindowSize - 1)] = Head[h];
+    Head[h] = static_cast<int64_t>(i);
+  }
+
+  // The longest match at i within the window (the nearest of equal length), or Length < 3.
+  TMatch Find(size_t i) const {
+    TMatch best;
+    int limit = static_cast<int>(std::min<size_t>(kMaxMatch, End - i));
+    if (limit < kMinMatch) return best;
+    const uint8_t* s = Text.data() + i;
+    int64_t cand = Head[Hash(i)];
+    for (int chain = 0; cand >= 0 && chain < kMaxChain; ++chain) {
+      size_t dist = i - static_cast<size_t>(cand);
+      if (dist > kWindowSize || dist == 0) break;
+      const uint8_t* t = Text.data() + cand;
+      if (t[best.Length] == s[best.Length] && t[0] == s[0]) {
+        int n = 0;
+        while (n < limit && t[n] == s[n]) ++n;
+        if (n > best.Length) {
+          best.Length = n;
+          best.Distance = static_cast<unsigned>(dist);
+          if (n == limit) break;
+        }
+      }
+      int64_t next = Prev[static_cast<size_t>(cand) & (kWindowSize - 1)];
+      if (next >= cand) break;  // that slot was reused by a newer position
+      cand = next;
+    }
+    return best;
+  }
+
+  int MatchCost(const TMatch& m) const {
+    return Tree.CodeLength(253 + m.Length) + PositionBits(m.Distance - 1);
+  }
+
+  // Whether a literal at pos and then next beats cur at pos.
+  bool Better(size_t pos, const TMatch& next, const TMatch& cur) const {
+    if (next.Length < kMinMatch) return false;
+    if (next.Length > cur.Length) return true;
+    if (next.Length == cur.Length) {
+      // Both cover as much, one byte apart: compare with the byte after cur as a literal.
+      return Tree.CodeLength(Text[pos]) + MatchCost(next) <
+             MatchCost(cur) + Tree.CodeLength(Text[pos + cur.Length]);
+    }
+    return false;
+  }
+
+  void EmitMatch(size_t pos, const TMatch& m, bool firstInserted) {
+    // A short match that costs more bits than its bytes as literals is written as those literals.
+    if (m.Length <= 4) {
+      int lit = 0;
+      for (int k = 0; k < m.Length; ++k) lit += Tree.CodeLength(Text[pos + k]);
+      if (lit <= MatchCost(m)) {
+        for (int k = 0; k < m.Length; ++k) {
+          if (k > 0 || !firstInserted) Insert(pos + k);
+          PutSymbol(Text[pos + k]);
+        }
+        return;
+      }
+    }
+    PutSymbol(253 + m.Length);
+    unsigned p = m.Distance - 1;
+    unsigned u = p >> 6;
+    Bits.Put(kPositionCode.Code[u], kPositionCode.Length[u]);
+    Bits.Put(p & 63, 6);
+    for (int k = firstInserted ? 1 : 0; k < m.Length; ++k) Insert(pos + k);
+  }
+
+  void PutSymbol(unsigned symbol) {
+    // The path from the root, collected leaf first.
+    uint32_t path[kNodes / 32 + 2] = {};
+    int n = 0;
+    for (unsigned k = Tree.Parent[kNodes + symbol]; k != kRoot; k = Tree.Parent[k], ++n) {
+      if (k & 1) path[n >> 5] |= 1u << (n & 31);
+    }
+    for (int b = n - 1; b >= 0; --b) Bits.Put((path[b >> 5] >> (b & 31)) & 1, 1);
+    Tree.UpdateAdaptiveTree(symbol);
+  }
+
+  size_t Size;
+  size_t End;
+  std::vector<uint8_t> Text;
+  std::vector<int64_t> Head;
+  std::vector<int64_t> Prev;
+  TAdaptiveTree Tree;
+  TBitWriter Bits;
+};
+
+}  // namespace
+
+std::vector<uint8_t> EncodeLZH(const uint8_t* data, size_t size) {
+  std::vector<uint8_t> out;
+  if (size == 0) return out;
+  out.reserve(size / 2 + 64);
+  auto encoder = std::make_unique<TLzhEncoder>(data, size, out);
+  encoder->Run();
+  return out;
+}
 
 }  // namespace zut

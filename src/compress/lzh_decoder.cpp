@@ -1,8 +1,250 @@
+// LZH method: LZSS over a 4096-byte window whose literals and match lengths are coded with an
+// adaptive Huffman tree (updated after every symbol, exactly as the encoder does) and whose match
+// positions carry their upper six bits in a fixed prefix code.
+#include <cstring>
+#include <memory>
+
 #include "compress/codec_context.h"
 
 namespace zut {
 
-// Not yet built: leaves the output empty, which the checksum test reports.
-void ExpandLZH(TCodecContext&, int32_t) {}
+namespace {
+
+constexpr int kWindowSize = 4096;
+constexpr int kWindowMask = kWindowSize - 1;
+constexpr int kWindowStart = 4036;
+constexpr int kMaxMatch = 60;
+constexpr int kSymbols = 314;             // 256 literals + match lengths 3..60
+constexpr int kNodes = 2 * kSymbols - 1;  // 627
+constexpr int kRoot = kNodes - 1;
+constexpr unsigned kCountLimit = 0x8000;
+
+// The fixed prefix code of a position's upper six bits, as lookups by the next 8 input bits:
+// the upper bits and the code length.
+struct TPositionTables {
+  uint8_t Code[256];
+  uint8_t Length[256];
+};
+
+constexpr TPositionTables MakePositionTables() {
+  TPositionTables t{};
+  // Codes per length 3..8: 1, 3, 8, 12, 24, 16 values of the upper bits, assigned canonically.
+  constexpr int kPerLength[6] = {1, 3, 8, 12, 24, 16};
+  int u = 0, code = 0;
+  for (int len = 3; len <= 8; ++len) {
+    for (int n = 0; n < kPerLength[len - 3]; ++n, ++u, ++code) {
+      int span = 1 << (8 - len);
+      for (int v = code * span; v < (code + 1) * span; ++v) {
+        t.Code[v] = static_cast<uint8_t>(u);
+        t.Length[v] = static_cast<uint8_t>(len);
+      }
+    }
+    code <<= 1;
+  }
+  return t;
+}
+
+constexpr TPositionTables kPositionTables = MakePositionTables();
+
+// The adaptive tree. Nodes stand in order of non-decreasing count; the children of an inner node
+// are adjacent. A child value of kNodes or more marks a leaf (kNodes + symbol); Parent is indexed
+// by node, and by kNodes + symbol for the leaves.
+struct TAdaptiveTree {
+  uint16_t Count[kNodes + 1];
+  uint16_t Child[kNodes];
+  uint16_t Parent[kNodes + kSymbols];
+
+  void InitAdaptiveTree() {
+    for (int i = 0; i < kSymbols; ++i) {
+      Count[i] = 1;
+      Child[i] = static_cast<uint16_t>(kNodes + i);
+      Parent[kNodes + i] = static_cast<uint16_t>(i);
+    }
+    for (int i = kSymbols, j = 0; i < kNodes; ++i, j += 2) {
+      Count[i] = static_cast<uint16_t>(Count[j] + Count[j + 1]);
+      Child[i] = static_cast<uint16_t>(j);
+      Parent[j] = Parent[j + 1] = static_cast<uint16_t>(i);
+    }
+    Count[kNodes] = 0xFFFF;  // stops the upward scans
+    Parent[kRoot] = 0;
+  }
+
+  void RebuildAdaptiveTree() {
+    int j = 0;
+    for (int i = 0; i < kNodes; ++i) {
+      if (Child[i] >= kNodes) {
+        Count[j] = static_cast<uint16_t>((Count[i] + 1) / 2);
+        Child[j] = Child[i];
+        ++j;
+      }
+    }
+    for (int i = 0, n = kSymbols; n < kNodes; i += 2, ++n) {
+      unsigned f = Count[i] + Count[i + 1];
+      int k = n - 1;
+      while (f < Count[k]) --k;
+      ++k;
+      std::memmove(&Count[k + 1], &Count[k], sizeof(Count[0]) * (n - k));
+      std::memmove(&Child[k + 1], &Child[k], sizeof(Child[0]) * (n - k));
+      Count[k] = static_cast<uint16_t>(f);
+      Child[k] = static_cast<uint16_t>(i);
+    }
+    for (int i = 0; i < kNodes; ++i) {
+      unsigned v = Child[i];
+      Parent[v] = static_cast<uint16_t>(i);
+      if (v < kNodes) Parent[v + 1] = static_cast<uint16_t>(i);
+    }
+  }
+
+  void UpdateAdaptiveTree(unsigned symbol) {
+    if (Count[kRoot] == kCountLimit) RebuildAdaptiveTree();
+    unsigned c = Parent[kNodes + symbol];
+    do {
+      unsigned k = ++Count[c];
+      if (k > Count[c + 1]) {
+        unsigned l = c + 1;
+        while (k > Count[l + 1]) ++l;
+        Count[c] = Count[l];
+        Count[l] = static_cast<uint16_t>(k);
+        unsigned i = Child[c];
+        Parent[i] = static_cast<uint16_t>(l);
+        if (i < kNodes) Parent[i + 1] = static_cast<uint16_t>(l);
+        unsigned j = Child[l];
+        Child[l] = static_cast<uint16_t>(i);
+        Parent[j] = static_cast<uint16_t>(c);
+        if (j < kNodes) Parent[j + 1] = static_cast<uint16_t>(c);
+        Child[c] = static_cast<uint16_t>(j);
+        c = l;
+      }
+      c = Parent[c];
+    } while (c != 0);
+  }
+};
+
+// Bits, most significant first. Refills follow the one-byte-per-operation rule (a byte is fetched
+// whenever 8 bits or fewer are held, a byte fetched at the end of input counts as 0), so refills,
+// progress calls and aborts of the context happen after exactly the same compressed byte as with
+// a 16-bit buffer. Bytes that are already in the context's current chunk may be taken early: that
+// is invisible, because taking them neither refills nor changes EndOfInput.
+class TBitReader {
+ public:
+  explicit TBitReader(TCodecContext& ctx) : Ctx(ctx) {}
+
+  inline unsigned NextBit() {
+    Fill();
+    unsigned v = static_cast<unsigned>(Acc >> 63);
+    Acc <<= 1;
+    --Held;
+    return v;
+  }
+  inline unsigned NextByte() {
+    Fill();
+    unsigned v = static_cast<unsigned>(Acc >> 56);
+    Acc <<= 8;
+    Held -= 8;
+    return v;
+  }
+  // n of 1..6.
+  inline unsigned NextBits(int n) {
+    Fill();
+    unsigned v = static_cast<unsigned>(Acc >> (64 - n));
+    Acc <<= n;
+    Held -= n;
+    return v;
+  }
+
+ private:
+  inline void Fill() {
+    if (Held > 8) return;
+    if (!Ctx.EndOfInput && Ctx.CodecInputAvailable() >= 8) {
+      uint64_t v;
+      std::memcpy(&v, Ctx.CodecInput(), 8);
+      v = __builtin_bswap64(v) & ~uint64_t{0xFF};  // the next 7 bytes, first one on top
+      Acc |= v >> Held;
+      Held += 56;
+      Ctx.SkipCodecInput(7);
+      return;
+    }
+    uint8_t b = Ctx.ReadCodecByte();
+    if (Ctx.EndOfInput) b = 0;
+    Acc |= static_cast<uint64_t>(b) << (56 - Held);
+    Held += 8;
+  }
+
+  TCodecContext& Ctx;
+  uint64_t Acc = 0;  // Held bits, left-aligned
+  int Held = 0;
+};
+
+// Expanded bytes go into a linear buffer whose last 4096 bytes are the window; the buffer is
+// passed on to the context in blocks and then slid down. Its first 4096 bytes stand for the
+// preset window: the byte at distance d before the first output byte is window position
+// 4036 - d (mod 4096), which is a space for d up to 4036 and, for the positions 4036..4095 that
+// well-formed data never reads before writing them, also a space here.
+constexpr int kOutBlock = 1 << 16;
+constexpr int kSlack = kMaxMatch + 8;  // a match starts below the block end; chunk copies overrun
+
+struct TLzhTables {
+  TAdaptiveTree Tree;
+  uint8_t Out[kWindowSize + kOutBlock + kSlack];
+};
+
+// Copies len bytes from distance dist before dst, byte by byte in effect (overlaps repeat).
+inline void CopyMatch(uint8_t* dst, unsigned dist, unsigned len) {
+  const uint8_t* src = dst - dist;
+  if (dist >= 8) {
+    // Every 8-byte piece reads only bytes before its own destination.
+    for (unsigned k = 0; k < len; k += 8) {
+      uint64_t v;
+      std::memcpy(&v, src + k, 8);
+      std::memcpy(dst + k, &v, 8);
+    }
+  } else {
+    for (unsigned k = 0; k < len; ++k) dst[k] = src[k];
+  }
+}
+
+}  // namespace
+
+void ExpandLZH(TCodecContext& ctx, int32_t ExpandedSize) {
+  if (ExpandedSize <= 0) return;
+  auto tables = std::make_unique<TLzhTables>();
+  TAdaptiveTree& tree = tables->Tree;
+  tree.InitAdaptiveTree();
+  TBitReader bits(ctx);
+  uint8_t* const out = tables->Out;
+  std::memset(out, ' ', kWindowSize);
+  uint8_t* pos = out + kWindowSize;
+  uint8_t* passed = pos;  // bytes below this were handed to the context
+  uint8_t* const blockEnd = out + kWindowSize + kOutBlock;
+
+  int64_t produced = 0;
+  while (produced < ExpandedSize) {
+    if (pos >= blockEnd) {
+      ctx.WriteCodecBytes(passed, static_cast<size_t>(pos - passed));
+      std::memmove(out, pos - kWindowSize, kWindowSize);
+      pos = out + kWindowSize;
+      passed = pos;
+    }
+    unsigned c = tree.Child[kRoot];
+    while (c < kNodes) c = tree.Child[c + bits.NextBit()];
+    c -= kNodes;
+    tree.UpdateAdaptiveTree(c);
+    if (c < 256) {
+      *pos++ = static_cast<uint8_t>(c);
+      ++produced;
+    } else {
+      unsigned v = bits.NextByte();
+      unsigned upper = kPositionTables.Code[v];
+      int more = kPositionTables.Length[v] - 2;
+      v = (v << more) | bits.NextBits(more);
+      unsigned p = (upper << 6) | (v & 63);
+      unsigned len = c - 253;
+      CopyMatch(pos, (p & kWindowMask) + 1, len);
+      pos += len;
+      produced += len;
+    }
+  }
+  ctx.WriteCodecBytes(passed, static_cast<size_t>(pos - passed));
+}
 
 }  // namespace zut
