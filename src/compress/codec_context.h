@@ -61,12 +61,6 @@ class TCodecContext {
   const uint8_t* InputCursor() const { return InBuf + InPos; }
   void SkipInput(int32_t n) { InPos += n; }
 
-  // Bulk access for byte-oriented inner loops. The unread bytes of the current input chunk,
-  // already descrambled; taking n of them with SkipCodecInput is the same as n ReadCodecByte
-  // calls that stay inside the chunk (EndOfInput unchanged, no refill, no progress call).
-  const uint8_t* CodecInput() const { return InBuf + InPos; }
-  int32_t CodecInputAvailable() const { return InEnd - InPos; }
-  void SkipCodecInput(int32_t n) { InPos += n; }
   // The same as n WriteCodecByte calls with b.
   inline void WriteCodecRepeat(uint8_t b, size_t n) {
     while (n > 0) {

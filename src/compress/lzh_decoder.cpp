@@ -155,13 +155,13 @@ class TBitReader {
  private:
   inline void Fill() {
     if (Held > 8) return;
-    if (!Ctx.EndOfInput && Ctx.CodecInputAvailable() >= 8) {
+    if (!Ctx.EndOfInput && Ctx.BufferedInput() >= 8) {
       uint64_t v;
-      std::memcpy(&v, Ctx.CodecInput(), 8);
+      std::memcpy(&v, Ctx.InputCursor(), 8);
       v = __builtin_bswap64(v) & ~uint64_t{0xFF};  // the next 7 bytes, first one on top
       Acc |= v >> Held;
       Held += 56;
-      Ctx.SkipCodecInput(7);
+      Ctx.SkipInput(7);
       return;
     }
     uint8_t b = Ctx.ReadCodecByte();

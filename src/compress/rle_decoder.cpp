@@ -33,20 +33,20 @@ void ExpandRLE(TCodecContext& ctx) {
     // Fast path inside the current chunk: copy the literals up to the next escape in one go, and
     // take an escape whose count byte is in the same chunk. Only while EndOfInput is clear, so
     // that the bytes mean exactly what single reads would have returned.
-    int32_t avail = ctx.CodecInputAvailable();
+    int32_t avail = ctx.BufferedInput();
     if (!ctx.EndOfInput && avail > 0) {
-      const uint8_t* p = ctx.CodecInput();
+      const uint8_t* p = ctx.InputCursor();
       const void* hit = std::memchr(p, EscapeByte, static_cast<size_t>(avail));
       int32_t k = hit ? static_cast<int32_t>(static_cast<const uint8_t*>(hit) - p) : avail;
       if (k > 0) {
         ctx.WriteCodecBytes(p, static_cast<size_t>(k));
         last = p[k - 1];
-        ctx.SkipCodecInput(k);
+        ctx.SkipInput(k);
       }
       if (!hit) continue;
       if (k + 1 < avail) {
         uint8_t n = p[k + 1];
-        ctx.SkipCodecInput(2);
+        ctx.SkipInput(2);
         if (n == 0) {
           ctx.WriteCodecByte(EscapeByte);
         } else {
