@@ -175,6 +175,111 @@ bool TProfileText::EraseSection(std::string_view section) {
   return true;
 }
 
+// --- Profile files on a platform ---
+
+std::string TProfileFiles::FullName(const std::string& file) {
+  if (file.find_first_of("\\/:") == std::string::npos)
+    return ExcludeTrailingBackslash(Files.GetWindowsDir()) + "\\" + file;
+  return file;
+}
+
+bool TProfileFiles::Load(const std::string& file, std::string& text) {
+  auto s = Files.OpenFile(FullName(file), TFileAccess::faRead, TFileShare::fsDenyNone,
+                          TFileDisposition::fdOpenExisting);
+  if (!s) return false;
+  int64_t size = s->Size();
+  if (size < 0 || size > (int64_t{1} << 30)) return false;
+  text.resize(static_cast<size_t>(size));
+  return text.empty() ||
+         s->Read(text.data(), static_cast<int32_t>(text.size())) == static_cast<int32_t>(size);
+}
+
+bool TProfileFiles::Save(const std::string& file, const std::string& text) {
+  auto s = Files.OpenFile(FullName(file), TFileAccess::faWrite, TFileShare::fsDenyWrite,
+                          TFileDisposition::fdCreateAlways);
+  return s && s->Write(text.data(), static_cast<int32_t>(text.size())) ==
+                  static_cast<int32_t>(text.size());
+}
+
+std::string TProfileFiles::GetString(const std::string& file, const std::string& section,
+                                     const std::string& key, const std::string& defaultValue,
+                                     size_t maxChars) {
+  std::string text, value;
+  if (Load(file, text) && TProfileText(text).GetString(section, key, value))
+    return ProfileValueOut(value, maxChars);
+  // The default loses trailing blanks, as with the system call.
+  std::string def = defaultValue;
+  while (!def.empty() && def.back() == ' ') def.pop_back();
+  return def.substr(0, maxChars);
+}
+
+std::vector<std::string> TProfileFiles::Keys(const std::string& file, const std::string& section) {
+  std::string text;
+  if (!Load(file, text)) return {};
+  return TProfileText(text).Keys(section);
+}
+
+std::vector<std::string> TProfileFiles::Sections(const std::string& file) {
+  std::string text;
+  if (!Load(file, text)) return {};
+  return TProfileText(text).Sections();
+}
+
+bool TProfileFiles::WriteString(const std::string& file, const std::string& section,
+                                const std::string& key, const std::string& value) {
+  std::string text;
+  if (Files.FileExists(FullName(file)) && !Load(file, text)) return false;
+  TProfileText t(text);
+  t.SetString(section, key, value);
+  return Save(file, t.Text());
+}
+
+bool TProfileFiles::DeleteKey(const std::string& file, const std::string& section,
+                              const std::string& key) {
+  std::string text;
+  if (!Load(file, text)) return false;
+  TProfileText t(text);
+  return !t.DeleteKey(section, key) || Save(file, t.Text());
+}
+
+bool TProfileFiles::EraseSection(const std::string& file, const std::string& section) {
+  std::string text;
+  if (!Load(file, text)) return false;
+  TProfileText t(text);
+  return !t.EraseSection(section) || Save(file, t.Text());
+}
+
+// --- File name masks ---
+
+namespace {
+bool WildMatch(const char* p, const char* n) {
+  while (*p) {
+    if (*p == '*') {
+      while (*p == '*') ++p;
+      if (!*p) return true;
+      for (const char* s = n; *s; ++s)
+        if (WildMatch(p, s)) return true;
+      return false;
+    }
+    if (!*n) return false;
+    if (*p != '?' && UpCaseChar(*p) != UpCaseChar(*n)) return false;
+    ++p;
+    ++n;
+  }
+  return *n == 0;
+}
+}  // namespace
+
+bool MatchesFileMask(const std::string& mask, const std::string& name) {
+  if (WildMatch(mask.c_str(), name.c_str())) return true;
+  if (name.find('.') != std::string::npos) return false;
+  if (mask.size() >= 2 && mask.compare(mask.size() - 2, 2, ".*") == 0)
+    return WildMatch(mask.substr(0, mask.size() - 2).c_str(), name.c_str());
+  if (!mask.empty() && mask.back() == '.')
+    return WildMatch(mask.substr(0, mask.size() - 1).c_str(), name.c_str());
+  return false;
+}
+
 std::string TProfileText::Text() const {
   std::string r;
   for (const auto& line : Lines) {

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/platform.h"
+
 namespace zut {
 
 class TProfileText {
@@ -38,6 +40,31 @@ class TProfileText {
 
   std::vector<std::string> Lines;
 };
+
+// Profile files through a platform's own file primitives, for backends without a profile API.
+// A file named without a folder lives in the Windows directory.
+class TProfileFiles {
+ public:
+  explicit TProfileFiles(TPlatform& platform) : Files(platform) {}
+  std::string GetString(const std::string& file, const std::string& section, const std::string& key,
+                        const std::string& defaultValue, size_t maxChars);
+  std::vector<std::string> Keys(const std::string& file, const std::string& section);
+  std::vector<std::string> Sections(const std::string& file);
+  bool WriteString(const std::string& file, const std::string& section, const std::string& key,
+                   const std::string& value);
+  bool DeleteKey(const std::string& file, const std::string& section, const std::string& key);
+  bool EraseSection(const std::string& file, const std::string& section);
+
+ private:
+  std::string FullName(const std::string& file);
+  bool Load(const std::string& file, std::string& text);
+  bool Save(const std::string& file, const std::string& text);
+  TPlatform& Files;
+};
+
+// Case-insensitive file name mask as the find functions use it: "*" any run, "?" one character;
+// "x.*" also matches names without a dot and "x." names without an extension.
+bool MatchesFileMask(const std::string& mask, const std::string& name);
 
 // Blanks as the profile functions skip them.
 std::string_view TrimProfileBlanks(std::string_view s);

@@ -22,35 +22,6 @@ bool IsValidName(const std::string& name) {
   return true;
 }
 
-// Case-insensitive wildcard match: "*" any run, "?" any one character.
-bool WildMatch(const char* p, const char* n) {
-  while (*p) {
-    if (*p == '*') {
-      while (*p == '*') ++p;
-      if (!*p) return true;
-      for (const char* s = n; *s; ++s)
-        if (WildMatch(p, s)) return true;
-      return false;
-    }
-    if (!*n) return false;
-    if (*p != '?' && UpCaseChar(*p) != UpCaseChar(*n)) return false;
-    ++p;
-    ++n;
-  }
-  return *n == 0;
-}
-
-// The short-name habits of the find functions: "x.*" also matches names without a dot, and "x."
-// matches names without an extension.
-bool NameMatches(const std::string& pattern, const std::string& name) {
-  if (WildMatch(pattern.c_str(), name.c_str())) return true;
-  if (pattern.size() >= 2 && pattern.compare(pattern.size() - 2, 2, ".*") == 0)
-    return WildMatch(pattern.substr(0, pattern.size() - 2).c_str(), name.c_str());
-  if (!pattern.empty() && pattern.back() == '.' && name.find('.') == std::string::npos)
-    return WildMatch(pattern.substr(0, pattern.size() - 1).c_str(), name.c_str());
-  return false;
-}
-
 uint32_t AccessBits(TFileAccess a) {
   return a == TFileAccess::faRead ? 1u : a == TFileAccess::faWrite ? 2u : 3u;
 }
@@ -510,9 +481,9 @@ std::vector<TFindData> TMemoryPlatform::FindFiles(const std::string& pattern) {
   if (mask.empty() || !dir || !dir->Dir) return r;
   if (!dir->Name.empty())
     for (const char* dots : {".", ".."})
-      if (NameMatches(mask, dots)) r.push_back({dots, faDirectory, 0});
+      if (MatchesFileMask(mask, dots)) r.push_back({dots, faDirectory, 0});
   for (const auto& c : dir->Children) {
-    if (!NameMatches(mask, c->Name)) continue;
+    if (!MatchesFileMask(mask, c->Name)) continue;
     TFindData f;
     f.Name = c->Name;
     f.Attributes =
@@ -569,80 +540,33 @@ int64_t TMemoryPlatform::DiskFree(int drive) {
 
 // --- Profile files ---
 
-namespace {
-// A profile file named without a folder lives in the Windows directory.
-std::string ProfilePath(const std::string& file, const std::string& windowsDir) {
-  if (file.find_first_of("\\/:") == std::string::npos)
-    return ExcludeTrailingBackslash(windowsDir) + "\\" + file;
-  return file;
-}
-}  // namespace
-
-bool TMemoryPlatform::ReadWholeFile(const std::string& path, std::string& text) {
-  auto s = OpenFile(ProfilePath(path, WindowsDir), TFileAccess::faRead, TFileShare::fsDenyNone,
-                    TFileDisposition::fdOpenExisting);
-  if (!s) return false;
-  text.resize(static_cast<size_t>(s->Size()));
-  return text.empty() || s->Read(text.data(), static_cast<int32_t>(text.size())) ==
-                             static_cast<int32_t>(text.size());
-}
-
-bool TMemoryPlatform::WriteWholeFile(const std::string& path, const std::string& text) {
-  auto s = OpenFile(ProfilePath(path, WindowsDir), TFileAccess::faWrite, TFileShare::fsDenyWrite,
-                    TFileDisposition::fdCreateAlways);
-  return s && s->Write(text.data(), static_cast<int32_t>(text.size())) ==
-                  static_cast<int32_t>(text.size());
-}
-
 std::string TMemoryPlatform::GetProfileString(const std::string& file, const std::string& section,
                                               const std::string& key,
                                               const std::string& defaultValue, size_t maxChars) {
-  std::string text, value;
-  if (ReadWholeFile(file, text) && TProfileText(text).GetString(section, key, value))
-    return ProfileValueOut(value, maxChars);
-  std::string def = defaultValue;
-  while (!def.empty() && def.back() == ' ') def.pop_back();
-  return def.substr(0, maxChars);
+  return TProfileFiles(*this).GetString(file, section, key, defaultValue, maxChars);
 }
 
 std::vector<std::string> TMemoryPlatform::GetProfileKeys(const std::string& file,
                                                          const std::string& section) {
-  std::string text;
-  if (!ReadWholeFile(file, text)) return {};
-  return TProfileText(text).Keys(section);
+  return TProfileFiles(*this).Keys(file, section);
 }
 
 std::vector<std::string> TMemoryPlatform::GetProfileSections(const std::string& file) {
-  std::string text;
-  if (!ReadWholeFile(file, text)) return {};
-  return TProfileText(text).Sections();
+  return TProfileFiles(*this).Sections(file);
 }
 
 bool TMemoryPlatform::WriteProfileString(const std::string& file, const std::string& section,
                                          const std::string& key, const std::string& value) {
-  std::string text;
-  std::string path = ProfilePath(file, WindowsDir);
-  if (FileExists(path) && !ReadWholeFile(path, text)) return false;
-  TProfileText t(text);
-  t.SetString(section, key, value);
-  return WriteWholeFile(path, t.Text());
+  return TProfileFiles(*this).WriteString(file, section, key, value);
 }
 
 bool TMemoryPlatform::DeleteProfileKey(const std::string& file, const std::string& section,
                                        const std::string& key) {
-  std::string text;
-  if (!ReadWholeFile(file, text)) return false;
-  TProfileText t(text);
-  if (!t.DeleteKey(section, key)) return true;
-  return WriteWholeFile(file, t.Text());
+  return TProfileFiles(*this).DeleteKey(file, section, key);
 }
 
 bool TMemoryPlatform::EraseProfileSection(const std::string& file, const std::string& section) {
-  std::string text;
-  if (!ReadWholeFile(file, text)) return false;
-  TProfileText t(text);
-  if (!t.EraseSection(section)) return true;
-  return WriteWholeFile(file, t.Text());
+  return TProfileFiles(*this).EraseSection(file, section);
 }
 
 // --- Registry ---
@@ -710,7 +634,12 @@ intptr_t TMemoryPlatform::ShellOpen(const std::string& file, const std::string& 
 bool TMemoryPlatform::CreateShellLink(const std::string& linkFile, const TShellLink& link) {
   std::string full = ExpandFileName(linkFile);
   std::string text = "[Shell Link]\r\nTarget=" + link.Path + "\r\n";
-  if (!WriteWholeFile(full, text)) return false;
+  auto s = OpenFile(full, TFileAccess::faWrite, TFileShare::fsExclusive,
+                    TFileDisposition::fdCreateAlways);
+  if (!s ||
+      s->Write(text.data(), static_cast<int32_t>(text.size())) != static_cast<int32_t>(text.size()))
+    return false;
+  s.reset();
   for (auto it = Links.begin(); it != Links.end(); ++it)
     if (SameText(it->first, full)) {
       Links.erase(it);

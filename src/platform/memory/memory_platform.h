@@ -153,8 +153,6 @@ class TMemoryPlatform : public TPlatform {
 
   std::shared_ptr<TMemoryNode> Lookup(const std::string& path);
   std::shared_ptr<TMemoryNode> ParentOf(const std::string& fullPath, std::string& name);
-  bool ReadWholeFile(const std::string& path, std::string& text);
-  bool WriteWholeFile(const std::string& path, const std::string& text);
   [[noreturn]] void Unasked(const std::string& what);
   std::string RegPath(TRegRoot root, const std::string& subKey);
 
