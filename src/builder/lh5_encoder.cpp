@@ -29,7 +29,8 @@ constexpr int kMaxBlockSymbols = 65535;
 
 // Tuning: chunk of input parsed at once, chain depth, a match length that is taken at once.
 constexpr size_t kChunk = 1 << 20;
-constexpr int kMaxChain = 96;
+constexpr int kMaxDepth = 64;
+constexpr size_t kCycle = kWindow + 1;
 constexpr int kNiceLength = 96;
 constexpr int kMaxMatchesPerPos = 16;
 constexpr int kHashBits = 16;
@@ -309,7 +310,7 @@ struct TPrices {
 class TLh5Encoder {
  public:
   TLh5Encoder(const uint8_t* data, size_t size, std::vector<uint8_t>& out)
-      : Data(data), Size(size), Writer(out), Head(size_t{1} << kHashBits, 0), Prev(2 * kWindow, 0) {}
+      : Data(data), Size(size), Writer(out), Head(size_t{1} << kHashBits, 0), Son(2 * kCycle, 0) {}
 
   void Run() {
     bool havePrices = false;
@@ -336,11 +337,73 @@ class TLh5Encoder {
     return (v * 2654435761u) >> (32 - kHashBits);
   }
 
-  void Insert(size_t i) {
-    if (i + kMinMatch > Size) return;
+  static size_t MatchLength(const uint8_t* p, const uint8_t* q, size_t from, size_t limit) {
+    size_t l = from;
+    while (l + 8 <= limit) {
+      uint64_t a, b;
+      std::memcpy(&a, p + l, 8);
+      std::memcpy(&b, q + l, 8);
+      if (a != b) return l + (std::countr_zero(a ^ b) >> 3);
+      l += 8;
+    }
+    while (l < limit && p[l] == q[l]) ++l;
+    return l;
+  }
+
+  // Puts position i at the root of its hash bucket's binary search tree (ordered by the bytes
+  // that follow each position, newest at the top) and, when record is set, appends the nearest
+  // match of each longer length met on the way down. Returns the longest length.
+  int TreeStep(size_t i, size_t end, bool record) {
+    size_t limit = std::min<size_t>(kMaxMatch, end - i);
+    if (limit < kMinMatch) return 0;
     uint32_t h = Hash(i);
-    Prev[i & (2 * kWindow - 1)] = Head[h];
+    uint32_t cur = Head[h];
     Head[h] = static_cast<uint32_t>(i + 1);
+    size_t slot = i % kCycle;
+    uint32_t* left = &Son[2 * slot];       // where the next smaller position hangs
+    uint32_t* right = &Son[2 * slot + 1];  // where the next larger position hangs
+    size_t lenLeft = 0, lenRight = 0;
+    int best = kMinMatch - 1;
+    const uint8_t* q = Data + i;
+    for (int depth = kMaxDepth;; --depth) {
+      size_t dist = cur == 0 ? 0 : i - (cur - 1);
+      if (cur == 0 || dist > kWindow || depth == 0) {
+        *left = *right = 0;
+        break;
+      }
+      size_t c = cur - 1;
+      uint32_t* pair = &Son[2 * (c % kCycle)];
+      const uint8_t* p = Data + c;
+      size_t len = MatchLength(p, q, std::min(lenLeft, lenRight), limit);
+      if (static_cast<int>(len) > best) {
+        best = static_cast<int>(len);
+        if (record) {
+          TMatch m{static_cast<uint16_t>(len), static_cast<uint16_t>(dist)};
+          if (Matches.size() - PosMatches >= kMaxMatchesPerPos)
+            Matches.back() = m;
+          else
+            Matches.push_back(m);
+        }
+      }
+      if (len == limit) {
+        // Equal as far as we compare: the new position takes this node's place.
+        *left = pair[0];
+        *right = pair[1];
+        break;
+      }
+      if (p[len] < q[len]) {
+        *left = cur;
+        left = &pair[1];
+        cur = *left;
+        lenLeft = len;
+      } else {
+        *right = cur;
+        right = &pair[0];
+        cur = *right;
+        lenRight = len;
+      }
+    }
+    return best;
   }
 
   // Records, per position of [start, end), the nearest match of each longer length. Positions
@@ -352,46 +415,10 @@ class TLh5Encoder {
     size_t skipUntil = start;
     for (size_t i = start; i < end; ++i) {
       MatchStart[i - start] = static_cast<uint32_t>(Matches.size());
-      if (i < skipUntil || i + kMinMatch > end) {
-        Insert(i);
-        continue;
-      }
-      int maxLen = static_cast<int>(std::min<size_t>(kMaxMatch, end - i));
-      int best = kMinMatch - 1;
-      const uint8_t* cur = Data + i;
-      uint32_t cand = Head[Hash(i)];
-      for (int chain = 0; cand != 0 && chain < kMaxChain; ++chain) {
-        size_t c = cand - 1;
-        size_t dist = i - c;
-        if (dist > kWindow) break;
-        const uint8_t* p = Data + c;
-        if (p[best] == cur[best] && p[0] == cur[0]) {
-          int l = 0;
-          while (l + 8 <= maxLen) {
-            uint64_t a, b;
-            std::memcpy(&a, p + l, 8);
-            std::memcpy(&b, cur + l, 8);
-            if (a != b) {
-              l += std::countr_zero(a ^ b) >> 3;
-              goto done;
-            }
-            l += 8;
-          }
-          while (l < maxLen && p[l] == cur[l]) ++l;
-        done:
-          if (l > best) {
-            best = l;
-            if (static_cast<int>(Matches.size() - MatchStart[i - start]) >= kMaxMatchesPerPos)
-              Matches.back() = {static_cast<uint16_t>(l), static_cast<uint16_t>(dist)};
-            else
-              Matches.push_back({static_cast<uint16_t>(l), static_cast<uint16_t>(dist)});
-            if (l >= maxLen) break;
-          }
-        }
-        cand = Prev[c & (2 * kWindow - 1)];
-      }
-      if (best >= kNiceLength) skipUntil = i + best;
-      Insert(i);
+      PosMatches = Matches.size();
+      bool search = i >= skipUntil;
+      int best = TreeStep(i, end, search);
+      if (search && best >= kNiceLength) skipUntil = i + static_cast<size_t>(best);
     }
     MatchStart[n] = static_cast<uint32_t>(Matches.size());
   }
@@ -577,7 +604,8 @@ class TLh5Encoder {
   size_t Size;
   TBitWriter Writer;
   std::vector<uint32_t> Head;
-  std::vector<uint32_t> Prev;
+  std::vector<uint32_t> Son;  // per window position: smaller and larger subtree
+  size_t PosMatches = 0;
   size_t ChunkStart = 0;
   std::vector<uint32_t> MatchStart;
   std::vector<TMatch> Matches;
