@@ -3,3 +3,11 @@ if(TARGET zut_platform_memory)
   add_executable(engine_lh5_bench ${CMAKE_CURRENT_LIST_DIR}/lh5_bench.cpp)
   target_link_libraries(engine_lh5_bench PRIVATE zut_compress zut_platform_memory)
 endif()
+
+if(TARGET zut_platform_memory)
+  zut_add_gtest(test_engine
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/lh5_test.cpp
+            ${CMAKE_CURRENT_LIST_DIR}/archive_format_test.cpp
+            ${CMAKE_CURRENT_LIST_DIR}/compress_test.cpp
+    LIBS zut_compress zut_platform_memory)
+endif()
