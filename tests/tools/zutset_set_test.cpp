@@ -1,0 +1,300 @@
+// zutset build / list / test / extract on segment sets, end to end through the command line on
+// host files, including damaged and incomplete sets and the exit codes.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "builder/archive_writer.h"
+#include "builder/segment_writer.h"
+#include "platform/posix/posix_platform.h"
+
+namespace zut::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct TResult {
+  int Code = -1;
+  std::string Out, Err;
+};
+
+std::string ReadText(const fs::path& p) {
+  std::ifstream f(p, std::ios::binary);
+  std::stringstream ss;
+  ss << f.rdbuf();
+  return ss.str();
+}
+
+void WriteText(const fs::path& p, const std::string& text) {
+  fs::create_directories(p.parent_path());
+  std::ofstream(p, std::ios::binary) << text;
+}
+
+class ZutsetSetTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/zutset-test-XXXXXX";
+    ASSERT_NE(::mkdtemp(tmpl), nullptr);
+    Dir = tmpl;
+    Exe = Dir / "install.exe";
+    WriteText(Exe, "MZ" + std::string(1998, 'e'));
+  }
+  void TearDown() override { fs::remove_all(Dir); }
+
+  // Runs zutset with stdin from /dev/null (not a terminal: no question waits for an answer).
+  TResult Zutset(const std::string& args) {
+    const fs::path out = Dir / "stdout", err = Dir / "stderr";
+    const std::string cmd = "timeout 60 " + std::string(ZUTSET_EXE) + " " + args + " >" +
+                            out.string() + " 2>" + err.string() + " </dev/null";
+    const int status = std::system(cmd.c_str());
+    TResult r;
+    r.Code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    r.Out = ReadText(out);
+    r.Err = ReadText(err);
+    return r;
+  }
+
+  TResult BuildSample(const fs::path& set, const std::string& extra = "") {
+    return Zutset("build --config " + Sample("install.cfg") + " --payload " + Sample("payload") +
+                  " --out " + set.string() + " --disk-size 8192 --install-exe " + Exe.string() +
+                  " " + extra);
+  }
+
+  static std::string Sample(const std::string& rel) {
+    return (fs::path(ZUT_SAMPLE_DIR) / rel).string();
+  }
+
+  static void ExpectSameTree(const fs::path& a, const fs::path& b) {
+    std::vector<std::string> fa, fb;
+    for (const auto& e : fs::recursive_directory_iterator(a))
+      if (e.is_regular_file()) fa.push_back(fs::relative(e.path(), a).string());
+    for (const auto& e : fs::recursive_directory_iterator(b))
+      if (e.is_regular_file()) fb.push_back(fs::relative(e.path(), b).string());
+    std::sort(fa.begin(), fa.end());
+    std::sort(fb.begin(), fb.end());
+    ASSERT_EQ(fa, fb);
+    for (const auto& f : fa) EXPECT_EQ(ReadText(a / f), ReadText(b / f)) << f;
+  }
+
+  fs::path Dir, Exe;
+};
+
+TEST_F(ZutsetSetTest, BuildListTestExtractTheSample) {
+  const fs::path set = Dir / "set";
+  const TResult b = BuildSample(set);
+  ASSERT_EQ(b.Code, 0) << b.Err;
+  EXPECT_NE(b.Out.find("segment 1 is limited to"), std::string::npos) << b.Out;
+  EXPECT_EQ(ReadText(set / "install.exe"), ReadText(Exe));
+  EXPECT_EQ(ReadText(set / "install.cfg"), ReadText(Sample("install.cfg")));
+  // Segments of at most the disk size; disk 1 also carries install.exe and install.cfg.
+  int segments = 0;
+  for (int n = 1; fs::exists(set / ("zutsetup.00" + std::to_string(n))); ++n) {
+    const auto size = fs::file_size(set / ("zutsetup.00" + std::to_string(n)));
+    EXPECT_LE(size, 8192u);
+    if (n == 1) {
+      EXPECT_LE(size + fs::file_size(set / "install.exe") + fs::file_size(set / "install.cfg"),
+                8192u);
+    }
+    ++segments;
+  }
+  EXPECT_GE(segments, 3);
+  EXPECT_EQ(std::distance(fs::directory_iterator(set), fs::directory_iterator()), segments + 2)
+      << "nothing else is left in the output folder";
+
+  for (const std::string& path : {set.string(), (set / "zutsetup.002").string()}) {
+    const TResult l = Zutset("list " + path);
+    ASSERT_EQ(l.Code, 0) << l.Err;
+    for (const char* name : {"payload\\*.*", "payload\\docs\\*.*", "license.txt", "logo.bmp",
+                             "readme.txt", "settings.ini", "manual.txt", "changes.txt"})
+      EXPECT_NE(l.Out.find(name), std::string::npos) << name << " in\n" << l.Out;
+  }
+  const TResult t = Zutset("test " + set.string());
+  EXPECT_EQ(t.Code, 0) << t.Err;
+  EXPECT_NE(t.Out.find("OK: 6 entries in 2 archive(s), " + std::to_string(segments)),
+            std::string::npos)
+      << t.Out;
+
+  const TResult x = Zutset("extract " + set.string() + " " + (Dir / "x").string());
+  ASSERT_EQ(x.Code, 0) << x.Err;
+  ExpectSameTree(Dir / "x" / "payload", Sample("payload"));
+}
+
+TEST_F(ZutsetSetTest, EveryMethodRoundTrips) {
+  for (const std::string method : {"lh5", "lzh", "rle", "none"}) {
+    const fs::path set = Dir / ("set-" + method);
+    const TResult b = BuildSample(set, "--method " + method);
+    ASSERT_EQ(b.Code, 0) << method << ": " << b.Err;
+    const TResult t = Zutset("test " + set.string());
+    EXPECT_EQ(t.Code, 0) << method << ": " << t.Err;
+    const fs::path x = Dir / ("x-" + method);
+    ASSERT_EQ(Zutset("extract " + set.string() + " " + x.string()).Code, 0) << method;
+    ExpectSameTree(x / "payload", Sample("payload"));
+  }
+}
+
+TEST_F(ZutsetSetTest, BuildInputChecks) {
+  const fs::path set = Dir / "set";
+  const std::string cfg = Sample("install.cfg"), payload = Sample("payload");
+  WriteText(Dir / "odd.cfg", "[Files]\nF1=readme.txt~<INSTALLDIR>\nF2=absent.dll~<INSTALLDIR>\n");
+  WriteText(Dir / "bad-payload" / "ok.txt", "ok");
+  WriteText(Dir / "bad-payload" / "trailing. ", "x");
+  WriteText(Dir / "dup" / "a.txt", "1");
+  WriteText(Dir / "empty.cfg", "");
+  WriteText(Dir / "dup" / "sub" / "A.TXT", "2");
+  struct Row {
+    std::string args, message;
+  };
+  const std::vector<Row> rows = {
+      {"--payload " + payload + " --out " + set.string(), "--config install.cfg is required"},
+      {"--config " + (Dir / "nope.cfg").string() + " --payload " + payload + " --out " +
+           set.string(),
+       "configuration not found"},
+      {"--config " + cfg + " --payload " + (Dir / "nothing").string() + " --out " + set.string(),
+       "payload folder not found"},
+      {"--config " + (Dir / "odd.cfg").string() + " --payload " + payload + " --out " +
+           set.string(),
+       "\"absent.dll\" is not in the payload"},
+      {"--config " + cfg + " --payload " + payload + " --out " + set.string() + " --method zip",
+       "unknown method \"zip\""},
+      {"--config " + cfg + " --payload " + payload + " --out " + set.string() +
+           " --disk-size 2500 --install-exe " + Exe.string(),
+       "leave no room for segment 1"},
+      {"--config " + cfg + " --payload " + payload + " --out " + set.string() +
+           " --disk-size 1.44M",
+       "--disk-size wants a number of bytes"},
+      {"--config " + (Dir / "odd.cfg").string() + " --payload " + (Dir / "bad-payload").string() +
+           " --out " + set.string(),
+       "name not usable on Windows"},
+      {"--config " + (Dir / "odd.cfg").string() + " --payload " + (Dir / "dup").string() +
+           " --out " + set.string(),
+       "two payload files share the name"},
+      {"--config " + (Dir / "empty.cfg").string() + " --payload " + payload + " --out " +
+           set.string() + " --disk-size 20",
+       "the installer asks for at most 999"},
+  };
+  for (const auto& row : rows) {
+    const TResult r = Zutset("build " + row.args);
+    EXPECT_NE(r.Code, 0) << row.args;
+    EXPECT_NE(r.Err.find(row.message), std::string::npos) << row.args << "\n" << r.Err;
+    EXPECT_FALSE(fs::exists(set / "zutsetup.001")) << row.args;
+  }
+}
+
+TEST_F(ZutsetSetTest, DamagedAndIncompleteSets) {
+  const fs::path set = Dir / "set";
+  ASSERT_EQ(BuildSample(set).Code, 0);
+  const auto copy = [&](const std::string& name) {
+    const fs::path d = Dir / name;
+    fs::copy(set, d);
+    return d;
+  };
+
+  // A changed byte inside the big entry's data: named by its segments, archive and entry.
+  fs::path bad = copy("bad");
+  {
+    std::fstream f(bad / "zutsetup.002", std::ios::in | std::ios::out | std::ios::binary);
+    f.seekp(4000);
+    f.put('\x5A');
+  }
+  TResult r = Zutset("test " + bad.string());
+  EXPECT_EQ(r.Code, 1);
+  EXPECT_NE(r.Err.find("segments zutsetup.001 to zutsetup.003"), std::string::npos) << r.Err;
+  EXPECT_NE(r.Err.find("archive 0 (payload\\*.*)"), std::string::npos) << r.Err;
+  EXPECT_NE(r.Err.find("entry logo.bmp"), std::string::npos) << r.Err;
+
+  // A missing segment, not on a terminal: a clear error, no question waiting for an answer.
+  fs::path missing = copy("missing");
+  fs::remove(missing / "zutsetup.003");
+  for (const char* cmd : {"list", "test"}) {
+    r = Zutset(std::string(cmd) + " " + missing.string());
+    EXPECT_EQ(r.Code, 1) << cmd;
+    EXPECT_NE(r.Err.find("segment zutsetup.003 is missing"), std::string::npos) << r.Err;
+  }
+  r = Zutset("extract " + missing.string() + " " + (Dir / "mx").string());
+  EXPECT_EQ(r.Code, 1);
+
+  // Damaged id records and records of the stream.
+  struct Row {
+    std::string file;
+    long offset;
+    std::string bytes, message;
+  };
+  const std::vector<Row> rows = {
+      {"zutsetup.002", 0, "sSeg", "segment zutsetup.002: (TSegCompress) Stream open failed"},
+      {"zutsetup.003", 6, std::string("\x09\x00", 2), "is not disk 3 of this set"},
+      {"zutsetup.001", 8, "SHDR", "(TSegCompress) Invalid Segment Header ID"},
+      {"zutsetup.001", 8 + 21, "SCAN", "scan block 0: (TSegCompress) Invalid Scan ID Header"},
+  };
+  for (size_t i = 0; i < rows.size(); ++i) {
+    fs::path d = copy("row" + std::to_string(i));
+    {
+      std::fstream f(d / rows[i].file, std::ios::in | std::ios::out | std::ios::binary);
+      f.seekp(rows[i].offset);
+      f.write(rows[i].bytes.data(), static_cast<std::streamsize>(rows[i].bytes.size()));
+    }
+    r = Zutset("test " + d.string());
+    EXPECT_EQ(r.Code, 1) << i;
+    EXPECT_NE(r.Err.find(rows[i].message), std::string::npos) << i << ": " << r.Err;
+  }
+  fs::path cut = copy("cut");
+  fs::resize_file(cut / "zutsetup.002", 5);
+  r = Zutset("list " + cut.string());
+  EXPECT_EQ(r.Code, 1);
+  EXPECT_NE(r.Err.find("segment zutsetup.002: (TSegCompress) Stream open failed"),
+            std::string::npos)
+      << r.Err;
+
+  // Not a set at all.
+  WriteText(Dir / "plain" / "readme.txt", "hello");
+  r = Zutset("list " + (Dir / "plain").string());
+  EXPECT_NE(r.Code, 0);
+}
+
+TEST_F(ZutsetSetTest, ExtractKeepsToTheOutputFolder) {
+  // A set made by the library with hostile names: they are refused, the rest is extracted.
+  TPosixPlatform host;
+  TPlatformScope scope(host);
+  const fs::path arc = Dir / "arc0";
+  {
+    auto out = host.OpenFile(arc.string(), TFileAccess::faReadWrite, TFileShare::fsExclusive,
+                             TFileDisposition::fdCreateAlways);
+    ASSERT_TRUE(out);
+    TArchiveWriter w(*out, "NON", 0);
+    for (const char* name : {"good.txt", "..\\evil.txt", "\\abs.txt", "sub\\..\\..\\x.txt"})
+      w.AddEntry(name, {'d'}, TCompressionMethod::coNone, 0, faArchive);
+    w.Finish();
+  }
+  TSegSetArchive a;
+  a.Template = "C:\\APP\\*.*";
+  a.ScanNames = {"good.txt", "..\\evil.txt", "\\abs.txt", "sub\\..\\..\\x.txt"};
+  a.ArchivePath = arc.string();
+  TSegSetArchive b = a;
+  b.Template = "..\\..\\up\\*.*";
+  TSegSetOptions o;
+  o.OutDir = (Dir / "set").string();
+  fs::create_directories(o.OutDir);
+  WriteSegmentSet(o, {a, b});
+
+  const TResult r = Zutset("extract " + o.OutDir + " " + (Dir / "x").string());
+  EXPECT_EQ(r.Code, 1);
+  EXPECT_TRUE(fs::exists(Dir / "x" / "APP" / "good.txt"));
+  EXPECT_NE(r.Err.find("unsafe entry name \"..\\evil.txt\""), std::string::npos) << r.Err;
+  EXPECT_NE(r.Err.find("leaves the output folder"), std::string::npos) << r.Err;
+  EXPECT_FALSE(fs::exists(Dir / "evil.txt"));
+  EXPECT_FALSE(fs::exists(Dir / "x" / "evil.txt"));
+  EXPECT_FALSE(fs::exists("/abs.txt"));
+  EXPECT_FALSE(fs::exists(Dir / "up"));
+  EXPECT_EQ(std::distance(fs::recursive_directory_iterator(Dir / "x"),
+                          fs::recursive_directory_iterator()),
+            2);  // APP and APP/good.txt
+}
+
+}  // namespace
+}  // namespace zut::testing
