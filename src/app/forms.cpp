@@ -1,0 +1,41 @@
+#include "app/forms.h"
+
+namespace zut {
+
+int TForm::ShowModal() {
+  ModalResult = mrNone;
+  InModal = true;
+  ++Shown;
+  if (Window) {
+    Window->ShowModal();
+  } else {
+    // Headless: no loop to wait in; the form's show handler decides everything.
+    FormShow();
+  }
+  InModal = false;
+  if (ModalResult == mrNone) ModalResult = mrCancel;
+  return ModalResult;
+}
+
+void TForm::Close() {
+  if (!InModal) return;
+  if (ModalResult == mrNone) ModalResult = mrCancel;
+  InModal = false;
+  if (Window) Window->EndModal();
+}
+
+void TForm::FormShow() {
+  if (OnShow) OnShow();
+}
+
+void TZUT::FormShow() {
+  TForm::FormShow();
+  Close();
+}
+
+void TUnzip::FormShow() {
+  TForm::FormShow();
+  Close();
+}
+
+}  // namespace zut

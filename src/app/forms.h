@@ -1,0 +1,85 @@
+// The forms of the program as their logic sees them, and the placeholder dialogs that stand in for
+// the preparation dialog, the wizard and the directory dialog until those exist.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "config/setup_config.h"
+
+namespace zut {
+
+// Modal results, with the values of the GUI library.
+constexpr int mrNone = 0, mrOk = 1, mrCancel = 2;
+
+// The window side of a form. The Win32 view implements it; headless runs have none.
+class TFormWindow {
+ public:
+  virtual ~TFormWindow() = default;
+  // Displays the form modally over the others and returns once the form has asked to close.
+  // Runs the form's FormShow when the window is up.
+  virtual void ShowModal() = 0;
+  // Ends the modal run (called from inside it).
+  virtual void EndModal() = 0;
+};
+
+class TForm {
+ public:
+  explicit TForm(std::string name, std::string caption = {})
+      : Name(std::move(name)), Caption(std::move(caption)) {}
+  virtual ~TForm() = default;
+  TForm(const TForm&) = delete;
+  TForm& operator=(const TForm&) = delete;
+
+  const std::string Name;
+  std::string Caption;
+  int ModalResult = mrNone;
+  // Assigned handlers run when the form is shown (tests and the later dialogs hook in here).
+  std::function<void()> OnShow;
+  TFormWindow* Window = nullptr;
+
+  // Shows the form modally; returns its modal result once it has closed.
+  int ShowModal();
+  // Asks a modal form to close; nothing when it is not showing.
+  void Close();
+  // Frees the form's window once its modal run is over; the logic object stays.
+  void Release() { Released = true; }
+
+  bool Modal() const { return InModal; }
+  bool IsReleased() const { return Released; }
+  int ShowCount() const { return Shown; }
+
+  virtual void FormShow();
+
+ private:
+  bool InModal = false;
+  bool Released = false;
+  int Shown = 0;
+};
+
+// The directory selection dialog (placeholder: never shown by the start sequence).
+class TForm3 : public TForm {
+ public:
+  TForm3() : TForm("Form3", "Select Directory") {}
+};
+
+// The setup wizard (placeholder): holds the end-of-install choices, which outlive its window, and
+// a Next step that does nothing yet. Shown, it closes at once.
+class TZUT : public TForm {
+ public:
+  TZUT() : TForm("ZUT", "ZUT Setup") {}
+  TEndChoices Choices;
+  void FormCreate() {}
+  void nextClick() {}
+  void FormShow() override;
+};
+
+// The preparation dialog (placeholder): shown, it closes at once and leaves PrepareFailed as it is.
+class TUnzip : public TForm {
+ public:
+  TUnzip() : TForm("Unzip", "Preparing Setup") {}
+  bool PrepareFailed = false;
+  void FormShow() override;
+};
+
+}  // namespace zut

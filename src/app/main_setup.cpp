@@ -1,0 +1,112 @@
+#include "app/main_setup.h"
+
+#include "common/file_routines.h"
+#include "common/text.h"
+#include "platform/platform.h"
+
+namespace zut {
+
+const char* const kMainScreenCaption = "ZUT 32Bit Installer";
+
+namespace {
+
+// Creates a folder with every missing parent; failures are left for later steps to notice.
+void ForceFolders(const std::string& path) {
+  std::string p = ExcludeTrailingBackslash(path);
+  if (p.empty() || Platform().DirectoryExists(p)) return;
+  std::string parent = ExcludeTrailingBackslash(ExtractFilePath(p));
+  // Stop at a drive ("C:") or when the parent does not get shorter.
+  if (parent.size() > 2 && parent.size() < p.size()) ForceFolders(parent);
+  Platform().CreateDir(p);
+}
+
+}  // namespace
+
+void TMainSetup::FormCreate() {
+  std::string current = Platform().GetCurrentDir();
+  if (current.size() > 3) current += '\\';
+  SetupSettings.SourceFolder = current;
+  const std::string windows = GetWindowsFolder();
+  SetupSettings.SystemDrive = windows.substr(0, 3);
+  SetupSettings.WorkingFolder = windows + "\\Temp\\q";
+  ForceFolders(SetupSettings.WorkingFolder);
+  Timer1 = TTimer{};
+  CurrentState = TMainSetupState::msCreated;
+}
+
+void TMainSetup::FormShow() {
+  if (CurrentState != TMainSetupState::msCreated) return;
+  Platform().ProcessMessages();
+  // Here and not at creation: this sets controls of the wizard, which is created later.
+  ReadSetupConfig(SetupSettings, Look, ZUT->Choices, [this] { ZUT->nextClick(); });
+  ListsCreated = true;
+  if (View) View->LookChanged();
+  ClearWorkingFolder();
+  CurrentState = TMainSetupState::msConfigured;
+  SetTimer1(true);
+  CurrentState = TMainSetupState::msWaiting;
+}
+
+void TMainSetup::Timer1Timer() {
+  SetTimer1(false);
+  if (CurrentState != TMainSetupState::msWaiting) return;
+  CurrentState = TMainSetupState::msPreparing;
+  Unzip->ShowModal();
+  const bool failed = Unzip->PrepareFailed;
+  Unzip->Release();
+  // The preparation may have ended the run already (the main screen closed while it was open).
+  if (!failed && CurrentState == TMainSetupState::msPreparing) {
+    CurrentState = TMainSetupState::msWizard;
+    ZUT->ShowModal();
+  }
+  CloseMain();
+}
+
+void TMainSetup::Image1DblClick() { CloseMain(); }
+
+void TMainSetup::CloseMain() {
+  if (CurrentState == TMainSetupState::msClosing || CurrentState == TMainSetupState::msClosed)
+    return;
+  CurrentState = TMainSetupState::msClosing;
+  FormClose();
+  CurrentState = TMainSetupState::msClosed;
+  if (View) View->MainFormClosed();
+}
+
+void TMainSetup::FormClose() {
+  SetTimer1(false);
+  if (ListsCreated) {
+    // The settings own their lists; give the memory back now, once.
+    for (TStrings* list :
+         {&SetupSettings.DirectoryList, &SetupSettings.FileList, &SetupSettings.DesktopList,
+          &SetupSettings.IniSetupList, &SetupSettings.WorkStationList})
+      TStrings().swap(*list);
+    ListsCreated = false;
+    ++ListsFreed;
+  }
+  ClearWorkingFolder();
+  if (ZUT && ZUT->Choices.reboot.Checked) WinReboot1.RestartWindows(ewxReboot);
+}
+
+void TMainSetup::ClearWorkingFolder() {
+  const std::string& folder = SetupSettings.WorkingFolder;
+  if (folder.empty()) return;
+  for (const TFindData& entry : Platform().FindMatching(folder + "\\*.*", faAnyFile)) {
+    // "." and ".." would fail like any folder; subfolders and read-only files stay too.
+    if (entry.Name == "." || entry.Name == "..") continue;
+    Platform().DeleteFile(folder + "\\" + entry.Name);
+  }
+  Platform().RemoveDir(folder);
+}
+
+void TMainSetup::ShowBackgroundBitmap(const std::string& PicturePath) {
+  if (View) View->ShowBackgroundBitmap(PicturePath);
+}
+
+void TMainSetup::SetTimer1(bool enabled) {
+  if (Timer1.Enabled == enabled) return;
+  Timer1.Enabled = enabled;
+  if (View) View->Timer1Changed(enabled, Timer1.Interval);
+}
+
+}  // namespace zut

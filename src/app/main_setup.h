@@ -1,0 +1,89 @@
+// The main screen: program start, the one-shot timer that runs the preparation dialog and the
+// wizard, and the close sequence that cleans the working folder and may restart Windows.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "app/forms.h"
+#include "app/win_reboot.h"
+#include "config/setup_config.h"
+
+namespace zut {
+
+// What the main screen's logic asks of its window.
+class TMainSetupView {
+ public:
+  virtual ~TMainSetupView() = default;
+  // Timer1 changed: start it with the interval, or stop it.
+  virtual void Timer1Changed(bool enabled, uint32_t interval) = 0;
+  // The look (colours, texts, fonts) changed: relayout and repaint.
+  virtual void LookChanged() = 0;
+  // The close sequence has run: the window goes away and the application ends.
+  virtual void MainFormClosed() = 0;
+  // Loads the picture into the bitmap screen and shows it at its place; throws when the picture
+  // cannot be loaded (the screen then stays hidden).
+  virtual void ShowBackgroundBitmap(const std::string& picturePath) = 0;
+};
+
+struct TTimer {
+  bool Enabled = false;
+  uint32_t Interval = 1000;
+};
+
+enum class TMainSetupState {
+  msNew,
+  msCreated,
+  msConfigured,
+  msWaiting,
+  msPreparing,
+  msWizard,
+  msClosing,
+  msClosed
+};
+
+// Shadow offsets of the two headers (down and right).
+constexpr int32_t kSetupHeaderShadow = 2;
+constexpr int32_t kSetupHeader2Shadow = 1;
+constexpr int32_t kMainScreenSteps = 255;
+extern const char* const kMainScreenCaption;  // the window's caption
+
+class TMainSetup : public TForm {
+ public:
+  TMainSetup() : TForm("MainSetup", kMainScreenCaption) {}
+
+  // The forms created after this one; the application sets them before the first show.
+  TZUT* ZUT = nullptr;
+  TUnzip* Unzip = nullptr;
+  TMainSetupView* View = nullptr;
+
+  TSetupSettings SetupSettings;
+  TMainScreenLook Look = DesignMainScreenLook();
+  TTimer Timer1;
+  TWinReboot WinReboot1;
+
+  void FormCreate();
+  void FormShow();
+  void Timer1Timer();
+  void FormClose();
+  void Image1DblClick();
+  // Deletes what it can in the working folder, then removes the folder if it is empty. Never fails.
+  void ClearWorkingFolder();
+  // Shows the picture file in the bitmap screen (the preparation dialog calls it once the
+  // configured picture has arrived in the working folder).
+  void ShowBackgroundBitmap(const std::string& PicturePath);
+  // Closes the main screen: the close sequence runs once, then the application ends.
+  void CloseMain();
+
+  TMainSetupState State() const { return CurrentState; }
+  bool ListsAlive() const { return ListsCreated; }
+  int ListsFreedCount() const { return ListsFreed; }
+
+ private:
+  void SetTimer1(bool enabled);
+  TMainSetupState CurrentState = TMainSetupState::msNew;
+  bool ListsCreated = false;
+  int ListsFreed = 0;
+};
+
+}  // namespace zut

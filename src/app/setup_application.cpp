@@ -1,0 +1,29 @@
+#include "app/setup_application.h"
+
+namespace zut {
+
+const char* const kApplicationTitle = "ZUT - Setup";
+
+void TSetupApplication::Initialize() { Title = kApplicationTitle; }
+
+void TSetupApplication::CreateForms() {
+  MainSetup = std::make_unique<TMainSetup>();
+  Created.push_back(MainSetup.get());
+  MainSetup->FormCreate();
+
+  Form3 = std::make_unique<TForm3>();
+  Created.push_back(Form3.get());
+
+  ZUT = std::make_unique<TZUT>();
+  Created.push_back(ZUT.get());
+  ZUT->FormCreate();
+
+  Unzip = std::make_unique<TUnzip>();
+  Created.push_back(Unzip.get());
+
+  // The main screen reaches the later forms only from its show handler on.
+  MainSetup->ZUT = ZUT.get();
+  MainSetup->Unzip = Unzip.get();
+}
+
+}  // namespace zut

@@ -1,0 +1,140 @@
+#include "ui/window.h"
+
+#include <exception>
+#include <stdexcept>
+
+#include "ui/application.h"
+
+namespace zut::ui {
+
+TWindow::~TWindow() { DestroyHandle(); }
+
+void TWindow::CreateHandle(const TCreateParams& p) {
+  HINSTANCE instance = GetModuleHandleA(nullptr);
+  WNDCLASSEXA wc{};
+  if (!GetClassInfoExA(instance, p.ClassName.c_str(), &wc)) {
+    wc = {};
+    wc.cbSize = sizeof wc;
+    wc.style = p.ClassStyle;
+    wc.lpfnWndProc = &TWindow::WindowProc;
+    wc.hInstance = instance;
+    wc.hCursor = LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_ARROW));
+    wc.hbrBackground = p.Background;
+    wc.hIcon = p.Icon;
+    wc.lpszClassName = p.ClassName.c_str();
+    if (!RegisterClassExA(&wc))
+      throw std::runtime_error("Cannot register window class " + p.ClassName);
+  }
+  HWND h = CreateWindowExA(p.ExStyle, p.ClassName.c_str(), p.Caption.c_str(), p.Style, p.Left,
+                           p.Top, p.Width, p.Height, p.Parent, nullptr, instance, this);
+  if (!h) throw std::runtime_error("Cannot create window " + p.ClassName);
+}
+
+void TWindow::DestroyHandle() {
+  if (Hwnd) DestroyWindow(Hwnd);  // WM_NCDESTROY clears Hwnd
+}
+
+void TWindow::Invalidate() {
+  if (Hwnd) InvalidateRect(Hwnd, nullptr, FALSE);
+}
+
+void TWindow::Update() {
+  if (Hwnd) UpdateWindow(Hwnd);
+}
+
+int TWindow::ClientWidth() const {
+  RECT r{};
+  if (Hwnd) GetClientRect(Hwnd, &r);
+  return r.right - r.left;
+}
+
+int TWindow::ClientHeight() const {
+  RECT r{};
+  if (Hwnd) GetClientRect(Hwnd, &r);
+  return r.bottom - r.top;
+}
+
+void TWindow::StartTimer(UINT_PTR id, UINT milliseconds) {
+  if (Hwnd) SetTimer(Hwnd, id, milliseconds, nullptr);
+}
+
+void TWindow::StopTimer(UINT_PTR id) {
+  if (Hwnd) KillTimer(Hwnd, id);
+}
+
+bool TWindow::Dispatch(UINT msg, WPARAM w, LPARAM l, LRESULT& result) {
+  result = 0;
+  switch (msg) {
+    case WM_CREATE:
+      return OnCreate();
+    case WM_PAINT: {
+      PAINTSTRUCT ps;
+      HDC dc = BeginPaint(Hwnd, &ps);
+      bool handled = false;
+      try {
+        handled = OnPaint(dc, ps.rcPaint);
+      } catch (...) {
+        EndPaint(Hwnd, &ps);
+        throw;
+      }
+      EndPaint(Hwnd, &ps);
+      return handled;
+    }
+    case WM_ERASEBKGND:
+      result = 1;
+      return OnEraseBackground(reinterpret_cast<HDC>(w));
+    case WM_SIZE:
+      return OnSize(LOWORD(l), HIWORD(l));
+    case WM_TIMER:
+      return OnTimer(static_cast<UINT_PTR>(w));
+    case WM_COMMAND: {
+      // Reflect a control's notification to the control's own object when it has one.
+      HWND control = reinterpret_cast<HWND>(l);
+      if (control && control != Hwnd) {
+        auto* target = reinterpret_cast<TWindow*>(GetWindowLongPtrA(control, GWLP_USERDATA));
+        if (target && target->OnCommand(LOWORD(w), HIWORD(w))) return true;
+      }
+      return OnCommand(LOWORD(w), HIWORD(w));
+    }
+    case WM_LBUTTONDBLCLK:
+      return OnDoubleClick(static_cast<short>(LOWORD(l)), static_cast<short>(HIWORD(l)));
+    case WM_CLOSE:
+      return OnClose();
+    case WM_DESTROY:
+      OnDestroy();
+      return false;
+    default:
+      return OnMessage(msg, w, l, result);
+  }
+}
+
+LRESULT CALLBACK TWindow::WindowProc(HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
+  TWindow* self = nullptr;
+  if (msg == WM_NCCREATE) {
+    self = static_cast<TWindow*>(reinterpret_cast<CREATESTRUCTA*>(l)->lpCreateParams);
+    self->Hwnd = hwnd;
+    SetWindowLongPtrA(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
+  } else {
+    self = reinterpret_cast<TWindow*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
+  }
+  if (self) {
+    try {
+      LRESULT result = 0;
+      if (self->Dispatch(msg, w, l, result)) return result;
+    } catch (const std::exception& e) {
+      Application().ShowException(e.what());
+      return 0;
+    } catch (...) {
+      Application().ShowException("Unexpected error");
+      return 0;
+    }
+  }
+  LRESULT result = DefWindowProcA(hwnd, msg, w, l);
+  if (msg == WM_NCDESTROY && self) {
+    SetWindowLongPtrA(hwnd, GWLP_USERDATA, 0);
+    self->Hwnd = nullptr;
+  }
+  return result;
+}
+
+}  // namespace zut::ui

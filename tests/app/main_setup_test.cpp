@@ -1,0 +1,282 @@
+#include "app/main_setup.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "app/setup_application.h"
+#include "platform/memory/memory_platform.h"
+
+namespace zut {
+namespace {
+
+// Records what the logic asks of the main screen's window.
+class TRecordingView : public TMainSetupView {
+ public:
+  void Timer1Changed(bool enabled, uint32_t interval) override {
+    Log.push_back(enabled ? "timer on " + std::to_string(interval) : "timer off");
+  }
+  void LookChanged() override { Log.push_back("look"); }
+  void MainFormClosed() override { Log.push_back("closed"); }
+  void ShowBackgroundBitmap(const std::string& path) override { Log.push_back("bitmap " + path); }
+  std::vector<std::string> Log;
+};
+
+class MainSetupTest : public ::testing::Test {
+ protected:
+  MainSetupTest() : Scope(Os) {
+    Os.AddDir("C:\\Setup");
+    Os.SetCurrentDir("C:\\Setup");
+  }
+
+  // Program start up to the wait for the timer.
+  void StartAndShow() {
+    App.Initialize();
+    App.CreateForms();
+    Main().View = &View;
+    Main().FormShow();
+  }
+  TMainSetup& Main() { return App.MainForm(); }
+  const std::string WorkingFolder = "C:\\WINDOWS\\Temp\\q";
+
+  TMemoryPlatform Os;
+  TPlatformScope Scope;
+  TSetupApplication App;
+  TRecordingView View;
+  std::vector<std::string> Events;
+};
+
+TEST_F(MainSetupTest, StartCreatesTheFormsInOrder) {
+  App.Initialize();
+  App.CreateForms();
+  EXPECT_EQ(App.Title, "ZUT - Setup");
+  std::vector<std::string> names;
+  for (TForm* f : App.Forms()) names.push_back(f->Name);
+  EXPECT_EQ(names, (std::vector<std::string>{"MainSetup", "Form3", "ZUT", "Unzip"}));
+  EXPECT_EQ(App.Forms().front(), &App.MainForm());
+  EXPECT_EQ(Main().Caption, "ZUT 32Bit Installer");
+  EXPECT_EQ(Main().State(), TMainSetupState::msCreated);
+  EXPECT_FALSE(Main().Timer1.Enabled);
+  EXPECT_EQ(Main().Timer1.Interval, 1000u);
+}
+
+TEST_F(MainSetupTest, FoldersFixedAtCreation) {
+  struct Case {
+    char drive;  // besides C:
+    std::string current, windows;
+    std::string source, system, working;
+  } cases[] = {
+      {'A', "A:\\", "C:\\WINDOWS", "A:\\", "C:\\", "C:\\WINDOWS\\Temp\\q"},
+      {0, "C:\\Setup", "C:\\WINDOWS", "C:\\Setup\\", "C:\\", "C:\\WINDOWS\\Temp\\q"},
+      {'D', "D:\\Disk1\\Sub", "D:\\WIN98", "D:\\Disk1\\Sub\\", "D:\\", "D:\\WIN98\\Temp\\q"},
+  };
+  for (const Case& c : cases) {
+    TMemoryPlatform os;
+    TPlatformScope scope(os);
+    if (c.drive) os.AddDrive(c.drive, 1 << 20);
+    os.AddDir(c.current);
+    ASSERT_TRUE(os.SetCurrentDir(c.current));
+    os.SetWindowsDir(c.windows);
+    TSetupApplication app;
+    app.Initialize();
+    app.CreateForms();
+    const TSetupSettings& s = app.MainForm().SetupSettings;
+    EXPECT_EQ(s.SourceFolder, c.source);
+    EXPECT_EQ(s.SystemDrive, c.system);
+    EXPECT_EQ(s.WorkingFolder, c.working);
+    // Created with its missing parent (Temp).
+    EXPECT_TRUE(os.DirectoryExists(c.working)) << c.working;
+  }
+}
+
+TEST_F(MainSetupTest, ShowReadsTheConfigurationFromTheSourceFolder) {
+  Os.AddFile("C:\\Setup\\install.cfg",
+             "[Setup - Main]\r\nHeader=Acme Tools\r\nDither From=255\r\nBitmap File=a.bmp\r\n"
+             "[Files]\r\nx=readme.txt~<INSTALLDIR>\r\n");
+  int messagesBeforeRead = -1;
+  Os.OnProcessMessages = [&] { messagesBeforeRead = static_cast<int>(View.Log.size()); };
+  StartAndShow();
+  EXPECT_EQ(messagesBeforeRead, 0);  // pending messages first, then the configuration
+  EXPECT_EQ(Main().Look.Setup_Header.Caption, "Acme Tools");
+  EXPECT_EQ(Main().Look.GradientStart, clRed);
+  EXPECT_EQ(Main().Look.FormColor, clRed);
+  EXPECT_EQ(Main().SetupSettings.BitmapFile, "a.bmp");
+  EXPECT_EQ(Main().SetupSettings.FileList, (std::vector<std::string>{"readme.txt~<INSTALLDIR>~"}));
+  EXPECT_EQ(View.Log, (std::vector<std::string>{"look", "timer on 1000"}));
+  EXPECT_TRUE(Main().Timer1.Enabled);
+  EXPECT_EQ(Main().State(), TMainSetupState::msWaiting);
+  // Emptied and removed: the preparation makes it again.
+  EXPECT_FALSE(Os.DirectoryExists(WorkingFolder));
+  EXPECT_TRUE(Os.DirectoryExists("C:\\WINDOWS\\Temp"));
+}
+
+TEST_F(MainSetupTest, MissingConfigurationTakesTheDesignLook) {
+  StartAndShow();
+  EXPECT_EQ(Main().Look.Setup_Header.Caption, "ZUT - Tarrow 32Bit");
+  EXPECT_EQ(Main().Look.GradientStart, clBlue);
+  EXPECT_EQ(Main().Look.GradientEnd, clBlack);
+  EXPECT_TRUE(App.ZUT->Choices.reboot.Checked);
+  EXPECT_TRUE(Main().SetupSettings.FileList.empty());
+}
+
+TEST_F(MainSetupTest, LeftoversOfAnEarlierRun) {
+  struct Case {
+    std::vector<std::string> files;  // relative to the working folder
+    uint32_t firstAttributes;
+    std::vector<std::string> survivors;
+  } cases[] = {
+      {{"a.txt", "b.dat"}, faArchive, {}},
+      {{"sub\\inner.txt", "a.txt"}, faArchive, {"sub"}},
+      {{"ro.txt", "a.txt"}, faReadOnly, {"ro.txt"}},
+      {{"hidden.sys", "a.txt"}, faHidden | faSysFile, {}},
+  };
+  for (const Case& c : cases) {
+    TMemoryPlatform os;
+    TPlatformScope scope(os);
+    TSetupApplication app;
+    app.Initialize();
+    app.CreateForms();
+    for (size_t i = 0; i < c.files.size(); ++i)
+      os.AddFile(WorkingFolder + "\\" + c.files[i], "old", i == 0 ? c.firstAttributes : faArchive);
+    app.MainForm().FormShow();
+    if (c.survivors.empty()) {
+      EXPECT_FALSE(os.DirectoryExists(WorkingFolder)) << c.files[0];
+    } else {
+      ASSERT_TRUE(os.DirectoryExists(WorkingFolder)) << c.files[0];
+      EXPECT_EQ(os.ListFolder(WorkingFolder), c.survivors);
+    }
+  }
+}
+
+TEST_F(MainSetupTest, TimerRunsPreparationThenWizardThenCloses) {
+  Os.AddFile("C:\\Setup\\install.cfg", "[Setup - Main]\r\nShow Re-Boot=0\r\n");
+  StartAndShow();
+  App.Unzip->OnShow = [&] {
+    Events.push_back("unzip");
+    EXPECT_EQ(Main().State(), TMainSetupState::msPreparing);
+    EXPECT_FALSE(Main().Timer1.Enabled);
+    // The preparation fills the working folder again.
+    Os.AddFile(WorkingFolder + "\\license.txt", "text");
+  };
+  App.ZUT->OnShow = [&] {
+    Events.push_back("wizard");
+    EXPECT_TRUE(App.Unzip->IsReleased());
+    EXPECT_EQ(Main().State(), TMainSetupState::msWizard);
+  };
+  Main().Timer1Timer();
+  EXPECT_EQ(Events, (std::vector<std::string>{"unzip", "wizard"}));
+  EXPECT_EQ(View.Log, (std::vector<std::string>{"look", "timer on 1000", "timer off", "closed"}));
+  EXPECT_EQ(Main().State(), TMainSetupState::msClosed);
+  EXPECT_FALSE(Os.DirectoryExists(WorkingFolder));
+  EXPECT_EQ(Main().ListsFreedCount(), 1);
+  EXPECT_FALSE(Main().ListsAlive());
+  EXPECT_TRUE(Os.ExitWindowsCalls.empty());
+
+  // A late timer event or a second close changes nothing.
+  Main().Timer1Timer();
+  Main().CloseMain();
+  EXPECT_EQ(Events.size(), 2u);
+  EXPECT_EQ(Main().ListsFreedCount(), 1);
+  EXPECT_EQ(View.Log.back(), "closed");
+  EXPECT_EQ(std::count(View.Log.begin(), View.Log.end(), "closed"), 1);
+}
+
+TEST_F(MainSetupTest, PreparationResultAndRestartChoice) {
+  struct Case {
+    const char* cfg;
+    bool prepareFails;
+    bool dialogClearsRestart;  // as a failing preparation does
+    bool wizardShown;
+    bool restart;
+  } cases[] = {
+      {"", false, false, true, true},  // defaults: restart visible and checked
+      {"[Setup - Main]\r\nShow Re-Boot=0\r\n", false, false, true, false},
+      {"[Setup - Main]\r\nLaunch=app.exe\r\n", false, false, true, false},
+      {"", true, false, false, true},  // still checked at close: restart
+      {"", true, true, false, false},
+      {"[Setup - Main]\r\nShow Re-Boot=0\r\n", true, false, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.cfg) + (c.prepareFails ? " fails" : " ok"));
+    TMemoryPlatform os;
+    TPlatformScope scope(os);
+    os.AddFile("C:\\install.cfg", c.cfg);
+    TSetupApplication app;
+    app.Initialize();
+    app.CreateForms();
+    TRecordingView view;
+    app.MainForm().View = &view;
+    app.MainForm().FormShow();
+    app.Unzip->OnShow = [&] {
+      os.AddFile(WorkingFolder + "\\part.bin", "x");
+      app.Unzip->PrepareFailed = c.prepareFails;
+      if (c.dialogClearsRestart) app.ZUT->Choices.reboot.Checked = false;
+    };
+    bool wizardShown = false;
+    app.ZUT->OnShow = [&] { wizardShown = true; };
+    app.MainForm().Timer1Timer();
+    EXPECT_EQ(wizardShown, c.wizardShown);
+    EXPECT_EQ(app.Unzip->ShowCount(), 1);
+    EXPECT_FALSE(os.DirectoryExists(WorkingFolder));
+    EXPECT_EQ(view.Log.back(), "closed");
+    if (c.restart) {
+      EXPECT_EQ(os.ExitWindowsCalls, (std::vector<uint32_t>{ewxReboot}));
+      EXPECT_TRUE(os.ShutdownPrivilegeEnabled);
+    } else {
+      EXPECT_TRUE(os.ExitWindowsCalls.empty());
+    }
+  }
+}
+
+TEST_F(MainSetupTest, WizardUncheckingRestartEndsWithoutIt) {
+  StartAndShow();
+  ASSERT_TRUE(App.ZUT->Choices.reboot.Checked);
+  App.ZUT->OnShow = [&] { App.ZUT->Choices.Check(App.ZUT->Choices.RadioButton2); };
+  Main().Timer1Timer();
+  EXPECT_TRUE(Os.ExitWindowsCalls.empty());
+}
+
+TEST_F(MainSetupTest, RefusedRestartEndsQuietly) {
+  Os.ExitWindowsResult = false;
+  Os.ShutdownPrivilegeAllowed = false;
+  StartAndShow();
+  Main().Timer1Timer();
+  EXPECT_EQ(Os.ExitWindowsCalls, (std::vector<uint32_t>{ewxReboot}));
+  EXPECT_EQ(Main().State(), TMainSetupState::msClosed);
+  EXPECT_TRUE(Os.Unexpected.empty());
+}
+
+TEST_F(MainSetupTest, AbortedPreparationEmptiesTheFolderFirst) {
+  StartAndShow();
+  App.Unzip->OnShow = [&] {
+    Os.AddFile(WorkingFolder + "\\install.exe", "MZ");
+    App.Unzip->PrepareFailed = true;
+    Main().ClearWorkingFolder();
+    Events.push_back(Os.DirectoryExists(WorkingFolder) ? "kept" : "cleared");
+  };
+  App.ZUT->OnShow = [&] { Events.push_back("wizard"); };
+  Main().Timer1Timer();
+  EXPECT_EQ(Events, (std::vector<std::string>{"cleared"}));
+  EXPECT_EQ(Main().State(), TMainSetupState::msClosed);
+}
+
+TEST_F(MainSetupTest, IconDoubleClickDuringTheWaitCloses) {
+  Os.AddFile("C:\\Setup\\install.cfg", "[Setup - Main]\r\nShow Re-Boot=0\r\n");
+  StartAndShow();
+  Os.AddDir(WorkingFolder);
+  Os.AddFile(WorkingFolder + "\\stray.tmp", "x");
+  Main().Image1DblClick();
+  EXPECT_EQ(View.Log, (std::vector<std::string>{"look", "timer on 1000", "timer off", "closed"}));
+  EXPECT_FALSE(Os.DirectoryExists(WorkingFolder));
+  EXPECT_EQ(Main().ListsFreedCount(), 1);
+  // The timer cannot start the preparation any more.
+  Main().Timer1Timer();
+  EXPECT_EQ(App.Unzip->ShowCount(), 0);
+  EXPECT_EQ(App.ZUT->ShowCount(), 0);
+  EXPECT_EQ(Main().ListsFreedCount(), 1);
+}
+
+}  // namespace
+}  // namespace zut

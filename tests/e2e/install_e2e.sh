@@ -1,0 +1,73 @@
+#!/usr/bin/env bash
+# End to end: install.exe under Wine in a folder holding only an install.cfg. The placeholder
+# dialogs close at once, so the run is: main screen for about a second, then the close sequence.
+# Checks the windows seen, the look of the screen (screenshot), exit code 0, and that the working
+# folder (Windows dir\Temp\q), pre-seeded with a leftover file, is gone afterwards.
+#   install_e2e.sh <install.exe> <zut_e2e_driver.exe> <build dir>
+set -euo pipefail
+install_exe=$1 driver=$2 out=$3
+source "$(dirname "$0")/../../scripts/lib.sh"
+
+cleanup() {
+  [ -n "${own_wine:-}" ] && stop_wine
+  [ -n "${own_display:-}" ] && stop_display
+  [ -n "${work:-}" ] && rm -rf "$work"
+}
+trap cleanup EXIT
+if [ -z "${DISPLAY:-}" ]; then start_display; own_display=1; fi
+if [ -z "${WINEPREFIX:-}" ] || [ ! -d "$WINEPREFIX/drive_c" ]; then start_wine; own_wine=1; fi
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/zut-e2e.XXXXXX")
+cp "$install_exe" "$work/install.exe"
+cp "$driver" "$work/driver.exe"
+printf '[Setup - Main]\r\nHeader=E2E Test Setup\r\nShow Re-Boot=0\r\nDither From=$0000FF\r\nDither To=0\r\n' \
+  >"$work/install.cfg"
+
+# The working folder with a leftover of an "earlier run".
+windows_dir=$(find "$WINEPREFIX/drive_c" -maxdepth 1 -iname windows -type d | head -n1)
+temp_dir=$(find "$windows_dir" -maxdepth 1 -iname temp -type d | head -n1)
+[ -n "$temp_dir" ] || { temp_dir="$windows_dir/temp"; mkdir -p "$temp_dir"; }
+mkdir -p "$temp_dir/q"
+echo stale >"$temp_dir/q/leftover.tmp"
+
+shot="$out/e2e-main-screen.png"
+rm -f "$shot"
+(cd "$work" && exec wine driver.exe run install.exe "ZUT 32Bit Installer" ready.flag go.flag 30000) \
+  >"$work/driver.log" 2>&1 &
+driver_pid=$!
+for _ in $(seq 600); do
+  [ -e "$work/ready.flag" ] && break
+  kill -0 "$driver_pid" 2>/dev/null || break
+  sleep 0.1
+done
+if [ -e "$work/ready.flag" ]; then
+  import -window root "$shot" || echo "screenshot failed"
+fi
+touch "$work/go.flag"
+rc=0
+wait "$driver_pid" || rc=$?
+cat "$work/driver.log"
+
+fail() { echo "FAIL: $*"; exit 1; }
+[ "$rc" -eq 0 ] || fail "driver exit code $rc"
+grep -q 'class="TMainSetup" caption="ZUT 32Bit Installer" visible=1' "$work/driver.log" ||
+  fail "no visible main screen"
+grep -q 'caption="ZUT - Setup"' "$work/driver.log" || fail "no application window titled ZUT - Setup"
+grep -q '^exit code 0' "$work/driver.log" || fail "install.exe did not end with exit code 0"
+[ ! -e "$temp_dir/q" ] || fail "working folder $temp_dir/q still exists"
+
+# The look: red at the top of the gradient, black at the bottom, shadowed header at the top left.
+[ -s "$shot" ] || fail "no screenshot"
+pixel() { convert "$shot" -format "%[fx:int(255*u.r)],%[fx:int(255*u.g)],%[fx:int(255*u.b)]" \
+  -crop "1x1+$1+$2" +repage info:; }
+read -r width height < <(identify -format '%w %h\n' "$shot")
+top=$(pixel $((width / 2)) 1)
+bottom=$(pixel $((width / 2)) $((height - 1)))
+# The header: black text over its white shadow.
+header=$(convert "$shot" -crop 300x45+0+0 +repage -colorspace gray \
+  -format "%[fx:int(255*minima)],%[fx:int(255*maxima)]" info:)
+echo "screenshot ${width}x${height}: top $top, bottom $bottom, header darkest,lightest $header"
+[ "$top" = "255,0,0" ] || fail "top of the gradient is $top, not red"
+[ "$bottom" = "0,0,0" ] || fail "bottom of the gradient is $bottom, not black"
+[[ "$header" =~ ^([0-9]|[1-3][0-9]),(2[2-5][0-9])$ ]] || fail "no shadowed header at the top left"
+echo "ok"
