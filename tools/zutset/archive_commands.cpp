@@ -1,0 +1,258 @@
+// list, test and extract for single archive files.
+#include <cinttypes>
+#include <cstdio>
+#include <memory>
+
+#include "common/text.h"
+#include "compress/compress.h"
+#include "platform/platform.h"
+#include "platform/posix/posix_platform.h"
+#include "tools/zutset/commands.h"
+
+namespace zut::tool {
+
+bool ParseToolOptions(const TArgs& args, TToolOptions& out, std::string& error) {
+  size_t i = 0;
+  for (; i < args.size() && args[i].rfind("--", 0) == 0; ++i) {
+    if (args[i] == "--") {
+      ++i;
+      break;
+    }
+    if (args[i] != "--key") {
+      error = "unknown option " + args[i];
+      return false;
+    }
+    if (++i == args.size()) {
+      error = "--key needs a number";
+      return false;
+    }
+    char* end = nullptr;
+    long long v = std::strtoll(args[i].c_str(), &end, 0);
+    if (args[i].empty() || *end != '\0' || v < INT32_MIN || v > UINT32_MAX) {
+      error = "--key needs a 32-bit number, not \"" + args[i] + "\"";
+      return false;
+    }
+    out.Key = static_cast<int32_t>(static_cast<uint32_t>(v));
+  }
+  out.Paths.assign(args.begin() + static_cast<long>(i), args.end());
+  return true;
+}
+
+namespace {
+
+// Discards what is written: test decodes without writing anything.
+class TNullStream : public TStream {
+ public:
+  int32_t Read(void*, int32_t) override { return 0; }
+  int32_t Write(const void*, int32_t count) override {
+    Written += count;
+    return count;
+  }
+  int64_t Seek(int64_t, TSeekOrigin) override { return Written; }
+  int64_t Written = 0;
+};
+
+int Fail(const char* command, const std::string& message) {
+  std::fprintf(stderr, "zutset %s: %s\n", command, message.c_str());
+  return kExitUsage;
+}
+
+bool ParseOrFail(const char* command, const TArgs& args, size_t paths, TToolOptions& o,
+                 int& rc) {
+  std::string error;
+  if (!ParseToolOptions(args, o, error)) {
+    rc = Fail(command, error);
+    return false;
+  }
+  if (o.Paths.size() != paths) {
+    rc = Fail(command, paths == 1 ? "expects one archive" : "expects an archive and a folder");
+    return false;
+  }
+  return true;
+}
+
+std::string DosDate(int32_t d) {
+  auto u = static_cast<uint32_t>(d);
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%04u-%02u-%02u %02u:%02u:%02u", 1980 + (u >> 25),
+                (u >> 21) & 15, (u >> 16) & 31, (u >> 11) & 31, (u >> 5) & 63, (u & 31) * 2);
+  return buf;
+}
+
+std::string AttributeLetters(int16_t a) {
+  std::string s = "----";
+  if (a & faReadOnly) s[0] = 'R';
+  if (a & faHidden) s[1] = 'H';
+  if (a & faSysFile) s[2] = 'S';
+  if (a & faArchive) s[3] = 'A';
+  return s;
+}
+
+std::string MethodName(TCompressionMethod m) {
+  std::string code = MethodCode(m);
+  return code.empty() ? "#" + std::to_string(static_cast<int>(m)) : code;
+}
+
+std::string Shown(const std::string& name) {
+  std::string s;
+  for (unsigned char c : name) {
+    if (c < 0x20 || c == 0x7F) {
+      char buf[8];
+      std::snprintf(buf, sizeof buf, "\\x%02X", c);
+      s += buf;
+    } else {
+      s += static_cast<char>(c);
+    }
+  }
+  return s;
+}
+
+// A stored name as a relative path that cannot leave the target folder: no drive, no root, no
+// "." or ".." parts, no empty parts. Empty when nothing is left.
+std::string SafeRelativePath(const std::string& stored) {
+  std::string rest = stored;
+  if (rest.size() >= 2 && rest[1] == ':') rest.erase(0, 2);
+  std::string out, part;
+  auto flush = [&] {
+    if (!part.empty() && part != "." && part != "..") out += (out.empty() ? "" : "\\") + part;
+    part.clear();
+  };
+  for (char c : rest) {
+    if (c == '\\' || c == '/')
+      flush();
+    else
+      part += c;
+  }
+  flush();
+  return out;
+}
+
+}  // namespace
+
+int RunList(const TArgs& args) {
+  TToolOptions o;
+  int rc = 0;
+  if (!ParseOrFail("list", args, 1, o, rc)) return rc;
+  if (IsSegmentSetPath(o.Paths[0])) return RunSetList(o);
+  const std::string& path = o.Paths[0];
+  TCompress engine;
+  engine.Key = o.Key;
+  TStringList entries;
+  try {
+    engine.ListArchive(path, entries);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "zutset list: %s: %s\n", path.c_str(), e.what());
+    return kExitDamaged;
+  }
+  std::printf("%10s %10s %-6s %-19s %-4s %-4s %s\n", "Size", "Packed", "Method", "Date", "Attr",
+              "Lock", "Name");
+  int64_t size = 0, packed = 0;
+  for (int i = 0; i < entries.Count(); ++i) {
+    const auto* info = static_cast<const TCompressedFileInfo*>(entries.Objects(i));
+    std::printf("%10" PRId32 " %10" PRId32 " %-6s %-19s %-4s %-4s %s\n", info->ExpandedSize,
+                info->CompressedSize, MethodName(info->Method).c_str(),
+                DosDate(info->FileDate).c_str(), AttributeLetters(info->Attributes).c_str(),
+                info->Locked ? "yes" : "no", Shown(entries[i]).c_str());
+    size += info->ExpandedSize;
+    packed += info->CompressedSize;
+  }
+  std::printf("%10" PRId64 " %10" PRId64 " %d entries\n", size, packed, entries.Count());
+  return kExitOk;
+}
+
+int RunTest(const TArgs& args) {
+  TToolOptions o;
+  int rc = 0;
+  if (!ParseOrFail("test", args, 1, o, rc)) return rc;
+  if (IsSegmentSetPath(o.Paths[0])) return RunSetTest(o);
+  const std::string& path = o.Paths[0];
+  TCompress engine;
+  engine.Key = o.Key;
+  auto s = Platform().OpenFile(path, TFileAccess::faRead, TFileShare::fsDenyWrite,
+                               TFileDisposition::fdOpenExisting);
+  if (!s) {
+    std::fprintf(stderr, "zutset test: %s: %s\n", path.c_str(),
+                 FormatMessage1("Cannot open file %s", path).c_str());
+    return kExitDamaged;
+  }
+  int failed = 0, tested = 0;
+  std::string current;
+  try {
+    TArchiveHeader header;
+    const std::string id = engine.ReadArchiveHeader(*s, header);
+    // The same walk as the expansion: entries up to TotalSize, each decoded and its checksum
+    // and key tested, into nothing.
+    int64_t total = 0;
+    TEntryHeader e;
+    while (engine.ReadEntryHeader(*s, e, current) && total < header.TotalSize) {
+      const int64_t data = s->Position();
+      TNullStream sink;
+      ++tested;
+      try {
+        engine.ExpandEntry(sink, *s, e.CompressedSize, e.ExpandedSize, e.Checksum,
+                           static_cast<TCompressionMethod>(e.Method), id, e.LockFlag);
+        if (s->Position() != data + e.CompressedSize)
+          throw Exception("the data does not end where the entry header says");
+        std::printf("ok      %s\n", Shown(current).c_str());
+      } catch (const Exception& x) {
+        ++failed;
+        std::fprintf(stderr, "zutset test: %s: %s: %s\n", path.c_str(), Shown(current).c_str(),
+                     x.what());
+        s->Seek(data + e.CompressedSize, TSeekOrigin::soBeginning);
+      }
+      total += e.ExpandedSize;
+    }
+  } catch (const std::exception& x) {
+    std::fprintf(stderr, "zutset test: %s: %s\n", path.c_str(), x.what());
+    return kExitDamaged;
+  }
+  std::printf("%d entries tested, %d failed\n", tested, failed);
+  return failed ? kExitDamaged : kExitOk;
+}
+
+int RunExtract(const TArgs& args) {
+  TToolOptions o;
+  int rc = 0;
+  if (!ParseOrFail("extract", args, 2, o, rc)) return rc;
+  if (IsSegmentSetPath(o.Paths[0])) return RunSetExtract(o);
+  const std::string& path = o.Paths[0];
+  const std::string dir =
+      ExcludeTrailingBackslash(Platform().ExpandFileName(TPosixPlatform::FromHost(o.Paths[1])));
+  TCompress engine;
+  engine.Key = o.Key;
+  engine.MakeDirectories = true;
+  engine.ExceptionOnFileError = true;
+  // With no target path the check event sees each stored name as it stands and places it.
+  std::string current;
+  int unsafe = 0;
+  engine.OnCheckFile = [&](std::string& file, TCProcessMode) {
+    current = file;
+    std::string rel = SafeRelativePath(file);
+    if (rel.empty()) {
+      ++unsafe;
+      std::fprintf(stderr, "zutset extract: %s: %s: no usable file name, skipped\n", path.c_str(),
+                   Shown(file).c_str());
+      file.clear();
+      return;
+    }
+    file = dir + "\\" + rel;
+  };
+  TStringList written;
+  try {
+    TCompress::MakeDirectoryPath(dir + "\\");
+    engine.ListArchive(path, written);
+    engine.ExpandArchive(path, &written);
+  } catch (const std::exception& e) {
+    if (current.empty())
+      std::fprintf(stderr, "zutset extract: %s: %s\n", path.c_str(), e.what());
+    else
+      std::fprintf(stderr, "zutset extract: %s: %s: %s\n", path.c_str(), Shown(current).c_str(),
+                   e.what());
+    return kExitDamaged;
+  }
+  for (int i = 0; i < written.Count(); ++i)
+    std::printf("%s\n", TPosixPlatform::ToHost(written[i]).c_str());
+  return unsafe ? kExitDamaged : kExitOk;
+}
+
+}  // namespace zut::tool
