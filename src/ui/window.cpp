@@ -7,7 +7,15 @@
 
 namespace zut::ui {
 
-TWindow::~TWindow() { DestroyHandle(); }
+TWindow::~TWindow() {
+  // Derived handlers are gone by now: detach first so no message reaches this object.
+  if (Hwnd) {
+    HWND h = Hwnd;
+    SetWindowLongPtrA(h, GWLP_USERDATA, 0);
+    Hwnd = nullptr;
+    DestroyWindow(h);
+  }
+}
 
 void TWindow::CreateHandle(const TCreateParams& p) {
   HINSTANCE instance = GetModuleHandleA(nullptr);
