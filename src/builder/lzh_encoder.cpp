@@ -1,11 +1,14 @@
 // LZH writer: LZSS over the 4096-byte window (writing from 4036, spaces below, which matches may
 // use), literals and match lengths 3..60 coded with the adaptive tree that the decoder keeps in
 // step, match positions with the fixed prefix code of their upper six bits. Matches come from
-// hash chains searched in full over the window; each choice is priced with the current code
-// lengths of the tree, with one step of lazy evaluation.
+// hash chains searched over the window; the data is parsed twice (lazily with the current code
+// lengths, and by shortest paths per block) and the smaller stream is kept.
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "builder/encoders.h"
 
@@ -197,6 +200,60 @@ class TLzhEncoder {
     Bits.Finish();
   }
 
+  // Shortest-path parse per block: every position's matches (the nearest one of each length),
+  // priced with the tree's code lengths at the start of the block; then written in order with
+  // the real tree updates.
+  void RunOptimal() {
+    for (size_t i = kWindowStart - 2 * kMaxMatch; i < kWindowStart; ++i) Insert(i);
+    constexpr size_t kBlock = 8192;
+    std::vector<uint32_t> cost(kBlock + 1);
+    std::vector<uint8_t> stepLen(kBlock + 1);
+    std::vector<uint16_t> stepDist(kBlock + 1);
+    std::vector<TMatch> found;
+    std::vector<std::pair<uint8_t, uint16_t>> steps;
+    size_t pos = kWindowStart;
+    while (pos < End) {
+      const size_t n = std::min(kBlock, End - pos);
+      int litCost[256], lenCost[kMaxMatch + 1];
+      for (int b = 0; b < 256; ++b) litCost[b] = Tree.CodeLength(b);
+      for (int l = kMinMatch; l <= kMaxMatch; ++l) lenCost[l] = Tree.CodeLength(253 + l);
+      std::fill(cost.begin(), cost.begin() + n + 1, UINT32_MAX);
+      cost[0] = 0;
+      for (size_t i = 0; i < n; ++i) {
+        const size_t at = pos + i;
+        FindAll(at, static_cast<int>(std::min<size_t>(kMaxMatch, n - i)), found);
+        Insert(at);
+        const uint32_t c = cost[i];
+        uint32_t v = c + litCost[Text[at]];
+        if (v < cost[i + 1]) cost[i + 1] = v, stepLen[i + 1] = 1, stepDist[i + 1] = 0;
+        int shorter = kMinMatch - 1;
+        for (const TMatch& m : found) {
+          const uint32_t pc = c + PositionBits(m.Distance - 1);
+          for (int l = shorter + 1; l <= m.Length; ++l) {
+            v = pc + lenCost[l];
+            if (v < cost[i + l]) {
+              cost[i + l] = v;
+              stepLen[i + l] = static_cast<uint8_t>(l);
+              stepDist[i + l] = static_cast<uint16_t>(m.Distance - 1);
+            }
+          }
+          shorter = m.Length;
+        }
+      }
+      steps.clear();
+      for (size_t i = n; i > 0; i -= stepLen[i]) steps.emplace_back(stepLen[i], stepDist[i]);
+      for (auto it = steps.rbegin(); it != steps.rend(); ++it) {
+        if (it->first == 1) {
+          PutSymbol(Text[pos]);
+        } else {
+          PutMatch(it->first, it->second);
+        }
+        pos += it->first;
+      }
+    }
+    Bits.Finish();
+  }
+
  private:
   static constexpr int kHashBits = 15;
   static constexpr int kHashSize = 1 << kHashBits;
@@ -245,6 +302,33 @@ class TLzhEncoder {
     return best;
   }
 
+  // Every match at i that is longer than all nearer ones, nearest first (so each length is
+  // best served by the first entry that reaches it).
+  void FindAll(size_t i, int limit, std::vector<TMatch>& found) const {
+    found.clear();
+    if (limit < kMinMatch) return;
+    const uint8_t* s = Text.data() + i;
+    int best = kMinMatch - 1;
+    int64_t cand = Head[Hash(i)];
+    for (int chain = 0; cand >= 0 && chain < kMaxChain; ++chain) {
+      size_t dist = i - static_cast<size_t>(cand);
+      if (dist > kWindowSize) break;
+      const uint8_t* t = Text.data() + cand;
+      if (t[best] == s[best] && t[0] == s[0]) {
+        int n = 0;
+        while (n < limit && t[n] == s[n]) ++n;
+        if (n > best) {
+          best = n;
+          found.push_back({n, static_cast<unsigned>(dist)});
+          if (n == limit) break;
+        }
+      }
+      int64_t next = Prev[static_cast<size_t>(cand) & (kWindowSize - 1)];
+      if (next >= cand) break;
+      cand = next;
+    }
+  }
+
   int MatchCost(const TMatch& m) const {
     return Tree.CodeLength(253 + m.Length) + PositionBits(m.Distance - 1);
   }
@@ -274,12 +358,15 @@ class TLzhEncoder {
         return;
       }
     }
-    PutSymbol(253 + m.Length);
-    unsigned p = m.Distance - 1;
+    PutMatch(m.Length, m.Distance - 1);
+    for (int k = firstInserted ? 1 : 0; k < m.Length; ++k) Insert(pos + k);
+  }
+
+  void PutMatch(int length, unsigned p) {
+    PutSymbol(253 + length);
     unsigned u = p >> 6;
     Bits.Put(kPositionCode.Code[u], kPositionCode.Length[u]);
     Bits.Put(p & 63, 6);
-    for (int k = firstInserted ? 1 : 0; k < m.Length; ++k) Insert(pos + k);
   }
 
   void PutSymbol(unsigned symbol) {
@@ -307,10 +394,14 @@ class TLzhEncoder {
 std::vector<uint8_t> EncodeLZH(const uint8_t* data, size_t size) {
   std::vector<uint8_t> out;
   if (size == 0) return out;
+  // Two parses, the smaller wins: the lazy one adapts its prices symbol by symbol, the
+  // shortest-path one sees further but prices with block-start code lengths.
   out.reserve(size / 2 + 64);
-  auto encoder = std::make_unique<TLzhEncoder>(data, size, out);
-  encoder->Run();
-  return out;
+  std::make_unique<TLzhEncoder>(data, size, out)->Run();
+  std::vector<uint8_t> other;
+  other.reserve(out.size());
+  std::make_unique<TLzhEncoder>(data, size, other)->RunOptimal();
+  return other.size() < out.size() ? other : out;
 }
 
 }  // namespace zut
