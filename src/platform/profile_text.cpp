@@ -113,7 +113,8 @@ std::vector<std::string> TProfileText::Keys(std::string_view section) const {
   int end = SectionEnd(h);
   for (int i = h + 1; i < end; ++i) {
     TParsedLine p = ParseLine(Lines[static_cast<size_t>(i)]);
-    if (p.Kind != TLineKind::lkEntry || p.Name.empty()) continue;
+    // A line without "=" is no entry for the listing, as with the system call.
+    if (p.Kind != TLineKind::lkEntry || !p.HasValue || p.Name.empty()) continue;
     bool seen = false;
     for (const auto& k : r) seen = seen || SameText(k, p.Name);
     if (!seen) r.emplace_back(p.Name);

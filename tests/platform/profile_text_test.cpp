@@ -67,8 +67,8 @@ TEST(ProfileText, ValuesLoseMatchingQuotesAndAreCut) {
 
 TEST(ProfileText, ListsKeysAndSectionsInFileOrder) {
   TProfileText t(kIni);
-  EXPECT_EQ(t.Keys("setup - main"), (std::vector<std::string>{"Install Dir", "Header", "Single",
-                                                              "Lone", "NoEquals", "Empty"}));
+  EXPECT_EQ(t.Keys("setup - main"),
+            (std::vector<std::string>{"Install Dir", "Header", "Single", "Lone", "Empty"}));
   EXPECT_EQ(t.Keys("Files"), (std::vector<std::string>{"b", "a"}));
   EXPECT_TRUE(t.Keys("None").empty());
   EXPECT_EQ(t.Sections(), (std::vector<std::string>{"Setup - Main", "Files"}));

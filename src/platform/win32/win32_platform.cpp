@@ -1,0 +1,441 @@
+#include "platform/win32/win32_platform.h"
+
+#include <algorithm>
+
+#include "common/text.h"
+#include "platform/win32/win32_api.h"
+
+namespace zut {
+
+namespace {
+
+// Texts the API fills in: ask with a buffer and grow it while the answer does not fit.
+template <typename F>
+std::string GrowingText(F fill, DWORD first = MAX_PATH) {
+  std::string buf(first, '\0');
+  for (int round = 0; round < 16; ++round) {
+    DWORD n = fill(buf.data(), static_cast<DWORD>(buf.size()));
+    if (n == 0) return std::string();
+    if (n < buf.size()) {
+      buf.resize(n);
+      return buf;
+    }
+    buf.assign(n + 1, '\0');
+  }
+  return std::string();
+}
+
+class TWin32FileStream : public TFileStream {
+ public:
+  explicit TWin32FileStream(HANDLE h) : File(h) {}
+
+  int32_t Read(void* buffer, int32_t count) override {
+    if (count < 0) return -1;
+    DWORD got = 0;
+    if (!::ReadFile(File.Get(), buffer, static_cast<DWORD>(count), &got, nullptr)) return -1;
+    return static_cast<int32_t>(got);
+  }
+
+  int32_t Write(const void* buffer, int32_t count) override {
+    if (count < 0) return -1;
+    DWORD put = 0;
+    // A full disk fails the call; what reached the disk still counts as a short write.
+    if (!::WriteFile(File.Get(), buffer, static_cast<DWORD>(count), &put, nullptr))
+      return put ? static_cast<int32_t>(put) : (::GetLastError() == ERROR_DISK_FULL ? 0 : -1);
+    return static_cast<int32_t>(put);
+  }
+
+  int64_t Seek(int64_t offset, TSeekOrigin origin) override {
+    LARGE_INTEGER to, at;
+    to.QuadPart = offset;
+    DWORD method = origin == TSeekOrigin::soBeginning ? FILE_BEGIN
+                   : origin == TSeekOrigin::soCurrent ? FILE_CURRENT
+                                                      : FILE_END;
+    if (!::SetFilePointerEx(File.Get(), to, &at, method)) return -1;
+    return at.QuadPart;
+  }
+
+  int64_t Size() override {
+    LARGE_INTEGER size;
+    return ::GetFileSizeEx(File.Get(), &size) ? size.QuadPart : -1;
+  }
+
+  bool SetDosDateTime(int32_t dosDateTime) override {
+    FILETIME local, utc;
+    auto v = static_cast<uint32_t>(dosDateTime);
+    return ::DosDateTimeToFileTime(static_cast<WORD>(v >> 16), static_cast<WORD>(v), &local) &&
+           ::LocalFileTimeToFileTime(&local, &utc) &&
+           ::SetFileTime(File.Get(), nullptr, nullptr, &utc);
+  }
+
+  bool GetDosDateTime(int32_t& dosDateTime) override {
+    FILETIME utc, local;
+    WORD date = 0, time = 0;
+    if (!::GetFileTime(File.Get(), nullptr, nullptr, &utc) ||
+        !::FileTimeToLocalFileTime(&utc, &local) || !::FileTimeToDosDateTime(&local, &date, &time))
+      return false;
+    dosDateTime = static_cast<int32_t>((static_cast<uint32_t>(date) << 16) | time);
+    return true;
+  }
+
+ private:
+  THandle File;
+};
+
+HKEY RootKey(TRegRoot root) {
+  return root == TRegRoot::rrLocalMachine ? HKEY_LOCAL_MACHINE : HKEY_CURRENT_USER;
+}
+
+std::wstring Wide(const std::string& s) {
+  if (s.empty()) return std::wstring();
+  int n = ::MultiByteToWideChar(CP_ACP, 0, s.data(), static_cast<int>(s.size()), nullptr, 0);
+  std::wstring w(static_cast<size_t>(n), L'\0');
+  ::MultiByteToWideChar(CP_ACP, 0, s.data(), static_cast<int>(s.size()), w.data(), n);
+  return w;
+}
+
+// The zero-separated list the profile API returns for key and section names, read with a buffer
+// grown from 8192 bytes until the whole list fits (a cut list ends two short of the buffer).
+template <typename F>
+std::vector<std::string> ProfileNameList(F fill) {
+  std::vector<std::string> r;
+  std::vector<char> buf(8192);
+  for (;;) {
+    DWORD n = fill(buf.data(), static_cast<DWORD>(buf.size()));
+    if (n + 2 < buf.size() || buf.size() >= (size_t{1} << 26)) {
+      buf.resize(n);
+      break;
+    }
+    buf.assign(buf.size() * 2, '\0');
+  }
+  size_t start = 0;
+  while (start < buf.size()) {
+    size_t end = start;
+    while (end < buf.size() && buf[end]) ++end;
+    std::string name(buf.data() + start, end - start);
+    if (!name.empty() &&
+        std::none_of(r.begin(), r.end(), [&](const std::string& x) { return SameText(x, name); }))
+      r.push_back(std::move(name));
+    start = end + 1;
+  }
+  return r;
+}
+
+}  // namespace
+
+// --- Folders and files ---
+
+std::string TWin32Platform::GetCurrentDir() {
+  return GrowingText([](char* b, DWORD n) { return ::GetCurrentDirectoryA(n, b); });
+}
+
+bool TWin32Platform::SetCurrentDir(const std::string& path) {
+  return ::SetCurrentDirectoryA(path.c_str()) != 0;
+}
+
+std::string TWin32Platform::GetWindowsDir() {
+  return GrowingText([](char* b, DWORD n) { return ::GetWindowsDirectoryA(b, n); });
+}
+
+std::string TWin32Platform::ExpandFileName(const std::string& path) {
+  if (path.empty()) return path;
+  std::string r = GrowingText(
+      [&](char* b, DWORD n) { return ::GetFullPathNameA(path.c_str(), n, b, nullptr); });
+  return r.empty() ? path : r;
+}
+
+uint32_t TWin32Platform::GetFileAttributes(const std::string& path) {
+  return ::GetFileAttributesA(path.c_str());
+}
+
+bool TWin32Platform::SetFileAttributes(const std::string& path, uint32_t attributes) {
+  return ::SetFileAttributesA(path.c_str(), attributes ? attributes : FILE_ATTRIBUTE_NORMAL) != 0;
+}
+
+int64_t TWin32Platform::GetFileSize(const std::string& path) {
+  WIN32_FILE_ATTRIBUTE_DATA d;
+  if (!::GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &d) ||
+      (d.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+    return -1;
+  return (static_cast<int64_t>(d.nFileSizeHigh) << 32) | d.nFileSizeLow;
+}
+
+bool TWin32Platform::CreateDir(const std::string& path) {
+  return ::CreateDirectoryA(path.c_str(), nullptr) != 0;
+}
+
+bool TWin32Platform::RemoveDir(const std::string& path) {
+  return ::RemoveDirectoryA(path.c_str()) != 0;
+}
+
+bool TWin32Platform::DeleteFile(const std::string& path) {
+  return ::DeleteFileA(path.c_str()) != 0;
+}
+
+bool TWin32Platform::RenameFile(const std::string& from, const std::string& to) {
+  return ::MoveFileA(from.c_str(), to.c_str()) != 0;
+}
+
+std::vector<TFindData> TWin32Platform::FindFiles(const std::string& pattern) {
+  std::vector<TFindData> r;
+  WIN32_FIND_DATAA d;
+  TFindHandle find(::FindFirstFileA(pattern.c_str(), &d));
+  if (!find.Valid()) return r;
+  do {
+    TFindData f;
+    f.Name = d.cFileName;
+    f.Attributes = d.dwFileAttributes;
+    f.Size = (d.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+                 ? 0
+                 : (static_cast<int64_t>(d.nFileSizeHigh) << 32) | d.nFileSizeLow;
+    r.push_back(std::move(f));
+  } while (::FindNextFileA(find.Get(), &d));
+  return r;
+}
+
+std::unique_ptr<TFileStream> TWin32Platform::OpenFile(const std::string& path, TFileAccess access,
+                                                      TFileShare share,
+                                                      TFileDisposition disposition) {
+  DWORD acc = access == TFileAccess::faRead    ? GENERIC_READ
+              : access == TFileAccess::faWrite ? GENERIC_WRITE
+                                               : GENERIC_READ | GENERIC_WRITE;
+  DWORD sh = share == TFileShare::fsExclusive   ? 0
+             : share == TFileShare::fsDenyWrite ? FILE_SHARE_READ
+                                                : FILE_SHARE_READ | FILE_SHARE_WRITE;
+  DWORD disp = disposition == TFileDisposition::fdCreateAlways ? CREATE_ALWAYS : OPEN_EXISTING;
+  // Windows refuses to write a read-only file; Wine running as the superuser would not, so ask.
+  DWORD attributes = ::GetFileAttributesA(path.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) &&
+      ((acc & GENERIC_WRITE) || disp == CREATE_ALWAYS)) {
+    ::SetLastError(ERROR_ACCESS_DENIED);
+    return nullptr;
+  }
+  HANDLE h = ::CreateFileA(path.c_str(), acc, sh, nullptr, disp, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return nullptr;
+  return std::make_unique<TWin32FileStream>(h);
+}
+
+int64_t TWin32Platform::DiskFree(int drive) {
+  if (drive < 0 || drive > 26) return -1;
+  std::string root = drive == 0 ? std::string() : std::string(1, char('A' + drive - 1)) + ":\\";
+  ULARGE_INTEGER avail;
+  if (!::GetDiskFreeSpaceExA(drive == 0 ? nullptr : root.c_str(), &avail, nullptr, nullptr))
+    return -1;
+  return static_cast<int64_t>(avail.QuadPart);
+}
+
+// --- Profile files ---
+
+std::string TWin32Platform::GetProfileString(const std::string& file, const std::string& section,
+                                             const std::string& key,
+                                             const std::string& defaultValue, size_t maxChars) {
+  std::vector<char> buf(maxChars + 1);
+  DWORD n = ::GetPrivateProfileStringA(section.c_str(), key.c_str(), defaultValue.c_str(),
+                                       buf.data(), static_cast<DWORD>(buf.size()), file.c_str());
+  return std::string(buf.data(), std::min<size_t>(n, maxChars));
+}
+
+std::vector<std::string> TWin32Platform::GetProfileKeys(const std::string& file,
+                                                        const std::string& section) {
+  return ProfileNameList([&](char* b, DWORD n) {
+    return ::GetPrivateProfileStringA(section.c_str(), nullptr, "", b, n, file.c_str());
+  });
+}
+
+std::vector<std::string> TWin32Platform::GetProfileSections(const std::string& file) {
+  return ProfileNameList(
+      [&](char* b, DWORD n) { return ::GetPrivateProfileSectionNamesA(b, n, file.c_str()); });
+}
+
+bool TWin32Platform::WriteProfileString(const std::string& file, const std::string& section,
+                                        const std::string& key, const std::string& value) {
+  return ::WritePrivateProfileStringA(section.c_str(), key.c_str(), value.c_str(), file.c_str()) !=
+         0;
+}
+
+bool TWin32Platform::DeleteProfileKey(const std::string& file, const std::string& section,
+                                      const std::string& key) {
+  return ::WritePrivateProfileStringA(section.c_str(), key.c_str(), nullptr, file.c_str()) != 0;
+}
+
+bool TWin32Platform::EraseProfileSection(const std::string& file, const std::string& section) {
+  return ::WritePrivateProfileStringA(section.c_str(), nullptr, nullptr, file.c_str()) != 0;
+}
+
+// --- Registry ---
+
+bool TWin32Platform::RegCreateKey(TRegRoot root, const std::string& subKey) {
+  TRegKey key;
+  return ::RegCreateKeyExA(RootKey(root), subKey.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr,
+                           key.Out(), nullptr) == ERROR_SUCCESS;
+}
+
+bool TWin32Platform::RegKeyExists(TRegRoot root, const std::string& subKey) {
+  TRegKey key;
+  return ::RegOpenKeyExA(RootKey(root), subKey.c_str(), 0, KEY_READ, key.Out()) == ERROR_SUCCESS;
+}
+
+bool TWin32Platform::RegSetString(TRegRoot root, const std::string& subKey, const std::string& name,
+                                  const std::string& value) {
+  TRegKey key;
+  if (::RegCreateKeyExA(RootKey(root), subKey.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, key.Out(),
+                        nullptr) != ERROR_SUCCESS)
+    return false;
+  return ::RegSetValueExA(key.Get(), name.c_str(), 0, REG_SZ,
+                          reinterpret_cast<const BYTE*>(value.c_str()),
+                          static_cast<DWORD>(value.size() + 1)) == ERROR_SUCCESS;
+}
+
+bool TWin32Platform::RegGetString(TRegRoot root, const std::string& subKey, const std::string& name,
+                                  std::string& value) {
+  TRegKey key;
+  if (::RegOpenKeyExA(RootKey(root), subKey.c_str(), 0, KEY_READ, key.Out()) != ERROR_SUCCESS)
+    return false;
+  DWORD type = 0, size = 0;
+  if (::RegQueryValueExA(key.Get(), name.c_str(), nullptr, &type, nullptr, &size) !=
+          ERROR_SUCCESS ||
+      (type != REG_SZ && type != REG_EXPAND_SZ))
+    return false;
+  std::string buf(size, '\0');
+  if (size && ::RegQueryValueExA(key.Get(), name.c_str(), nullptr, &type,
+                                 reinterpret_cast<BYTE*>(buf.data()), &size) != ERROR_SUCCESS)
+    return false;
+  buf.resize(std::min<size_t>(size, buf.size()));
+  while (!buf.empty() && buf.back() == '\0') buf.pop_back();
+  value = buf;
+  return true;
+}
+
+bool TWin32Platform::RegDeleteKey(TRegRoot root, const std::string& subKey) {
+  // The system call refuses keys that still have subkeys, which is what callers rely on.
+  TRegKey key;
+  if (::RegOpenKeyExA(RootKey(root), subKey.c_str(), 0, KEY_READ, key.Out()) != ERROR_SUCCESS)
+    return false;
+  DWORD subKeys = 0;
+  if (::RegQueryInfoKeyA(key.Get(), nullptr, nullptr, nullptr, &subKeys, nullptr, nullptr, nullptr,
+                         nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS ||
+      subKeys != 0)
+    return false;
+  key.Reset();
+  return ::RegDeleteKeyA(RootKey(root), subKey.c_str()) == ERROR_SUCCESS;
+}
+
+// --- Shell ---
+
+intptr_t TWin32Platform::ShellOpen(const std::string& file, const std::string& params,
+                                   const std::string& directory, int showCmd) {
+  HINSTANCE r = ::ShellExecuteA(static_cast<HWND>(Owner), nullptr, file.c_str(),
+                                params.empty() ? nullptr : params.c_str(),
+                                directory.empty() ? nullptr : directory.c_str(), showCmd);
+  return reinterpret_cast<intptr_t>(r);
+}
+
+bool TWin32Platform::CreateShellLink(const std::string& linkFile, const TShellLink& link) {
+  TComApartment com;
+  if (!com.Ok()) return false;
+  TComPtr<IShellLinkA> shell;
+  if (FAILED(::CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkA,
+                                shell.OutVoid())))
+    return false;
+  if (FAILED(shell->SetPath(link.Path.c_str())) ||
+      FAILED(shell->SetArguments(link.Arguments.c_str())) ||
+      FAILED(shell->SetWorkingDirectory(link.WorkingDirectory.c_str())) ||
+      FAILED(shell->SetDescription(link.Description.c_str())) ||
+      FAILED(shell->SetIconLocation(link.IconLocation.c_str(), link.IconIndex)) ||
+      FAILED(shell->SetShowCmd(link.ShowCmd)))
+    return false;
+  TComPtr<IPersistFile> file;
+  if (FAILED(shell->QueryInterface(IID_IPersistFile, file.OutVoid()))) return false;
+  return SUCCEEDED(file->Save(Wide(linkFile).c_str(), TRUE));
+}
+
+bool TWin32Platform::ReadShellLink(const std::string& linkFile, TShellLink& link) {
+  DWORD a = ::GetFileAttributesA(linkFile.c_str());
+  if (a == INVALID_FILE_ATTRIBUTES || (a & FILE_ATTRIBUTE_DIRECTORY)) return false;
+  TComApartment com;
+  if (!com.Ok()) return false;
+  TComPtr<IShellLinkA> shell;
+  if (FAILED(::CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkA,
+                                shell.OutVoid())))
+    return false;
+  TComPtr<IPersistFile> file;
+  if (FAILED(shell->QueryInterface(IID_IPersistFile, file.OutVoid())) ||
+      FAILED(file->Load(Wide(linkFile).c_str(), STGM_READ)))
+    return false;
+  std::vector<char> buf(INFOTIPSIZE + 1);
+  auto text = [&]() { return std::string(buf.data()); };
+  TShellLink r;
+  buf[0] = 0;
+  if (FAILED(shell->GetPath(buf.data(), static_cast<int>(buf.size()), nullptr, SLGP_RAWPATH)))
+    return false;
+  r.Path = text();
+  buf[0] = 0;
+  if (FAILED(shell->GetArguments(buf.data(), static_cast<int>(buf.size())))) return false;
+  r.Arguments = text();
+  buf[0] = 0;
+  if (FAILED(shell->GetWorkingDirectory(buf.data(), static_cast<int>(buf.size())))) return false;
+  r.WorkingDirectory = text();
+  buf[0] = 0;
+  if (FAILED(shell->GetDescription(buf.data(), static_cast<int>(buf.size())))) return false;
+  r.Description = text();
+  buf[0] = 0;
+  int icon = 0;
+  if (FAILED(shell->GetIconLocation(buf.data(), static_cast<int>(buf.size()), &icon))) return false;
+  r.IconLocation = text();
+  r.IconIndex = icon;
+  int show = 0;
+  if (FAILED(shell->GetShowCmd(&show))) return false;
+  r.ShowCmd = show;
+  link = r;
+  return true;
+}
+
+// --- Restart ---
+
+bool TWin32Platform::EnableShutdownPrivilege() {
+  HANDLE token = nullptr;
+  if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_ADJUST_PRIVILEGES | TOKEN_QUERY, &token))
+    return false;
+  THandle owned(token);
+  TOKEN_PRIVILEGES tp = {};
+  if (!::LookupPrivilegeValueA(nullptr, SE_SHUTDOWN_NAME, &tp.Privileges[0].Luid)) return false;
+  tp.PrivilegeCount = 1;
+  tp.Privileges[0].Attributes = SE_PRIVILEGE_ENABLED;
+  // Success of the call alone does not mean the privilege was granted.
+  if (!::AdjustTokenPrivileges(owned.Get(), FALSE, &tp, 0, nullptr, nullptr)) return false;
+  return ::GetLastError() == ERROR_SUCCESS;
+}
+
+bool TWin32Platform::ExitWindows(uint32_t mode) { return ::ExitWindowsEx(mode, 0) != 0; }
+
+// --- User interface ---
+
+int TWin32Platform::MessageBox(const std::string& text, const std::string& caption,
+                               uint32_t flags) {
+  return ::MessageBoxA(static_cast<HWND>(Owner), text.c_str(), caption.c_str(), flags);
+}
+
+int TWin32Platform::SetScreenCursor(int cursor) {
+  int previous = Cursor;
+  Cursor = cursor;
+  LPCSTR id = cursor == -11 ? IDC_WAIT : cursor == -19 ? IDC_APPSTARTING : IDC_ARROW;
+  ::SetCursor(::LoadCursorA(nullptr, id));
+  return previous;
+}
+
+void TWin32Platform::ProcessMessages() {
+  MSG msg;
+  while (::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    if (msg.message == WM_QUIT) {
+      // Leave the quit request for the loop that owns it.
+      ::PostQuitMessage(static_cast<int>(msg.wParam));
+      return;
+    }
+    ::TranslateMessage(&msg);
+    ::DispatchMessageA(&msg);
+  }
+}
+
+void TWin32Platform::YieldTimeSlice() { ::Sleep(0); }
+
+}  // namespace zut

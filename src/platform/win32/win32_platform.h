@@ -1,0 +1,66 @@
+// The platform interface on the real Windows API. Only this folder includes <windows.h>.
+#pragma once
+
+#include "platform/platform.h"
+
+namespace zut {
+
+class TWin32Platform : public TPlatform {
+ public:
+  // The window that owns message boxes, the input box and shell windows (an HWND; may be null).
+  void SetOwnerWindow(void* hwnd) { Owner = hwnd; }
+  void* OwnerWindow() const { return Owner; }
+
+  std::string GetCurrentDir() override;
+  bool SetCurrentDir(const std::string& path) override;
+  std::string GetWindowsDir() override;
+  std::string ExpandFileName(const std::string& path) override;
+  uint32_t GetFileAttributes(const std::string& path) override;
+  bool SetFileAttributes(const std::string& path, uint32_t attributes) override;
+  int64_t GetFileSize(const std::string& path) override;
+  bool CreateDir(const std::string& path) override;
+  bool RemoveDir(const std::string& path) override;
+  bool DeleteFile(const std::string& path) override;
+  bool RenameFile(const std::string& from, const std::string& to) override;
+  std::vector<TFindData> FindFiles(const std::string& pattern) override;
+  std::unique_ptr<TFileStream> OpenFile(const std::string& path, TFileAccess access,
+                                        TFileShare share, TFileDisposition disposition) override;
+  int64_t DiskFree(int drive) override;
+  std::string GetProfileString(const std::string& file, const std::string& section,
+                               const std::string& key, const std::string& defaultValue,
+                               size_t maxChars = 1023) override;
+  std::vector<std::string> GetProfileKeys(const std::string& file,
+                                          const std::string& section) override;
+  std::vector<std::string> GetProfileSections(const std::string& file) override;
+  bool WriteProfileString(const std::string& file, const std::string& section,
+                          const std::string& key, const std::string& value) override;
+  bool DeleteProfileKey(const std::string& file, const std::string& section,
+                        const std::string& key) override;
+  bool EraseProfileSection(const std::string& file, const std::string& section) override;
+  bool RegCreateKey(TRegRoot root, const std::string& subKey) override;
+  bool RegKeyExists(TRegRoot root, const std::string& subKey) override;
+  bool RegSetString(TRegRoot root, const std::string& subKey, const std::string& name,
+                    const std::string& value) override;
+  bool RegGetString(TRegRoot root, const std::string& subKey, const std::string& name,
+                    std::string& value) override;
+  bool RegDeleteKey(TRegRoot root, const std::string& subKey) override;
+  intptr_t ShellOpen(const std::string& file, const std::string& params,
+                     const std::string& directory, int showCmd) override;
+  bool CreateShellLink(const std::string& linkFile, const TShellLink& link) override;
+  bool ReadShellLink(const std::string& linkFile, TShellLink& link) override;
+  bool EnableShutdownPrivilege() override;
+  bool ExitWindows(uint32_t mode) override;
+  int MessageBox(const std::string& text, const std::string& caption, uint32_t flags) override;
+  bool InputQuery(const std::string& caption, const std::string& prompt,
+                  std::string& value) override;
+  // 0 the arrow, -11 the hourglass, -19 the arrow with hourglass; others show the arrow.
+  int SetScreenCursor(int cursor) override;
+  void ProcessMessages() override;
+  void YieldTimeSlice() override;
+
+ private:
+  void* Owner = nullptr;
+  int Cursor = 0;
+};
+
+}  // namespace zut
