@@ -22,6 +22,8 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     // Windows are destroyed before the logic they show.
     zut::TMainSetupWindow mainWindow(app.MainForm());
     mainWindow.CreateForm();
+    // Message boxes and the input box belong to the main screen.
+    platform.SetOwnerWindow(mainWindow.Handle());
     zut::TPlaceholderDialog unzipWindow(*app.Unzip, mainWindow);
     zut::TPlaceholderDialog wizardWindow(*app.ZUT, mainWindow);
     app.MainForm().View = &mainWindow;
