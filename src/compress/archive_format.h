@@ -13,7 +13,13 @@
 namespace zut {
 
 // The ordinal is what an entry header stores; bytes of 5 and above select no decoder.
-enum class TCompressionMethod : uint8_t { coNone = 0, coRLE = 1, coLZH = 2, coCustom = 3, coLZH5 = 4 };
+enum class TCompressionMethod : uint8_t {
+  coNone = 0,
+  coRLE = 1,
+  coLZH = 2,
+  coCustom = 3,
+  coLZH5 = 4
+};
 
 // The only archive type read: a multi-file archive.
 constexpr uint8_t caMulti = 1;

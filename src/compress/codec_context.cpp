@@ -9,7 +9,8 @@
 namespace zut {
 
 int32_t PercentOf(int32_t part, int32_t total) {
-  if (total < 100001) return total == 0 ? 0 : static_cast<int32_t>(static_cast<int64_t>(part) * 100 / total);
+  if (total < 100001)
+    return total == 0 ? 0 : static_cast<int32_t>(static_cast<int64_t>(part) * 100 / total);
   return part / (total / 100);
 }
 

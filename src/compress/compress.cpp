@@ -161,8 +161,7 @@ void TCompress::ExpandEntry(TStream& dest, TStream& source, int32_t CompressedSi
 }
 
 void TCompress::RunCodec(TStream& dest, TStream& source, bool scrambled, int32_t& checksum,
-                         TCompressionMethod Method, int32_t ExpandedSize,
-                         int32_t CompressedSize) {
+                         TCompressionMethod Method, int32_t ExpandedSize, int32_t CompressedSize) {
   TCodecContext ctx(source, dest, CompressedSize, Key != 0 && scrambled, Key, OnShowProgress);
   switch (Method) {
     case TCompressionMethod::coRLE:

@@ -19,9 +19,9 @@ enum class TCProcessMode { cpmCompress = 0, cpmExpand = 1 };
 // (var filepath, mode): an empty path skips the file, "*" stops the archive.
 using TFilenameCheckEvent = std::function<void(std::string& filepath, TCProcessMode mode)>;
 // Decodes a coCustom entry: reads Sourcesize bytes from source, writes dest, sets checksum.
-using TExpandEvent = std::function<void(TStream& dest, TStream& source, int32_t Sourcesize,
-                                        int32_t Destsize, const std::string& CompressID,
-                                        int32_t& checksum)>;
+using TExpandEvent =
+    std::function<void(TStream& dest, TStream& source, int32_t Sourcesize, int32_t Destsize,
+                       const std::string& CompressID, int32_t& checksum)>;
 // The compression side; never called by expansion.
 using TCompressEvent = std::function<void(TStream& dest, TStream& source, std::string& CompressID,
                                           int32_t& Outputsize, int32_t& checksum)>;

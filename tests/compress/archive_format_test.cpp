@@ -15,7 +15,7 @@ TEST(ArchiveFormat, HeadersHaveTheirByteLayout) {
   uint8_t raw[kArchiveHeaderSize];
   a.Encode(raw);
   const uint8_t want[kArchiveHeaderSize] = {'K', 'O', 'V', 'A', 0x1A, 'L', 'H', '5', 4, 3, 2,
-                                            1,   1,   0,   0,   0,    0,   2,   0,   0,   0};
+                                            1,   1,   0,   0,   0,    0,   2,   0,   0, 0};
   EXPECT_EQ(0, std::memcmp(raw, want, sizeof want));
   BuildArchiveHeader(a, "NON", 0, caMulti, -5);
   EXPECT_EQ(a.KeyMark, 0);
@@ -42,10 +42,11 @@ TEST(ArchiveFormat, HeadersHaveTheirByteLayout) {
 }
 
 TEST(ArchiveFormat, LookupMethodMapsCodesExactly) {
-  const std::pair<const char*, TCompressionMethod> known[] = {
-      {"NON", TCompressionMethod::coNone},  {"RLE", TCompressionMethod::coRLE},
-      {"LZH", TCompressionMethod::coLZH},   {"CUS", TCompressionMethod::coCustom},
-      {"LH5", TCompressionMethod::coLZH5}};
+  const std::pair<const char*, TCompressionMethod> known[] = {{"NON", TCompressionMethod::coNone},
+                                                              {"RLE", TCompressionMethod::coRLE},
+                                                              {"LZH", TCompressionMethod::coLZH},
+                                                              {"CUS", TCompressionMethod::coCustom},
+                                                              {"LH5", TCompressionMethod::coLZH5}};
   for (const auto& [code, m] : known) EXPECT_EQ(LookupMethod(code, {}), m) << code;
   try {
     LookupMethod("lh5", {});

@@ -1,8 +1,9 @@
 // TCompress: expansion of whole archives on the virtual machine (selection, file checks, keys,
 // checksums, progress, bounds, free space, folders, dates and attributes).
+#include "compress/compress.h"
+
 #include <gtest/gtest.h>
 
-#include "compress/compress.h"
 #include "compress/engine_fixtures.h"
 #include "platform/memory/memory_platform.h"
 
@@ -72,8 +73,8 @@ TEST_F(Expand, WritesEveryEntryWithDateAndAttributes) {
   auto b = MakeEntry("two.bin", two, TCompressionMethod::coLZH5, kDate + 1, faHidden);
   auto c = MakeEntry("\\abs\\three.txt", TextBytes("abs"), TCompressionMethod::coLZH5);
   Machine.AddDir("C:\\abs");
-  EXPECT_EQ(Run({a, b, c}, true), (std::vector<std::string>{"C:\\out\\one.txt", "C:\\out\\two.bin",
-                                                             "\\abs\\three.txt"}));
+  EXPECT_EQ(Run({a, b, c}, true),
+            (std::vector<std::string>{"C:\\out\\one.txt", "C:\\out\\two.bin", "\\abs\\three.txt"}));
   EXPECT_EQ(Machine.FileBytes("C:\\out\\one.txt"), one);
   EXPECT_EQ(Machine.FileBytes("C:\\out\\two.bin"), two);
   EXPECT_EQ(Machine.FileText("C:\\abs\\three.txt"), "abs");
@@ -105,7 +106,7 @@ TEST_F(Expand, CheckFileCanRenameSkipOrStop) {
   Engine.OnCheckFile = [&](std::string& path, TCProcessMode mode) {
     EXPECT_EQ(mode, TCProcessMode::cpmExpand);
     seen.push_back(path);
-    if (path == "C:\\out\\a.txt") path = "";              // skipped: its data is passed over
+    if (path == "C:\\out\\a.txt") path = "";               // skipped: its data is passed over
     if (path == "C:\\out\\c.txt") path = "C:\\other.txt";  // renamed
   };
   EXPECT_EQ(Run({a, b, c}, true), (std::vector<std::string>{"C:\\out\\b.txt", "C:\\other.txt"}));
@@ -365,7 +366,8 @@ TEST_F(Expand, FoldersAreMadeOnlyWhenAsked) {
 TEST_F(Expand, SkippedUncreatableFileDoesNotDisturbTheWalk) {
   Machine.AddFile("C:\\out\\locked.bin", TextBytes("old"));
   Machine.SetLocked("C:\\out\\locked.bin");
-  auto a = MakeEntry("locked.bin", NoiseBytes(10000, 1)), b = MakeEntry("next.bin", NoiseBytes(10, 2));
+  auto a = MakeEntry("locked.bin", NoiseBytes(10000, 1)),
+       b = MakeEntry("next.bin", NoiseBytes(10, 2));
   EXPECT_EQ(Run({a, b}, true), std::vector<std::string>{"C:\\out\\next.bin"});
   EXPECT_EQ(Machine.FileBytes("C:\\out\\next.bin"), NoiseBytes(10, 2));
 }

@@ -11,3 +11,9 @@ if(TARGET zut_platform_memory)
             ${CMAKE_CURRENT_LIST_DIR}/compress_test.cpp
     LIBS zut_compress zut_platform_memory)
 endif()
+
+if(TARGET zut_platform_memory AND TARGET zut_builder)
+  zut_add_gtest(test_engine_roundtrip
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/lh5_roundtrip_test.cpp
+    LIBS zut_compress zut_builder zut_platform_memory)
+endif()

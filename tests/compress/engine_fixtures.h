@@ -54,7 +54,9 @@ struct TCode {
       next <<= 1;
     }
   }
-  void Put(TBitWriter& w, int sym) const { w.Put(Code[static_cast<size_t>(sym)], Len[static_cast<size_t>(sym)]); }
+  void Put(TBitWriter& w, int sym) const {
+    w.Put(Code[static_cast<size_t>(sym)], Len[static_cast<size_t>(sym)]);
+  }
 };
 
 // A length in the pre-code/distance form: 3 bits, or 7 followed by (len - 7) 1-bits and a 0.
@@ -178,8 +180,9 @@ inline void Scramble(Bytes& data, int32_t key) {
 }
 
 // The archive bytes: header (TotalSize the sum of expanded sizes unless given) and entries.
-inline Bytes ArchiveBytes(const std::vector<TFixtureEntry>& entries, const std::string& code = "LH5",
-                          int64_t totalSize = -1, uint8_t type = caMulti) {
+inline Bytes ArchiveBytes(const std::vector<TFixtureEntry>& entries,
+                          const std::string& code = "LH5", int64_t totalSize = -1,
+                          uint8_t type = caMulti) {
   int64_t sum = 0;
   for (const auto& e : entries) sum += e.Header.ExpandedSize;
   TArchiveHeader h;

@@ -76,7 +76,8 @@ std::vector<TMember> ReadMembers(const std::vector<uint8_t>& a) {
     }
     if (next > a.size()) break;
     if (std::string(reinterpret_cast<const char*>(h + 2), 5) == "-lh5-")
-      r.push_back({name, {a.begin() + data, a.begin() + next}, static_cast<int32_t>(original), crc});
+      r.push_back(
+          {name, {a.begin() + data, a.begin() + next}, static_cast<int32_t>(original), crc});
     p = next;
   }
   return r;

@@ -253,12 +253,14 @@ const TDamage kDamagedHeaders[] = {
        w.Put(14, 4);
        PutSmallLength(w, 18);
      }},
-    {"pre-code single value 19", [](TBitWriter& w) {
+    {"pre-code single value 19",
+     [](TBitWriter& w) {
        w.Put(1, 16);
        w.Put(0, 5);
        w.Put(19, 5);
      }},
-    {"pre-code count 20", [](TBitWriter& w) {
+    {"pre-code count 20",
+     [](TBitWriter& w) {
        w.Put(1, 16);
        w.Put(20, 5);
      }},

@@ -57,8 +57,7 @@ int Fail(const char* command, const std::string& message) {
   return kExitUsage;
 }
 
-bool ParseOrFail(const char* command, const TArgs& args, size_t paths, TToolOptions& o,
-                 int& rc) {
+bool ParseOrFail(const char* command, const TArgs& args, size_t paths, TToolOptions& o, int& rc) {
   std::string error;
   if (!ParseToolOptions(args, o, error)) {
     rc = Fail(command, error);
@@ -74,8 +73,8 @@ bool ParseOrFail(const char* command, const TArgs& args, size_t paths, TToolOpti
 std::string DosDate(int32_t d) {
   auto u = static_cast<uint32_t>(d);
   char buf[32];
-  std::snprintf(buf, sizeof buf, "%04u-%02u-%02u %02u:%02u:%02u", 1980 + (u >> 25),
-                (u >> 21) & 15, (u >> 16) & 31, (u >> 11) & 31, (u >> 5) & 63, (u & 31) * 2);
+  std::snprintf(buf, sizeof buf, "%04u-%02u-%02u %02u:%02u:%02u", 1980 + (u >> 25), (u >> 21) & 15,
+                (u >> 16) & 31, (u >> 11) & 31, (u >> 5) & 63, (u & 31) * 2);
   return buf;
 }
 
