@@ -21,9 +21,9 @@ namespace {
 constexpr int kWindow = 8192;
 constexpr int kMinMatch = 3;
 constexpr int kMaxMatch = 256;
-constexpr int kNumLit = 510;   // literals 0..255, lengths 3..256 as 256..509
-constexpr int kNumDist = 14;   // distance codes
-constexpr int kNumPre = 19;    // pre-code symbols
+constexpr int kNumLit = 510;  // literals 0..255, lengths 3..256 as 256..509
+constexpr int kNumDist = 14;  // distance codes
+constexpr int kNumPre = 19;   // pre-code symbols
 constexpr int kMaxCodeLen = 16;
 constexpr int kMaxBlockSymbols = 65535;
 
@@ -283,8 +283,8 @@ struct TPrices {
       Lit[c] = static_cast<uint32_t>(bits * kPriceScale);
     }
     for (int l = kMinMatch; l <= kMaxMatch; ++l)
-      Lit[l + 253] = static_cast<uint32_t>((4.0 + std::bit_width(static_cast<unsigned>(l - 2))) *
-                                           kPriceScale);
+      Lit[l + 253] =
+          static_cast<uint32_t>((4.0 + std::bit_width(static_cast<unsigned>(l - 2))) * kPriceScale);
     uint32_t codePrice[kNumDist];
     for (int j = 0; j < kNumDist; ++j) codePrice[j] = 4 * kPriceScale;
     SetDistCodePrices(codePrice);
@@ -320,20 +320,32 @@ class TLh5Encoder {
       FindMatches(start, end);
       if (!havePrices) FirstPrices.Estimate(Data + start, end - start);
       havePrices = true;
-      std::vector<TSymbol> syms;
+      std::vector<TSymbol> syms, refined;
       Parse(start, end, FirstPrices, syms);
-      for (const TBlockRange& b : SplitBlocks(start, syms))
-        EncodeBlock(b.Begin, b.End,
-                    std::vector<TSymbol>(syms.begin() + static_cast<ptrdiff_t>(b.SymBegin),
-                                         syms.begin() + static_cast<ptrdiff_t>(b.SymEnd)));
+      // Blocks cut from the first parse are parsed again with their own prices; the result is cut
+      // once more, as the better parse shows the better cuts, and each block refined and written.
+      for (int round = 0; round < kSplitRounds; ++round) {
+        bool last = round + 1 == kSplitRounds;
+        refined.clear();
+        for (const TBlockRange& b : SplitBlocks(start, syms)) {
+          std::vector<TSymbol> part(syms.begin() + static_cast<ptrdiff_t>(b.SymBegin),
+                                    syms.begin() + static_cast<ptrdiff_t>(b.SymEnd));
+          Refine(b.Begin, b.End, part);
+          if (last)
+            WriteBlocks(part);
+          else
+            refined.insert(refined.end(), part.begin(), part.end());
+        }
+        syms.swap(refined);
+      }
     }
     Writer.Flush();
   }
 
  private:
   uint32_t Hash(size_t i) const {
-    uint32_t v = (static_cast<uint32_t>(Data[i]) << 16) | (static_cast<uint32_t>(Data[i + 1]) << 8) |
-                 Data[i + 2];
+    uint32_t v = (static_cast<uint32_t>(Data[i]) << 16) |
+                 (static_cast<uint32_t>(Data[i + 1]) << 8) | Data[i + 2];
     return (v * 2654435761u) >> (32 - kHashBits);
   }
 
@@ -563,7 +575,8 @@ class TLh5Encoder {
     if (c.LitSingle < 0)
       for (int s = 0; s < kNumLit; ++s) bits += static_cast<double>(lit[s]) * c.LitLen[s];
     for (int j = 0; j < kNumDist; ++j)
-      bits += static_cast<double>(dist[j]) * ((c.DistSingle < 0 ? c.DistLen[j] : 0) + (j > 1 ? j - 1 : 0));
+      bits += static_cast<double>(dist[j]) *
+              ((c.DistSingle < 0 ? c.DistLen[j] : 0) + (j > 1 ? j - 1 : 0));
     return bits;
   }
 
@@ -577,8 +590,8 @@ class TLh5Encoder {
     }
   }
 
-  // Parses [from, to) again with the prices of its own codes and writes it as one or more blocks.
-  void EncodeBlock(size_t from, size_t to, std::vector<TSymbol> syms) {
+  // Parses [from, to) again with the prices of its own codes, a few times.
+  void Refine(size_t from, size_t to, std::vector<TSymbol>& syms) {
     uint32_t lit[kNumLit], dist[kNumDist];
     TBlockCodes codes;
     for (int pass = 0; pass < kRefinePasses; ++pass) {
@@ -587,6 +600,12 @@ class TLh5Encoder {
       BlockPrices.FromCodes(codes);
       Parse(from, to, BlockPrices, syms);
     }
+  }
+
+  // Writes symbols as one block, or several when there are too many for one.
+  void WriteBlocks(const std::vector<TSymbol>& syms) {
+    uint32_t lit[kNumLit], dist[kNumDist];
+    TBlockCodes codes;
     for (size_t b = 0; b < syms.size(); b += kMaxBlockSymbols) {
       size_t e = std::min(syms.size(), b + kMaxBlockSymbols);
       Count(syms, b, e, lit, dist);
@@ -599,6 +618,7 @@ class TLh5Encoder {
   }
 
   static constexpr int kRefinePasses = 2;
+  static constexpr int kSplitRounds = 1;
 
   const uint8_t* Data;
   size_t Size;

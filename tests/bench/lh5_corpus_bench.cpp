@@ -63,7 +63,10 @@ Bytes Build(const std::string& kind, size_t size) {
   if (kind == "text") {
     files = PickFiles("/usr/include", ".h", "", size, 1 << 20, true);
   } else if (kind == "binary") {
-    files = PickFiles("/usr/bin", "", "\x7f" "ELF", size, 4 << 20, false);
+    files = PickFiles("/usr/bin", "",
+                      "\x7f"
+                      "ELF",
+                      size, 4 << 20, false);
   } else if (kind == "compressed") {
     files = PickFiles("/usr/share/doc", ".gz", "\x1f\x8b", size, 1 << 20, true);
     if (files.empty()) files = PickFiles("/usr/share", ".gz", "\x1f\x8b", size, 1 << 20, true);
@@ -139,8 +142,9 @@ int main(int argc, char** argv) {
   const std::string jlha = ZUT_JLHA_PATH, lhasa = ZUT_LHASA_PATH, sevenzip = ZUT_7ZZ_PATH;
   size_t perKind = (mib << 20) / kinds.size();
 
-  std::printf("LH5 on %zu MiB (%zu MiB per kind); MB/s of expanded bytes; ratio = packed/original\n",
-              mib, perKind >> 20);
+  std::printf(
+      "LH5 on %zu MiB (%zu MiB per kind); MB/s of expanded bytes; ratio = packed/original\n", mib,
+      perKind >> 20);
   std::printf("%-11s %8s | %7s %7s %7s | %8s %8s | %8s %8s %8s | %s\n", "kind", "MiB", "ratio",
               "java", "gain", "enc MB/s", "java", "dec ours", "lhasa", "7zz", "check");
   size_t totalIn = 0, totalOurs = 0, totalJava = 0;
@@ -161,10 +165,12 @@ int main(int argc, char** argv) {
 
     fs::path lzh = scratch.Path / (kind + ".lzh");
     WriteFile(lzh, MakeLhaArchive("-lh5-", kind, packed, data));
-    double tl = lhasa.empty() ? -1 : TimeCommand(Quote(lhasa) + " pq " + Quote(lzh.string()) + " >/dev/null");
+    double tl = lhasa.empty()
+                    ? -1
+                    : TimeCommand(Quote(lhasa) + " pq " + Quote(lzh.string()) + " >/dev/null");
     double t7 = sevenzip.empty() ? -1
-                                 : TimeCommand(Quote(sevenzip) + " e -so -bd " + Quote(lzh.string()) +
-                                               " >/dev/null 2>&1");
+                                 : TimeCommand(Quote(sevenzip) + " e -so -bd " +
+                                               Quote(lzh.string()) + " >/dev/null 2>&1");
     // The Java archiver on the same bytes; its member's packed size (stored when it gave up).
     size_t javaSize = 0;
     double tj = -1;
@@ -174,7 +180,8 @@ int main(int argc, char** argv) {
       fs::path ja = scratch.Path / (kind + "-java.lzh");
       double wall = 0;
       tj = TimeCommand("cd " + Quote(scratch.Path.string()) + " && " + Quote(jlha) + " a0o5q " +
-                       Quote(ja.string()) + " " + Quote(kind) + " >/dev/null 2>&1", nullptr, &wall);
+                           Quote(ja.string()) + " " + Quote(kind) + " >/dev/null 2>&1",
+                       nullptr, &wall);
       totalJavaWall += wall;
       std::vector<TLhaMember> members;
       if (tj > 0 && ReadLhaArchive(ReadFile(ja), members) && members.size() == 1)
@@ -203,19 +210,22 @@ int main(int argc, char** argv) {
     double r = static_cast<double>(totalOurs) / static_cast<double>(totalIn);
     double jr = static_cast<double>(totalJava) / static_cast<double>(totalIn);
     std::printf("%-11s %8.1f | %7.4f %7.4f %6.2f%% | %8.2f %8.2f | %8.1f %8.1f %8.1f |\n", "all",
-                static_cast<double>(totalIn) / (1 << 20), r, jr, totalJava ? 100.0 * (1 - r / jr) : 0.0,
-                MBps(totalIn, totalEnc), MBps(totalIn, totalJavaSec), MBps(totalIn, totalDec),
-                MBps(totalIn, totalLhasa), MBps(totalIn, total7z));
+                static_cast<double>(totalIn) / (1 << 20), r, jr,
+                totalJava ? 100.0 * (1 - r / jr) : 0.0, MBps(totalIn, totalEnc),
+                MBps(totalIn, totalJavaSec), MBps(totalIn, totalDec), MBps(totalIn, totalLhasa),
+                MBps(totalIn, total7z));
   }
-  std::printf("(CPU seconds, user + system: ours in process, best of 3 decodes; java, lhasa, 7zz: the\n"
-              " whole process with its start-up, all its threads; java: jlha a0o5q wall %.1f s)\n",
-              totalJavaWall);
+  std::printf(
+      "(CPU seconds, user + system: ours in process, best of 3 decodes; java, lhasa, 7zz: the\n"
+      " whole process with its start-up, all its threads; java: jlha a0o5q wall %.1f s)\n",
+      totalJavaWall);
 
   // Peak memory of expanding one entry: a 4 KiB entry against the largest one.
   const std::string zutset = ZUT_ZUTSET_PATH;
   if (!zutset.empty() && !hugeEntry.empty()) {
     std::printf("\npeak memory of `zutset test` (max RSS):\n");
-    Bytes small(hugeEntry.begin(), hugeEntry.begin() + static_cast<ptrdiff_t>(std::min<size_t>(4096, hugeEntry.size())));
+    Bytes small(hugeEntry.begin(), hugeEntry.begin() + static_cast<ptrdiff_t>(std::min<size_t>(
+                                                           4096, hugeEntry.size())));
     for (const Bytes* entry : {&small, &hugeEntry}) {
       TMemoryStream out;
       TArchiveWriter w(out, "LH5", 0);
@@ -224,7 +234,8 @@ int main(int argc, char** argv) {
       fs::path a = scratch.Path / "entry.arc";
       WriteFile(a, out.Data);
       long rss = 0;
-      double t = TimeCommand(Quote(zutset) + " test " + Quote(a.string()) + " >/dev/null 2>&1", &rss);
+      double t =
+          TimeCommand(Quote(zutset) + " test " + Quote(a.string()) + " >/dev/null 2>&1", &rss);
       std::printf("  entry of %10zu bytes (%9zu packed): %6ld KiB%s\n", entry->size(),
                   out.Data.size(), rss, t < 0 ? "  (zutset test failed)" : "");
     }

@@ -1,8 +1,9 @@
 // TArchiveWriter: archives expand back through TCompress on the virtual machine, for every
 // method, with names, dates, attributes, fallback to stored, checksums and keys.
+#include "builder/archive_writer.h"
+
 #include <gtest/gtest.h>
 
-#include "builder/archive_writer.h"
 #include "builder/builder_fixtures.h"
 #include "common/bytes.h"
 #include "compress/compress.h"
@@ -28,7 +29,8 @@ class WriterRoundTrip : public ::testing::Test {
     Engine.SetTargetPath("C:\\out");
     Engine.MakeDirectories = true;
   }
-  Bytes Write(const std::vector<TFile>& files, int32_t key, std::vector<TWrittenEntry>* info = nullptr) {
+  Bytes Write(const std::vector<TFile>& files, int32_t key,
+              std::vector<TWrittenEntry>* info = nullptr) {
     TMemoryStream out;
     TArchiveWriter w(out, "LH5", key);
     for (const TFile& f : files) w.AddEntry(f.Name, f.Data, f.Method, kDate, 0x22, f.LockFlag);
@@ -49,7 +51,10 @@ class WriterRoundTrip : public ::testing::Test {
 
 TEST_F(WriterRoundTrip, EveryMethodAndSize) {
   std::vector<TFile> files;
-  const Bytes contents[] = {Bytes{}, Bytes{'x'}, WordText(20000, 1), Bytes(100000, 7),
+  const Bytes contents[] = {Bytes{},
+                            Bytes{'x'},
+                            WordText(20000, 1),
+                            Bytes(100000, 7),
                             RandomBytes(5000, 2),
                             Concat({WordText(3000, 3), RandomBytes(300, 4), Bytes(900, 0)})};
   const M methods[] = {M::coNone, M::coRLE, M::coLZH, M::coLZH5};

@@ -31,9 +31,21 @@ inline Bytes Concat(std::initializer_list<Bytes> parts) {
 
 // Words from a small vocabulary: text-like, with many matches of every length and distance.
 inline Bytes WordText(size_t n, uint32_t seed) {
-  static const char* const kWords[] = {"the ", "setup ", "archive ", "window ", "folder ",
-                                       "install ", "of ", "a ", "compressed ", "file\n",
-                                       "to ", "and ", "#include <stdio.h>\n", "\t", "0x1A, "};
+  static const char* const kWords[] = {"the ",
+                                       "setup ",
+                                       "archive ",
+                                       "window ",
+                                       "folder ",
+                                       "install ",
+                                       "of ",
+                                       "a ",
+                                       "compressed ",
+                                       "file\n",
+                                       "to ",
+                                       "and ",
+                                       "#include <stdio.h>\n",
+                                       "\t",
+                                       "0x1A, "};
   std::mt19937 rng(seed);
   Bytes b;
   while (b.size() < n) {

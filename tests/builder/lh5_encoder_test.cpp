@@ -1,8 +1,8 @@
 // EncodeLH5: every kind of input decodes back to itself through the engine's decoder.
 #include <gtest/gtest.h>
 
-#include "builder/encoders.h"
 #include "builder/builder_fixtures.h"
+#include "builder/encoders.h"
 
 namespace zut::test {
 namespace {
@@ -21,7 +21,8 @@ std::vector<TCase> Cases() {
       {"three equal bytes", Bytes(3, 'z')},
       {"run of 300", Bytes(300, 0)},
       {"long run", Bytes(1 << 20, 0xAB)},
-      {"all byte values", [] {
+      {"all byte values",
+       [] {
          Bytes b(256);
          for (int i = 0; i < 256; ++i) b[static_cast<size_t>(i)] = static_cast<uint8_t>(i);
          return b;
@@ -32,8 +33,8 @@ std::vector<TCase> Cases() {
       // Matches at the largest distance, and just out of reach.
       {"period 8192", Concat({period8192, period8192, period8192})},
       {"period 8193", Concat({period8193, period8193})},
-      {"mixed", Concat({WordText(70000, 4), RandomBytes(30000, 5), Bytes(70000, ' '),
-                        WordText(5000, 6)})},
+      {"mixed",
+       Concat({WordText(70000, 4), RandomBytes(30000, 5), Bytes(70000, ' '), WordText(5000, 6)})},
       // More than a chunk of input, with matches across the chunk boundary.
       {"over a chunk", Concat({WordText((1 << 20) - 100, 9), WordText(5000, 9)})},
   };
@@ -53,8 +54,9 @@ TEST(EncodeLH5, RoundTripsThroughTheDecoder) {
 }
 
 TEST(EncodeLH5, CompressesWhatRepeats) {
-  const std::pair<Bytes, double> cases[] = {
-      {Bytes(1 << 20, 0xAB), 0.002}, {WordText(300000, 1), 0.4}, {RandomBytes(100000, 3, 4), 0.285}};
+  const std::pair<Bytes, double> cases[] = {{Bytes(1 << 20, 0xAB), 0.002},
+                                            {WordText(300000, 1), 0.4},
+                                            {RandomBytes(100000, 3, 4), 0.285}};
   for (const auto& [data, ratio] : cases) {
     Bytes packed = EncodeLH5(data.data(), data.size());
     EXPECT_LT(static_cast<double>(packed.size()), ratio * static_cast<double>(data.size()));

@@ -70,11 +70,13 @@ inline std::vector<Bytes> PickFiles(const fs::path& dir, const std::string& suff
     std::error_code e2;
     if (!e.is_regular_file(e2) || e.is_symlink(e2)) return;
     std::string n = e.path().filename().string();
-    if (n.size() >= suffix.size() && n.compare(n.size() - suffix.size(), suffix.size(), suffix) == 0)
+    if (n.size() >= suffix.size() &&
+        n.compare(n.size() - suffix.size(), suffix.size(), suffix) == 0)
       paths.push_back(e.path());
   };
   if (recursive) {
-    for (fs::recursive_directory_iterator it(dir, fs::directory_options::skip_permission_denied, ec),
+    for (fs::recursive_directory_iterator
+             it(dir, fs::directory_options::skip_permission_denied, ec),
          end;
          !ec && it != end; it.increment(ec))
       consider(*it);

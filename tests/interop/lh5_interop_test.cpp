@@ -31,9 +31,13 @@ const std::vector<TCorpusFile>& Corpus() {
       for (const Bytes& b : pieces) c.push_back({kind + std::to_string(c.size()), kind, b});
     };
     add("text", JoinInto(PickFiles("/usr/include", ".h", "", 400000, 100000, false), 200000));
-    add("binary", JoinInto(PickFiles("/usr/bin", "", "\x7f" "ELF", 600000, 300000, false), 300000));
-    add("compressed", JoinInto(PickFiles("/usr/share/doc", ".gz", "\x1f\x8b", 200000, 60000, true),
-                               200000));
+    add("binary", JoinInto(PickFiles("/usr/bin", "",
+                                     "\x7f"
+                                     "ELF",
+                                     600000, 300000, false),
+                           300000));
+    add("compressed",
+        JoinInto(PickFiles("/usr/share/doc", ".gz", "\x1f\x8b", 200000, 60000, true), 200000));
     add("repetitive", {RepetitiveData(400000, 1), Bytes(300000, 0)});
     std::mt19937 rng(5);
     Bytes noise(150000);  // over 64 Ki literals: more than one block's worth of symbols
@@ -49,7 +53,8 @@ class Lh5Interop : public ::testing::Test {
   void SetUp() override {
     ASSERT_FALSE(Scratch.Path.empty());
     if (Packed.empty())
-      for (const TCorpusFile& f : Corpus()) Packed.push_back(EncodeLH5(f.Data.data(), f.Data.size()));
+      for (const TCorpusFile& f : Corpus())
+        Packed.push_back(EncodeLH5(f.Data.data(), f.Data.size()));
   }
   // One archive with every corpus file as a member.
   fs::path WriteOurArchive() {
@@ -106,7 +111,7 @@ TEST_F(Lh5Interop, OurStreamsDecodeWith7Zip) {
   fs::path a = WriteOurArchive();
   fs::path out = Scratch.Path / "7zz";
   ASSERT_TRUE(RunCommand(Quote(ZUT_7ZZ_PATH) + " x -y -bd -o" + Quote(out.string()) + " " +
-                  Quote(a.string()) + " >/dev/null"));
+                         Quote(a.string()) + " >/dev/null"));
   ExpectExtracted(out);
 }
 
@@ -125,15 +130,17 @@ TEST_F(Lh5Interop, JavaLibraryAndOursReadEachOther) {
     padded.insert(padded.end(), {0, 0});
     WriteFile(ours, padded);
     encode += " " + Quote(in.string()) + " " + Quote((Scratch.Path / (f.Name + ".java")).string());
-    decode += " " + Quote(ours.string()) + " " + Quote((Scratch.Path / (f.Name + ".back")).string()) +
-              " " + std::to_string(f.Data.size());
+    decode += " " + Quote(ours.string()) + " " +
+              Quote((Scratch.Path / (f.Name + ".back")).string()) + " " +
+              std::to_string(f.Data.size());
   }
   ASSERT_TRUE(RunCommand(encode));
   ASSERT_TRUE(RunCommand(decode));
   for (const TCorpusFile& f : Corpus()) {
     Bytes javaStream = ReadFile(Scratch.Path / (f.Name + ".java"));
     EXPECT_TRUE(DecodeOurs(javaStream, f.Data.size()) == f.Data) << "Java stream of " << f.Name;
-    EXPECT_TRUE(ReadFile(Scratch.Path / (f.Name + ".back")) == f.Data) << "our stream of " << f.Name;
+    EXPECT_TRUE(ReadFile(Scratch.Path / (f.Name + ".back")) == f.Data)
+        << "our stream of " << f.Name;
   }
 }
 
