@@ -16,6 +16,16 @@ constexpr char kQuestionCaption[] = "Error";
 // A scan list names entries; more than this much expanded text is not a scan list.
 constexpr int64_t kMaxScanListSize = 16 * 1024 * 1024;
 
+// A file of ours may have come out of an archive read-only; it goes all the same.
+void DeleteOwnFile(const std::string& path) {
+  if (Platform().DeleteFile(path)) return;
+  const uint32_t attr = Platform().GetFileAttributes(path);
+  if (attr != faInvalid && (attr & faReadOnly) && !(attr & faDirectory)) {
+    Platform().SetFileAttributes(path, attr & ~faReadOnly);
+    Platform().DeleteFile(path);
+  }
+}
+
 // Deletes a file of ours when the step that made it ends, whichever way it ends.
 class TTempFile {
  public:
@@ -24,7 +34,7 @@ class TTempFile {
   TTempFile(const TTempFile&) = delete;
   TTempFile& operator=(const TTempFile&) = delete;
   void Delete() {
-    if (!Path.empty()) Platform().DeleteFile(Path);
+    if (!Path.empty()) DeleteOwnFile(Path);
     Path.clear();
   }
 
@@ -295,7 +305,7 @@ void TSegCompress::CopySpanned(TStream* dest, int64_t Count, bool showProgress) 
 std::string TSegCompress::MakeTempName(const std::string& folder, const std::string& baseName,
                                        const std::string& ext) {
   std::string name = ExcludeTrailingBackslash(folder) + "\\" + baseName + ext;
-  if (Platform().FileExists(name)) Platform().DeleteFile(name);
+  if (Platform().FileExists(name)) DeleteOwnFile(name);
   return name;
 }
 

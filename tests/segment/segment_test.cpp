@@ -153,6 +153,19 @@ TEST_F(SegmentTest, ScanListLinesAndTemplates) {
   ExpectNoLeftovers(segs);
 }
 
+TEST_F(SegmentTest, ReadOnlyScanListFileIsRemovedToo) {
+  // The scan list comes out of its archive with the attributes stored there.
+  auto s = MakeStream(P, kTwoArchives);
+  const auto m = MapStream(s);
+  TSegScanHeader h;
+  h.Parse(s.data() + m.Scan[1]);
+  s[m.Scan[1] + TSegScanHeader::kSize + h.TemplateLength + kArchiveHeaderSize + 6] |= faReadOnly;
+  auto segs = WriteCut(P, kSet, s, {});
+  auto r = Reader();
+  ASSERT_EQ(Run(*r), "");
+  ExpectNoLeftovers(segs);
+}
+
 TEST_F(SegmentTest, PropertySetters) {
   P.AddDir("C:\\Some\\Folder");
   ASSERT_TRUE(P.SetCurrentDir("C:\\Some\\Folder"));

@@ -251,29 +251,34 @@ TEST_F(ZutsetSetTest, DamagedAndIncompleteSets) {
             std::string::npos)
       << r.Err;
 
-  // Not a set at all.
+  // Not a set at all; a wrong command line.
   WriteText(Dir / "plain" / "readme.txt", "hello");
   r = Zutset("list " + (Dir / "plain").string());
   EXPECT_NE(r.Code, 0);
+  EXPECT_EQ(Zutset("build --config").Code, 2);
+  EXPECT_EQ(Zutset("extract " + set.string()).Code, 2);
 }
 
 TEST_F(ZutsetSetTest, ExtractKeepsToTheOutputFolder) {
-  // A set made by the library with hostile names: they are refused, the rest is extracted.
+  // A set made by the library with hostile names: they are reduced to safe relative paths below
+  // the output folder, as for single archives; a name with nothing left is skipped.
   TPosixPlatform host;
   TPlatformScope scope(host);
+  const std::vector<std::string> names = {"good.txt",           "..\\evil.txt", "\\abs.txt",
+                                          "sub\\..\\..\\x.txt", "..",           "C:\\drive.txt"};
   const fs::path arc = Dir / "arc0";
   {
     auto out = host.OpenFile(arc.string(), TFileAccess::faReadWrite, TFileShare::fsExclusive,
                              TFileDisposition::fdCreateAlways);
     ASSERT_TRUE(out);
     TArchiveWriter w(*out, "NON", 0);
-    for (const char* name : {"good.txt", "..\\evil.txt", "\\abs.txt", "sub\\..\\..\\x.txt"})
+    for (const auto& name : names)
       w.AddEntry(name, {'d'}, TCompressionMethod::coNone, 0, faArchive);
     w.Finish();
   }
   TSegSetArchive a;
   a.Template = "C:\\APP\\*.*";
-  a.ScanNames = {"good.txt", "..\\evil.txt", "\\abs.txt", "sub\\..\\..\\x.txt"};
+  a.ScanNames = names;
   a.ArchivePath = arc.string();
   TSegSetArchive b = a;
   b.Template = "..\\..\\up\\*.*";
@@ -283,17 +288,16 @@ TEST_F(ZutsetSetTest, ExtractKeepsToTheOutputFolder) {
   WriteSegmentSet(o, {a, b});
 
   const TResult r = Zutset("extract " + o.OutDir + " " + (Dir / "x").string());
-  EXPECT_EQ(r.Code, 1);
-  EXPECT_TRUE(fs::exists(Dir / "x" / "APP" / "good.txt"));
-  EXPECT_NE(r.Err.find("unsafe entry name \"..\\evil.txt\""), std::string::npos) << r.Err;
-  EXPECT_NE(r.Err.find("leaves the output folder"), std::string::npos) << r.Err;
+  EXPECT_EQ(r.Code, 1) << r.Err;
+  EXPECT_NE(r.Err.find(": ..: no usable file name, skipped"), std::string::npos) << r.Err;
+  for (const char* f : {"APP/good.txt", "APP/evil.txt", "APP/abs.txt", "APP/sub/x.txt",
+                        "APP/drive.txt", "up/good.txt", "up/evil.txt"})
+    EXPECT_TRUE(fs::exists(Dir / "x" / f)) << f;
   EXPECT_FALSE(fs::exists(Dir / "evil.txt"));
-  EXPECT_FALSE(fs::exists(Dir / "x" / "evil.txt"));
-  EXPECT_FALSE(fs::exists("/abs.txt"));
   EXPECT_FALSE(fs::exists(Dir / "up"));
-  EXPECT_EQ(std::distance(fs::recursive_directory_iterator(Dir / "x"),
-                          fs::recursive_directory_iterator()),
-            2);  // APP and APP/good.txt
+  EXPECT_FALSE(fs::exists("/abs.txt"));
+  for (const auto& e : fs::recursive_directory_iterator(Dir / "x"))
+    EXPECT_EQ(e.path().string().rfind((Dir / "x").string(), 0), 0u) << e.path();
 }
 
 }  // namespace

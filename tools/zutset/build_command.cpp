@@ -1,12 +1,347 @@
-#include <cstdio>
+// zutset build: one archive per payload folder, the scan lists, and the segment files of at most
+// the disk size, with install.exe and install.cfg beside segment 1 (which gives up their room).
+#include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <iostream>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "builder/archive_writer.h"
+#include "builder/segment_writer.h"
+#include "common/text.h"
+#include "compress/compress.h"
+#include "platform/platform.h"
+#include "platform/posix/posix_platform.h"
 #include "tools/zutset/commands.h"
 
 namespace zut::tool {
 
-int RunBuild(const TArgs&) {
-  std::fputs("zutset: build is not available yet\n", stderr);
-  return kExitUsage;
+namespace {
+
+constexpr char kBaseName[] = "zutsetup";
+// The installer's disk prompts name three-digit segments only.
+constexpr uint32_t kMaxDisks = 999;
+
+struct TBuildArgs {
+  std::string Config, Payload, Out, InstallExe;
+  TCompressionMethod Method = TCompressionMethod::coLZH5;
+  int64_t DiskSize = kDefaultSegSize;
+};
+
+class EBuildError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+// A command line that cannot be understood (exit code 2).
+class EUsageError : public EBuildError {
+ public:
+  using EBuildError::EBuildError;
+};
+
+std::string PlatformPath(const std::string& path) { return TPosixPlatform::FromHost(path); }
+std::string HostPath(const std::string& path) { return TPosixPlatform::ToHost(path); }
+
+std::string Join(const std::string& folder, const std::string& name) {
+  return ExcludeTrailingBackslash(folder) + "\\" + name;
+}
+
+bool ParseSize(const std::string& s, int64_t& v) {
+  if (s.empty() || s.size() > 12 || !std::all_of(s.begin(), s.end(), ::isdigit)) return false;
+  v = std::stoll(s);
+  return true;
+}
+
+TBuildArgs ParseArgs(const std::vector<std::string>& args) {
+  TBuildArgs a;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& k = args[i];
+    if (i + 1 >= args.size()) throw EUsageError("missing value after " + k);
+    const std::string v =
+        k == "--method" || k == "--disk-size" ? args[++i] : PlatformPath(args[++i]);
+    if (k == "--config") {
+      a.Config = v;
+    } else if (k == "--payload") {
+      a.Payload = v;
+    } else if (k == "--out") {
+      a.Out = v;
+    } else if (k == "--install-exe") {
+      a.InstallExe = v;
+    } else if (k == "--method") {
+      const std::string m = LowerCase(v);
+      if (m == "lh5")
+        a.Method = TCompressionMethod::coLZH5;
+      else if (m == "lzh")
+        a.Method = TCompressionMethod::coLZH;
+      else if (m == "rle")
+        a.Method = TCompressionMethod::coRLE;
+      else if (m == "none")
+        a.Method = TCompressionMethod::coNone;
+      else
+        throw EUsageError("unknown method \"" + v + "\" (lh5, lzh, rle or none)");
+    } else if (k == "--disk-size") {
+      if (!ParseSize(v, a.DiskSize) || a.DiskSize <= TSegIDHeader::kSize)
+        throw EUsageError("--disk-size wants a number of bytes above 8, not \"" + v + "\"");
+    } else {
+      throw EUsageError("unknown option " + k);
+    }
+  }
+  if (a.Config.empty()) throw EUsageError("--config install.cfg is required");
+  if (a.Payload.empty()) throw EUsageError("--payload DIR is required");
+  if (a.Out.empty()) throw EUsageError("--out DIR is required");
+  return a;
+}
+
+struct TPayloadFile {
+  std::string Path;  // platform path
+  std::string Name;  // bare name, as stored
+  int64_t Size = 0;
+};
+
+struct TPayloadFolder {
+  std::string Template;  // relative folder + "\*.*"
+  std::vector<TPayloadFile> Files;
+};
+
+// Windows cannot hold these in a file name; the installer would fail on them.
+bool FitsWindowsName(const std::string& n) {
+  if (n.empty() || n.back() == ' ' || n.back() == '.') return false;
+  for (unsigned char c : n)
+    if (c < 32 || std::string("\\/:*?\"<>|").find(static_cast<char>(c)) != std::string::npos)
+      return false;
+  return true;
+}
+
+void WalkPayload(const std::string& dir, const std::string& rel, std::vector<TPayloadFolder>& out,
+                 std::vector<std::string>& problems) {
+  auto entries = Platform().FindFiles(Join(dir, "*"));
+  std::sort(entries.begin(), entries.end(), [](const TFindData& a, const TFindData& b) {
+    return UpperCase(a.Name) < UpperCase(b.Name);
+  });
+  TPayloadFolder folder;
+  folder.Template = rel + "\\*.*";
+  std::vector<std::string> subdirs;
+  for (const auto& e : entries) {
+    if (e.Name == "." || e.Name == "..") continue;
+    if (!FitsWindowsName(e.Name)) {
+      problems.push_back("name not usable on Windows or in a scan list: \"" + rel + "\\" + e.Name +
+                         "\"");
+      continue;
+    }
+    if (e.Attributes & faDirectory) {
+      subdirs.push_back(e.Name);
+      continue;
+    }
+    if (e.Size > 0x7FFFFFFF) {
+      problems.push_back("file over 2 GiB: " + rel + "\\" + e.Name);
+      continue;
+    }
+    folder.Files.push_back({Join(dir, e.Name), e.Name, e.Size});
+  }
+  if (!folder.Files.empty()) out.push_back(std::move(folder));
+  for (const auto& s : subdirs) WalkPayload(Join(dir, s), rel + "\\" + s, out, problems);
+}
+
+std::vector<uint8_t> ReadWhole(const std::string& path, int32_t& dosDate) {
+  auto f = Platform().OpenFile(path, TFileAccess::faRead, TFileShare::fsDenyWrite,
+                               TFileDisposition::fdOpenExisting);
+  if (!f) throw EBuildError("cannot open " + HostPath(path));
+  const int64_t size = f->Size();
+  if (size < 0 || size > 0x7FFFFFFF) throw EBuildError("cannot read " + HostPath(path));
+  std::vector<uint8_t> data(static_cast<size_t>(size));
+  if (size > 0) f->ReadBuffer(data.data(), static_cast<int32_t>(size));
+  if (!f->GetDosDateTime(dosDate)) dosDate = 0;
+  return data;
+}
+
+void CopyWhole(const std::string& from, const std::string& to) {
+  int32_t date = 0;
+  const auto data = ReadWhole(from, date);
+  auto f = Platform().OpenFile(to, TFileAccess::faWrite, TFileShare::fsExclusive,
+                               TFileDisposition::fdCreateAlways);
+  if (!f) throw EBuildError("cannot create " + HostPath(to));
+  if (!data.empty()) f->WriteBuffer(data.data(), static_cast<int32_t>(data.size()));
+  if (date) f->SetDosDateTime(date);
+}
+
+// The file-name parts of the [Files] sources that the payload does not hold.
+std::vector<std::string> MissingConfigFiles(const std::string& config,
+                                            const std::map<std::string, std::string>& byName) {
+  std::vector<std::string> missing;
+  for (const auto& key : Platform().GetProfileKeys(config, "Files")) {
+    const std::string value = Platform().GetProfileString(config, "Files", key, "");
+    const std::string source = value.substr(0, value.find('~'));
+    const std::string name = ExtractFileName(source);
+    if (name.empty() || !byName.count(UpperCase(name)))
+      missing.push_back("[Files] " + key + "=" + value + ": \"" + name +
+                        "\" is not in the payload");
+  }
+  return missing;
+}
+
+// A folder of our own for the archives while they wait for their turn in the stream.
+class TScratchFolder {
+ public:
+  explicit TScratchFolder(std::string path) : Path(std::move(path)) {
+    if (!Platform().CreateDir(Path)) throw EBuildError("cannot create " + HostPath(Path));
+  }
+  ~TScratchFolder() {
+    for (const auto& e : Platform().FindFiles(Join(Path, "*")))
+      if (!(e.Attributes & faDirectory)) Platform().DeleteFile(Join(Path, e.Name));
+    Platform().RemoveDir(Path);
+  }
+  TScratchFolder(const TScratchFolder&) = delete;
+  TScratchFolder& operator=(const TScratchFolder&) = delete;
+  std::string Path;
+};
+
+class TTerminalProgress {
+ public:
+  TTerminalProgress() : On(::isatty(2) != 0) {}
+  void Show(const std::string& what, int64_t done, int64_t total) {
+    if (!On) return;
+    const int pct = total > 0 ? static_cast<int>(done * 100 / total) : 100;
+    if (pct == Last && what == LastWhat) return;
+    Last = pct;
+    LastWhat = what;
+    std::fprintf(stderr, "\r%-40s %3d%%", what.c_str(), pct);
+    if (done >= total) std::fprintf(stderr, "\n");
+    std::fflush(stderr);
+  }
+
+ private:
+  bool On;
+  int Last = -1;
+  std::string LastWhat;
+};
+
+int Build(const TBuildArgs& a) {
+  TPlatform& p = Platform();
+  if (!p.FileExists(a.Config)) throw EBuildError("configuration not found: " + HostPath(a.Config));
+  if (!p.DirectoryExists(a.Payload))
+    throw EBuildError("payload folder not found: " + HostPath(a.Payload));
+  if (!a.InstallExe.empty() && !p.FileExists(a.InstallExe))
+    throw EBuildError("install.exe not found: " + HostPath(a.InstallExe));
+
+  // The payload: every folder that holds files becomes one archive.
+  std::vector<TPayloadFolder> folders;
+  std::vector<std::string> problems;
+  std::string rootName = ExtractFileName(ExcludeTrailingBackslash(p.ExpandFileName(a.Payload)));
+  if (rootName.empty()) rootName = "payload";
+  WalkPayload(a.Payload, rootName, folders, problems);
+  // The installer puts every file into one working folder, so bare names must differ.
+  std::map<std::string, std::string> byName;
+  for (const auto& f : folders)
+    for (const auto& file : f.Files) {
+      auto [it, fresh] = byName.emplace(UpperCase(file.Name), file.Path);
+      if (!fresh)
+        problems.push_back("two payload files share the name " + file.Name + ": " +
+                           HostPath(it->second) + " and " + HostPath(file.Path));
+    }
+  for (auto& m : MissingConfigFiles(a.Config, byName)) problems.push_back(std::move(m));
+  if (folders.empty())
+    problems.push_back("the payload folder holds no files: " + HostPath(a.Payload));
+  if (!problems.empty()) {
+    for (const auto& m : problems) std::cerr << "zutset build: " << m << "\n";
+    return kExitDamaged;
+  }
+
+  // Disk 1 carries install.exe and install.cfg beside segment 1.
+  const int64_t cfgSize = p.GetFileSize(a.Config);
+  const int64_t exeSize = a.InstallExe.empty() ? 0 : p.GetFileSize(a.InstallExe);
+  const int64_t firstSeg = a.DiskSize - cfgSize - exeSize;
+  if (firstSeg <= TSegIDHeader::kSize)
+    throw EBuildError("install.exe (" + std::to_string(exeSize) + " bytes) and install.cfg (" +
+                      std::to_string(cfgSize) +
+                      " bytes) leave no room for segment 1 on a disk of " +
+                      std::to_string(a.DiskSize) + " bytes; choose a larger --disk-size");
+
+  if (!p.DirectoryExists(a.Out)) {
+    TCompress::MakeDirectoryPath(a.Out);
+    if (!p.DirectoryExists(a.Out)) throw EBuildError("cannot create " + HostPath(a.Out));
+  }
+  // Segments of an earlier build would be mistaken for part of this set.
+  for (const auto& e : p.FindFiles(Join(a.Out, std::string(kBaseName) + ".*")))
+    if (!(e.Attributes & faDirectory) && e.Name.size() > 9 &&
+        std::all_of(e.Name.begin() + 9, e.Name.end(), ::isdigit))
+      p.DeleteFile(Join(a.Out, e.Name));
+
+  TTerminalProgress progress;
+  TScratchFolder scratch(Join(a.Out, std::string(kBaseName) + ".tmp"));
+  std::vector<TSegSetArchive> archives;
+  size_t fileCount = 0, filesDone = 0;
+  int64_t payloadBytes = 0;
+  for (const auto& f : folders) fileCount += f.Files.size();
+  for (size_t i = 0; i < folders.size(); ++i) {
+    TSegSetArchive arc;
+    arc.Template = folders[i].Template;
+    arc.ArchivePath = Join(scratch.Path, "arc" + std::to_string(i));
+    auto out = p.OpenFile(arc.ArchivePath, TFileAccess::faReadWrite, TFileShare::fsExclusive,
+                          TFileDisposition::fdCreateAlways);
+    if (!out) throw EBuildError("cannot create " + HostPath(arc.ArchivePath));
+    TArchiveWriter w(*out, MethodCode(a.Method), 0);
+    for (const auto& file : folders[i].Files) {
+      int32_t date = 0;
+      const auto data = ReadWhole(file.Path, date);
+      uint32_t attr = p.GetFileAttributes(file.Path);
+      if (attr == faInvalid) attr = faArchive;
+      w.AddEntry(file.Name, data, a.Method, date,
+                 static_cast<uint16_t>(attr & (faReadOnly | faHidden | faSysFile | faArchive)));
+      arc.ScanNames.push_back(file.Name);
+      payloadBytes += static_cast<int64_t>(data.size());
+      progress.Show("compressing", static_cast<int64_t>(++filesDone),
+                    static_cast<int64_t>(fileCount));
+    }
+    w.Finish();
+    archives.push_back(std::move(arc));
+  }
+
+  TSegSetOptions o;
+  o.OutDir = a.Out;
+  o.BaseName = kBaseName;
+  o.SegSize = a.DiskSize;
+  o.FirstSegSize = firstSeg;
+  o.ScanMethod = a.Method;
+  o.OnProgress = [&](int64_t done, int64_t total) {
+    progress.Show("writing segments", done, total);
+  };
+  const auto segments = WriteSegmentSet(o, archives);
+  if (segments.size() > kMaxDisks) {
+    for (const auto& s : segments) p.DeleteFile(s);
+    throw EBuildError("the set needs " + std::to_string(segments.size()) +
+                      " disks; the installer asks for at most 999: choose a larger --disk-size");
+  }
+  CopyWhole(a.Config, Join(a.Out, "install.cfg"));
+  if (!a.InstallExe.empty()) CopyWhole(a.InstallExe, Join(a.Out, "install.exe"));
+
+  std::cout << "payload: " << fileCount << " files, " << payloadBytes << " bytes in "
+            << archives.size() << " archive(s), method " << MethodCode(a.Method) << "\n";
+  if (firstSeg < a.DiskSize)
+    std::cout << "disk 1 also holds " << (exeSize ? "install.exe and " : "") << "install.cfg ("
+              << exeSize + cfgSize << " bytes): segment 1 is limited to " << firstSeg << " bytes\n";
+  for (const auto& s : segments)
+    std::cout << "  " << ExtractFileName(s) << "  " << p.GetFileSize(s) << " bytes\n";
+  std::cout << segments.size() << " segment(s) of at most " << a.DiskSize << " bytes in "
+            << HostPath(a.Out) << "\n";
+  return kExitOk;
+}
+
+}  // namespace
+
+int RunBuild(const TArgs& args) {
+  try {
+    return Build(ParseArgs(args));
+  } catch (const EUsageError& e) {
+    std::cerr << "zutset build: " << e.what() << "\n";
+    return kExitUsage;
+  } catch (const std::exception& e) {
+    std::cerr << "zutset build: " << e.what() << "\n";
+  }
+  return kExitDamaged;
 }
 
 }  // namespace zut::tool

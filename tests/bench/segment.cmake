@@ -1,0 +1,8 @@
+# Segment sets on host files: builder throughput, segment reader against bare LH5 expansion of
+# the same archives, peak memory. Prints figures only:
+#   build/<tree>/tests/bench/bench_segment [payload MiB] [files]
+if(TARGET zut_builder AND TARGET zut_platform_posix)
+  add_executable(bench_segment segment_bench.cpp)
+  target_include_directories(bench_segment PRIVATE ${PROJECT_SOURCE_DIR}/src)
+  target_link_libraries(bench_segment PRIVATE zut_builder zut_segment zut_platform_posix)
+endif()

@@ -1,0 +1,207 @@
+// Segment sets on host files: builder throughput (LH5 archives + segment writer), extraction
+// through the segment reader against bare LH5 expansion of the same archives, and the peak
+// resident memory after each phase. Prints figures only.
+//   bench_segment [payload MiB (64)] [files (64)]
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "builder/archive_writer.h"
+#include "builder/segment_writer.h"
+#include "common/text.h"
+#include "compress/compress.h"
+#include "platform/posix/posix_platform.h"
+#include "segment/segment.h"
+
+namespace {
+
+using namespace zut;
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+double Seconds(Clock::time_point since) {
+  return std::chrono::duration<double>(Clock::now() - since).count();
+}
+
+long PeakKiB() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return u.ru_maxrss;
+}
+
+// Mixed content that compresses like real files: text-like lines, a table of numbers, some noise.
+std::vector<uint8_t> MakeFile(size_t size, uint32_t seed) {
+  std::vector<uint8_t> d;
+  d.reserve(size);
+  uint32_t x = seed * 2654435761u + 1;
+  const char* words[] = {"setup ", "disk ",    "segment ", "archive ", "file ",    "the ",
+                         "of ",    "install ", "folder ",  "windows ", "program ", "data "};
+  while (d.size() < size) {
+    x = x * 1103515245u + 12345u;
+    const uint32_t kind = (x >> 16) % 8;
+    if (kind < 5) {
+      for (int i = 0; i < 12; ++i) {
+        x = x * 1103515245u + 12345u;
+        for (const char* w = words[(x >> 16) % 12]; *w; ++w) d.push_back(static_cast<uint8_t>(*w));
+      }
+      d.push_back('\r');
+      d.push_back('\n');
+    } else if (kind < 7) {
+      const std::string n =
+          std::to_string((x >> 8) % 100000) + ";" + std::to_string((x >> 3) % 977) + "\r\n";
+      d.insert(d.end(), n.begin(), n.end());
+    } else {
+      for (int i = 0; i < 64; ++i) {
+        x = x * 1103515245u + 12345u;
+        d.push_back(static_cast<uint8_t>(x >> 24));
+      }
+    }
+  }
+  d.resize(size);
+  return d;
+}
+
+// The platform's spelling of a host path.
+std::string P(const fs::path& p) {
+  std::string s = p.string();
+  for (char& c : s)
+    if (c == '/') c = '\\';
+  return s;
+}
+
+}  // namespace
+
+// Runs a phase in a child process, so that its peak resident memory is its own; returns the
+// wall time and the child's peak (KiB).
+template <typename F>
+double InChild(F phase, long& peakKiB) {
+  std::fflush(stdout);
+  int fds[2];
+  if (pipe(fds) != 0) std::exit(1);
+  const auto t = Clock::now();
+  const pid_t pid = fork();
+  if (pid == 0) {
+    close(fds[0]);
+    phase();
+    const long kib = PeakKiB();
+    if (write(fds[1], &kib, sizeof kib) != sizeof kib) _exit(1);
+    std::fflush(stdout);
+    _exit(0);
+  }
+  close(fds[1]);
+  peakKiB = 0;
+  if (read(fds[0], &peakKiB, sizeof peakKiB) != sizeof peakKiB) peakKiB = -1;
+  close(fds[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    std::fprintf(stderr, "phase failed\n");
+    std::exit(1);
+  }
+  return Seconds(t);
+}
+
+int main(int argc, char** argv) {
+  const size_t mib = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 64;
+  const size_t files = argc > 2 ? std::strtoul(argv[2], nullptr, 10) : 64;
+  const size_t total = mib << 20;
+  TPosixPlatform host;
+  TPlatformScope scope(host);
+  char tmpl[] = "/tmp/zut-segbench-XXXXXX";
+  if (!mkdtemp(tmpl)) return 1;
+  const fs::path dir = tmpl;
+  fs::create_directories(dir / "arc");
+  fs::create_directories(dir / "set");
+  fs::create_directories(dir / "out");
+
+  // One archive per group of 16 files.
+  std::vector<TSegSetArchive> arcs;
+  const size_t per = 16;
+  for (size_t g = 0; g * per < files; ++g) {
+    TSegSetArchive a;
+    a.Template = "C:\\BENCH\\G" + std::to_string(g) + "\\*.*";
+    a.ArchivePath = P(dir / "arc" / ("a" + std::to_string(g)));
+    for (size_t f = g * per; f < std::min(files, (g + 1) * per); ++f)
+      a.ScanNames.push_back("f" + std::to_string(f) + ".dat");
+    arcs.push_back(a);
+  }
+
+  long kibArchives = 0, kibSegments = 0, kibBare = 0, kibReader = 0;
+  const double tArchives = InChild(
+      [&] {
+        for (size_t g = 0; g < arcs.size(); ++g) {
+          auto out = host.OpenFile(arcs[g].ArchivePath, TFileAccess::faReadWrite,
+                                   TFileShare::fsExclusive, TFileDisposition::fdCreateAlways);
+          TArchiveWriter w(*out, "LH5", 0);
+          for (size_t f = g * per; f < std::min(files, (g + 1) * per); ++f)
+            w.AddEntry("f" + std::to_string(f) + ".dat",
+                       MakeFile(total / files, static_cast<uint32_t>(f)),
+                       TCompressionMethod::coLZH5, 0x21A56000, faArchive);
+          w.Finish();
+        }
+      },
+      kibArchives);
+  size_t segCount = 0;
+  const double tSegments = InChild(
+      [&] {
+        TSegSetOptions o;
+        o.OutDir = P(dir / "set");
+        WriteSegmentSet(o, arcs);
+      },
+      kibSegments);
+  for (const auto& e : fs::directory_iterator(dir / "set")) segCount += e.is_regular_file();
+  int64_t packed = 0;
+  for (const auto& a : arcs) packed += host.GetFileSize(a.ArchivePath);
+
+  // Bare LH5 expansion of the same archive files, then the segment reader on the set; both
+  // write every file into one folder, as the installer does.
+  const auto flatten = [&](std::string& path, TCProcessMode) {
+    path = P(dir / "out") + "\\" + ExtractFileName(path);
+  };
+  const auto bare = [&] {
+    for (const auto& a : arcs) {
+      TCompress c;
+      c.OnCheckFile = flatten;
+      c.ExpandArchive(a.ArchivePath, nullptr);
+    }
+  };
+  const auto reader = [&] {
+    TSegCompEZ r;
+    r.SetSegBaseName("zutsetup");
+    r.SetSegDir(P(dir / "set"));
+    r.SegPopUp = false;
+    r.SetSegTmpDir(P(dir / "tmp"));
+    r.OnCheckFile = flatten;
+    r.SegExpand();
+  };
+  // Alternating runs, best of each, to keep the noise of a shared machine out of the ratio.
+  double tBare = 1e9, tReader = 1e9;
+  for (int i = 0; i < 3; ++i) {
+    tBare = std::min(tBare, InChild(bare, kibBare));
+    tReader = std::min(tReader, InChild(reader, kibReader));
+  }
+
+  const double m = static_cast<double>(total) / (1 << 20);
+  const double pm = packed / 1048576.0;
+  std::printf("payload %zu MiB in %zu files, %zu archives, packed %.1f MiB, %zu segments\n", mib,
+              files, arcs.size(), pm, segCount);
+  std::printf("build: LH5 archives %.2f s = %.2f MiB/s; segment writer %.3f s = %.0f MiB/s\n",
+              tArchives, m / tArchives, tSegments, pm / tSegments);
+  std::printf(
+      "expand: bare LH5 %.2f s = %.1f MiB/s; segment reader %.2f s = %.1f MiB/s; "
+      "overhead %+.1f%%\n",
+      tBare, m / tBare, tReader, m / tReader, (tReader / tBare - 1) * 100);
+  std::printf("peak RSS KiB: archives %ld, segment writer %ld, bare LH5 %ld, segment reader %ld\n",
+              kibArchives, kibSegments, kibBare, kibReader);
+  fs::remove_all(dir);
+  return 0;
+}
