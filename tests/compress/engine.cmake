@@ -17,3 +17,9 @@ if(TARGET zut_platform_memory AND TARGET zut_builder)
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/lh5_roundtrip_test.cpp
     LIBS zut_compress zut_builder zut_platform_memory)
 endif()
+
+if(TARGET zut_zutset_commands)
+  zut_add_gtest(test_zutset_archive
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/zutset_archive_test.cpp
+    LIBS zut_zutset_commands)
+endif()

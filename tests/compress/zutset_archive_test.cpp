@@ -1,0 +1,83 @@
+// zutset on single archives, on real host files: exit codes, key option, names kept inside the
+// target folder, and test reporting each damaged entry.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include "compress/engine_fixtures.h"
+#include "platform/posix/posix_platform.h"
+#include "tools/zutset/commands.h"
+
+namespace zut::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+class Zutset : public ::testing::Test {
+ protected:
+  Zutset() {
+    char pattern[] = "/tmp/zutset-test.XXXXXX";
+    Dir = mkdtemp(pattern);
+  }
+  ~Zutset() override { fs::remove_all(Dir); }
+  std::string Write(const std::string& name, const Bytes& bytes) {
+    std::string p = Dir + "/" + name;
+    std::ofstream(p, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
+    return p;
+  }
+  TPosixPlatform Host;
+  TPlatformScope Scope{Host};
+  std::string Dir;
+};
+
+TEST_F(Zutset, ExtractKeepsEveryNameInsideTheFolder) {
+  std::string arc = Write("a.arc", ArchiveBytes({MakeEntry("..\\..\\up.txt", TextBytes("up")),
+                                                 MakeEntry("C:\\abs\\x.txt", TextBytes("abs")),
+                                                 MakeEntry("\\root.txt", TextBytes("root")),
+                                                 MakeEntry("d/./e\\f.txt", TextBytes("f"))}));
+  EXPECT_EQ(tool::RunExtract({arc, Dir + "/out"}), tool::kExitOk);
+  std::vector<std::string> files;
+  for (const auto& e : fs::recursive_directory_iterator(Dir))
+    if (e.is_regular_file()) files.push_back(fs::relative(e.path(), Dir).string());
+  std::sort(files.begin(), files.end());
+  EXPECT_EQ(files, (std::vector<std::string>{"a.arc", "out/abs/x.txt", "out/d/e/f.txt",
+                                             "out/root.txt", "out/up.txt"}));
+}
+
+TEST_F(Zutset, ExitCodesAndKeys) {
+  auto locked = MakeEntry("locked.bin", NoiseBytes(900, 2));
+  locked.Header.LockFlag = 2;
+  Scramble(locked.Data, 4660);
+  auto bad = MakeEntry("bad.txt", TextBytes("bad"));
+  bad.Header.Checksum += 1;
+  std::string good = Write("good.arc", ArchiveBytes({locked}));
+  std::string damaged = Write("bad.arc", ArchiveBytes({bad, MakeEntry("ok.txt", TextBytes("ok"))}));
+  struct {
+    tool::TArgs Args;
+    int Exit;
+  } cases[] = {
+      {{good}, tool::kExitOk},  // listing needs no key
+      {{"--key", "4660", good}, tool::kExitOk},
+      {{"--key", "0x1234", good}, tool::kExitOk},
+      {{"--key"}, tool::kExitUsage},
+      {{"--key", "twelve", good}, tool::kExitUsage},
+      {{"--bogus", good}, tool::kExitUsage},
+      {{good, good}, tool::kExitUsage},
+      {{Dir + "/missing.arc"}, tool::kExitDamaged},
+  };
+  for (const auto& c : cases) EXPECT_EQ(tool::RunList(c.Args), c.Exit);
+  EXPECT_EQ(tool::RunTest({good}), tool::kExitDamaged);  // no key
+  EXPECT_EQ(tool::RunTest({"--key", "4660", good}), tool::kExitOk);
+  EXPECT_EQ(tool::RunTest({"--key", "4661", good}), tool::kExitDamaged);
+  EXPECT_EQ(tool::RunTest({damaged}), tool::kExitDamaged);
+  EXPECT_EQ(tool::RunExtract({damaged, Dir + "/x"}), tool::kExitDamaged);
+  EXPECT_EQ(tool::RunTest({Write("garbage.arc", Bytes(100, 0xEE))}), tool::kExitDamaged);
+  EXPECT_EQ(tool::RunTest({Write("short.arc", Bytes(10, 0xEE))}), tool::kExitOk);  // empty
+}
+
+}  // namespace
+}  // namespace zut::test
