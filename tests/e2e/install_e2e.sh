@@ -2,7 +2,8 @@
 # End to end: install.exe under Wine in a folder holding only an install.cfg. The placeholder
 # dialogs close at once, so the run is: main screen for about a second, then the close sequence.
 # Checks the windows seen, the look of the screen (screenshot), exit code 0, and that the working
-# folder (Windows dir\Temp\q), pre-seeded with a leftover file, is gone afterwards.
+# folder (Windows dir\Temp\q), pre-seeded with a leftover file, is gone afterwards; then the same
+# with a double click on the icon during the wait.
 #   install_e2e.sh <install.exe> <zut_e2e_driver.exe> <build dir>
 set -euo pipefail
 install_exe=$1 driver=$2 out=$3
@@ -70,4 +71,15 @@ echo "screenshot ${width}x${height}: top $top, bottom $bottom, header darkest,li
 [ "$top" = "255,0,0" ] || fail "top of the gradient is $top, not red"
 [ "$bottom" = "0,0,0" ] || fail "bottom of the gradient is $bottom, not black"
 [[ "$header" =~ ^([0-9]|[1-3][0-9]),(2[2-5][0-9])$ ]] || fail "no shadowed header at the top left"
+
+# A double click on the icon during the wait ends the program through the close sequence.
+mkdir -p "$temp_dir/q"
+echo stale >"$temp_dir/q/leftover.tmp"
+rc=0
+(cd "$work" && exec wine driver.exe run install.exe "ZUT 32Bit Installer" ready2.flag go2.flag 30000 \
+  dblclick-icon) >"$work/driver2.log" 2>&1 || rc=$?
+cat "$work/driver2.log"
+[ "$rc" -eq 0 ] || fail "double-click run: driver exit code $rc"
+grep -q '^double-clicked the icon' "$work/driver2.log" || fail "the icon was not double-clicked"
+[ ! -e "$temp_dir/q" ] || fail "double-click run: working folder $temp_dir/q still exists"
 echo "ok"

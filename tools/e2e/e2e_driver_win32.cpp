@@ -7,6 +7,9 @@
 //     windows, holds the program still while ready-file exists and go-file does not (so a
 //     screenshot sees a steady screen), then waits for the program's end. Exit code 0 when the
 //     window was seen and the program ended by itself with exit code 0.
+//   zut_e2e_driver run <exe> <caption> <ready-file> <go-file> <timeout-ms> dblclick-icon
+//     The same, but instead of holding the program still, double-clicks the icon at the top right
+//     of that window as soon as the program waits in its loop.
 //   zut_e2e_driver click <dialog-caption> <button-text> <timeout-ms>
 //     Clicks a button of a dialog once both exist.
 #include <windows.h>
@@ -66,7 +69,7 @@ bool FileExists(const std::string& path) {
 }
 
 int Run(const std::string& exe, const std::string& caption, const std::string& readyFile,
-        const std::string& goFile, DWORD timeout) {
+        const std::string& goFile, DWORD timeout, bool doubleClickIcon) {
   STARTUPINFOA si{};
   si.cb = sizeof si;
   PROCESS_INFORMATION pi{};
@@ -94,11 +97,20 @@ int Run(const std::string& exe, const std::string& caption, const std::string& r
     DWORD_PTR answer = 0;
     SendMessageTimeoutA(window, WM_NULL, 0, 0, SMTO_NORMAL, 5000, &answer);
     const DWORD idleAt = GetTickCount() - start;
+    std::printf("seen after %lu ms, in its loop after %lu ms\n", seenAt, idleAt);
+    if (doubleClickIcon) {
+      // The 32-pixel icon sits 48 pixels from the right edge, 8 from the top.
+      RECT client{};
+      GetClientRect(window, &client);
+      PostMessageA(window, WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(client.right - 32, 24));
+      std::printf("double-clicked the icon after %lu ms\n", idleAt);
+    }
+  }
+  if (seen && !doubleClickIcon) {
     Sleep(200);
     // Keep the program still for the screenshot.
     SuspendThread(pi.hThread);
-    std::printf("seen after %lu ms, in its loop after %lu ms, still shown %d\n", seenAt, idleAt,
-                IsWindowVisible(window) ? 1 : 0);
+    std::printf("still shown %d\n", IsWindowVisible(window) ? 1 : 0);
     for (const TFound& f : TopLevelWindows()) {
       if (f.ProcessId != pi.dwProcessId) continue;
       RECT r{};
@@ -114,7 +126,7 @@ int Run(const std::string& exe, const std::string& caption, const std::string& r
     const DWORD waitStart = GetTickCount();
     while (!FileExists(goFile) && GetTickCount() - waitStart < timeout) Sleep(20);
     ResumeThread(pi.hThread);
-  } else {
+  } else if (!seen) {
     std::printf("no visible window \"%s\" within %lu ms\n", caption.c_str(), timeout);
   }
   DWORD code = 259;
@@ -154,12 +166,14 @@ int Click(const std::string& dialogCaption, const std::string& buttonText, DWORD
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
-  if (args.size() == 6 && args[0] == "run")
-    return Run(args[1], args[2], args[3], args[4], std::strtoul(args[5].c_str(), nullptr, 10));
+  if ((args.size() == 6 || (args.size() == 7 && args[6] == "dblclick-icon")) && args[0] == "run")
+    return Run(args[1], args[2], args[3], args[4], std::strtoul(args[5].c_str(), nullptr, 10),
+               args.size() == 7);
   if (args.size() == 4 && args[0] == "click")
     return Click(args[1], args[2], std::strtoul(args[3].c_str(), nullptr, 10));
   std::fprintf(stderr,
-               "usage: zut_e2e_driver run <exe> <caption> <ready-file> <go-file> <timeout-ms>\n"
+               "usage: zut_e2e_driver run <exe> <caption> <ready-file> <go-file> <timeout-ms>"
+               " [dblclick-icon]\n"
                "       zut_e2e_driver click <dialog-caption> <button-text> <timeout-ms>\n");
   return 64;
 }
