@@ -29,7 +29,7 @@ constexpr int kMaxBlockSymbols = 65535;
 
 // Tuning: chunk of input parsed at once, chain depth, a match length that is taken at once.
 constexpr size_t kChunk = 1 << 20;
-constexpr int kMaxDepth = 64;
+constexpr int kMaxDepth = 32;
 constexpr size_t kCycle = kWindow + 1;
 constexpr int kNiceLength = 96;
 constexpr int kMaxMatchesPerPos = 16;
@@ -321,7 +321,7 @@ class TLh5Encoder {
       if (!havePrices) FirstPrices.Estimate(Data + start, end - start);
       havePrices = true;
       std::vector<TSymbol> syms, refined;
-      Parse(start, end, FirstPrices, syms);
+      Parse(start, end, FirstPrices, syms, false);
       // Blocks cut from the first parse are parsed again with their own prices; the result is cut
       // once more, as the better parse shows the better cuts, and each block refined and written.
       for (int round = 0; round < kSplitRounds; ++round) {
@@ -436,7 +436,10 @@ class TLh5Encoder {
   }
 
   // The cheapest parse of [from, to) under the prices; matches are cut at to.
-  void Parse(size_t from, size_t to, const TPrices& pr, std::vector<TSymbol>& out) {
+  // A rough parse (full = false) tries each match only at its whole length: it is fast and good
+  // enough to show where blocks should be cut.
+  void Parse(size_t from, size_t to, const TPrices& pr, std::vector<TSymbol>& out,
+             bool full = true) {
     size_t n = to - from;
     Cost.assign(n + 1, UINT32_MAX);
     Step.assign(n + 1, TSymbol{0, 0});
@@ -479,6 +482,7 @@ class TLh5Encoder {
       for (; m != mEnd; ++m) {
         int top = std::min<int>(m->Len, static_cast<int>(n - i));
         uint32_t dc = c0 + pr.Dist[m->Dist];
+        if (!full) len = std::max(len, top);
         for (; len <= top; ++len) {
           uint32_t c = dc + pr.Lit[len + 253];
           if (c < Cost[i + len]) {
