@@ -32,12 +32,6 @@ double Seconds(Clock::time_point since) {
   return std::chrono::duration<double>(Clock::now() - since).count();
 }
 
-long PeakKiB() {
-  rusage u{};
-  getrusage(RUSAGE_SELF, &u);
-  return u.ru_maxrss;
-}
-
 // Mixed content that compresses like real files: text-like lines, a table of numbers, some noise.
 std::vector<uint8_t> MakeFile(size_t size, uint32_t seed) {
   std::vector<uint8_t> d;
@@ -80,10 +74,14 @@ std::string P(const fs::path& p) {
 
 }  // namespace
 
-// Runs a phase in a child process, so that its peak resident memory is its own; returns the
-// wall time and the child's peak (KiB).
+struct TPhase {
+  double Wall = 0, Cpu = 0;  // seconds; processor time is user + system
+  long PeakKiB = 0;
+};
+
+// Runs a phase in a child process, so that its peak resident memory is its own.
 template <typename F>
-double InChild(F phase, long& peakKiB) {
+TPhase InChild(F phase) {
   std::fflush(stdout);
   int fds[2];
   if (pipe(fds) != 0) std::exit(1);
@@ -92,14 +90,17 @@ double InChild(F phase, long& peakKiB) {
   if (pid == 0) {
     close(fds[0]);
     phase();
-    const long kib = PeakKiB();
-    if (write(fds[1], &kib, sizeof kib) != sizeof kib) _exit(1);
-    std::fflush(stdout);
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    TPhase r;
+    r.Cpu = u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+    r.PeakKiB = u.ru_maxrss;
+    if (write(fds[1], &r, sizeof r) != sizeof r) _exit(1);
     _exit(0);
   }
   close(fds[1]);
-  peakKiB = 0;
-  if (read(fds[0], &peakKiB, sizeof peakKiB) != sizeof peakKiB) peakKiB = -1;
+  TPhase r;
+  if (read(fds[0], &r, sizeof r) != sizeof r) r.PeakKiB = -1;
   close(fds[0]);
   int status = 0;
   waitpid(pid, &status, 0);
@@ -107,7 +108,13 @@ double InChild(F phase, long& peakKiB) {
     std::fprintf(stderr, "phase failed\n");
     std::exit(1);
   }
-  return Seconds(t);
+  r.Wall = Seconds(t);
+  return r;
+}
+
+// The better of two runs of a phase, field by field.
+TPhase Best(const TPhase& a, const TPhase& b) {
+  return {std::min(a.Wall, b.Wall), std::min(a.Cpu, b.Cpu), std::max(a.PeakKiB, b.PeakKiB)};
 }
 
 int main(int argc, char** argv) {
@@ -135,29 +142,24 @@ int main(int argc, char** argv) {
     arcs.push_back(a);
   }
 
-  long kibArchives = 0, kibSegments = 0, kibBare = 0, kibReader = 0;
-  const double tArchives = InChild(
-      [&] {
-        for (size_t g = 0; g < arcs.size(); ++g) {
-          auto out = host.OpenFile(arcs[g].ArchivePath, TFileAccess::faReadWrite,
-                                   TFileShare::fsExclusive, TFileDisposition::fdCreateAlways);
-          TArchiveWriter w(*out, "LH5", 0);
-          for (size_t f = g * per; f < std::min(files, (g + 1) * per); ++f)
-            w.AddEntry("f" + std::to_string(f) + ".dat",
-                       MakeFile(total / files, static_cast<uint32_t>(f)),
-                       TCompressionMethod::coLZH5, 0x21A56000, faArchive);
-          w.Finish();
-        }
-      },
-      kibArchives);
+  const TPhase archives = InChild([&] {
+    for (size_t g = 0; g < arcs.size(); ++g) {
+      auto out = host.OpenFile(arcs[g].ArchivePath, TFileAccess::faReadWrite,
+                               TFileShare::fsExclusive, TFileDisposition::fdCreateAlways);
+      TArchiveWriter w(*out, "LH5", 0);
+      for (size_t f = g * per; f < std::min(files, (g + 1) * per); ++f)
+        w.AddEntry("f" + std::to_string(f) + ".dat",
+                   MakeFile(total / files, static_cast<uint32_t>(f)), TCompressionMethod::coLZH5,
+                   0x21A56000, faArchive);
+      w.Finish();
+    }
+  });
   size_t segCount = 0;
-  const double tSegments = InChild(
-      [&] {
-        TSegSetOptions o;
-        o.OutDir = P(dir / "set");
-        WriteSegmentSet(o, arcs);
-      },
-      kibSegments);
+  const TPhase segments = InChild([&] {
+    TSegSetOptions o;
+    o.OutDir = P(dir / "set");
+    WriteSegmentSet(o, arcs);
+  });
   for (const auto& e : fs::directory_iterator(dir / "set")) segCount += e.is_regular_file();
   int64_t packed = 0;
   for (const auto& a : arcs) packed += host.GetFileSize(a.ArchivePath);
@@ -184,24 +186,29 @@ int main(int argc, char** argv) {
     r.SegExpand();
   };
   // Alternating runs, best of each, to keep the noise of a shared machine out of the ratio.
-  double tBare = 1e9, tReader = 1e9;
+  TPhase tBare{1e9, 1e9, 0}, tReader{1e9, 1e9, 0};
   for (int i = 0; i < 3; ++i) {
-    tBare = std::min(tBare, InChild(bare, kibBare));
-    tReader = std::min(tReader, InChild(reader, kibReader));
+    tBare = Best(tBare, InChild(bare));
+    tReader = Best(tReader, InChild(reader));
   }
 
   const double m = static_cast<double>(total) / (1 << 20);
   const double pm = packed / 1048576.0;
   std::printf("payload %zu MiB in %zu files, %zu archives, packed %.1f MiB, %zu segments\n", mib,
               files, arcs.size(), pm, segCount);
-  std::printf("build: LH5 archives %.2f s = %.2f MiB/s; segment writer %.3f s = %.0f MiB/s\n",
-              tArchives, m / tArchives, tSegments, pm / tSegments);
   std::printf(
-      "expand: bare LH5 %.2f s = %.1f MiB/s; segment reader %.2f s = %.1f MiB/s; "
-      "overhead %+.1f%%\n",
-      tBare, m / tBare, tReader, m / tReader, (tReader / tBare - 1) * 100);
+      "build: LH5 archives %.2f s cpu (%.2f s wall) = %.2f MiB/s; segment writer %.3f s "
+      "cpu (%.3f s wall) = %.0f MiB/s of packed data\n",
+      archives.Cpu, archives.Wall, m / archives.Cpu, segments.Cpu, segments.Wall,
+      pm / segments.Cpu);
+  std::printf(
+      "expand, best of 3: bare LH5 %.3f s cpu (%.3f s wall) = %.1f MiB/s; segment reader "
+      "%.3f s cpu (%.3f s wall) = %.1f MiB/s\n",
+      tBare.Cpu, tBare.Wall, m / tBare.Cpu, tReader.Cpu, tReader.Wall, m / tReader.Cpu);
+  std::printf("segment reader overhead: %+.1f%% cpu, %+.1f%% wall\n",
+              (tReader.Cpu / tBare.Cpu - 1) * 100, (tReader.Wall / tBare.Wall - 1) * 100);
   std::printf("peak RSS KiB: archives %ld, segment writer %ld, bare LH5 %ld, segment reader %ld\n",
-              kibArchives, kibSegments, kibBare, kibReader);
+              archives.PeakKiB, segments.PeakKiB, tBare.PeakKiB, tReader.PeakKiB);
   fs::remove_all(dir);
   return 0;
 }

@@ -110,7 +110,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   TCancellingPlatform os;
   TPlatformScope scope(os);
   // What a damaged archive may expand to is bounded by the disk, not by memory.
-  os.SetDiskFree('C', 8 << 20);
+  os.SetDiskFree('C', 1 << 20);
   os.AddDir("C:\\TMP");
   std::vector<std::string> paths;
   for (size_t i = 0; i < segs.size(); ++i) {
