@@ -200,7 +200,7 @@ TEST_F(ListArchive, CutOffAndDamagedEntriesEndTheWalk) {
   auto a = MakeEntry("a", TextBytes("aaaa"), TCompressionMethod::coNone);
   auto b = MakeEntry("bbbbbbbb", TextBytes("bb"), TCompressionMethod::coNone);
   Bytes cut = ArchiveBytes({a, b});
-  cut.resize(cut.size() - 4);  // b's name is cut off
+  cut.erase(cut.end() - 4, cut.end());  // b's name is cut off
   EXPECT_EQ(List(cut), std::vector<std::string>{"a"});
 
   auto loop = MakeEntry("c", TextBytes("c"), TCompressionMethod::coNone);
