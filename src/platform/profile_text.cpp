@@ -1,5 +1,7 @@
 #include "platform/profile_text.h"
 
+#include <utility>
+
 #include "common/text.h"
 
 namespace zut {
@@ -143,7 +145,10 @@ void TProfileText::SetString(std::string_view section, std::string_view key,
   int h = FindSection(section);
   if (h < 0) {
     if (!Lines.empty() && !TrimProfileBlanks(Lines.back()).empty()) Lines.emplace_back();
-    Lines.push_back("[" + std::string(TrimProfileBlanks(section)) + "]");
+    std::string header = "[";
+    header += TrimProfileBlanks(section);
+    header += ']';
+    Lines.push_back(std::move(header));
     Lines.push_back(entry);
     return;
   }

@@ -36,7 +36,7 @@ struct TStreamMap {
 
 inline std::vector<uint8_t> Bytes(const std::string& s) { return {s.begin(), s.end()}; }
 
-// The archive bytes of a spec.
+// The archive bytes of one fixture archive description.
 inline std::vector<uint8_t> MakeArchive(const TArcSpec& a) {
   TMemoryStream ms;
   TArchiveWriter w(ms, MethodCode(a.Method), 0);

@@ -577,7 +577,10 @@ std::string TMemoryPlatform::RegPath(TRegRoot root, const std::string& subKey) {
   while (start <= subKey.size()) {
     size_t sep = subKey.find('\\', start);
     if (sep == std::string::npos) sep = subKey.size();
-    if (sep > start) r += "\\" + UpperCase(subKey.substr(start, sep - start));
+    if (sep > start) {
+      r += '\\';
+      r += UpperCase(subKey.substr(start, sep - start));
+    }
     start = sep + 1;
   }
   return r;
