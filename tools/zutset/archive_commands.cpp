@@ -87,11 +87,6 @@ std::string AttributeLetters(int16_t a) {
   return s;
 }
 
-std::string MethodName(TCompressionMethod m) {
-  std::string code = MethodCode(m);
-  return code.empty() ? "#" + std::to_string(static_cast<int>(m)) : code;
-}
-
 std::string Shown(const std::string& name) {
   std::string s;
   for (unsigned char c : name) {
@@ -104,6 +99,13 @@ std::string Shown(const std::string& name) {
     }
   }
   return s;
+}
+
+}  // namespace
+
+std::string MethodName(TCompressionMethod m) {
+  std::string code = MethodCode(m);
+  return code.empty() ? "#" + std::to_string(static_cast<int>(m)) : code;
 }
 
 // A stored name as a relative path that cannot leave the target folder: no drive, no root, no
@@ -125,8 +127,6 @@ std::string SafeRelativePath(const std::string& stored) {
   flush();
   return out;
 }
-
-}  // namespace
 
 int RunList(const TArgs& args) {
   TToolOptions o;

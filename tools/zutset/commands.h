@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "compress/archive_format.h"
+
 namespace zut::tool {
 
 constexpr int kExitOk = 0;
@@ -30,6 +32,13 @@ struct TToolOptions {
 };
 // false with a message in error on a usage error.
 bool ParseToolOptions(const TArgs& args, TToolOptions& out, std::string& error);
+
+// Shared by the archive and set commands (archive_commands.cpp).
+// A stored name as a relative path that cannot leave the target folder: no drive, no root, no
+// "." or ".." parts, no empty parts; "\" and "/" both separate. Empty when nothing is left.
+std::string SafeRelativePath(const std::string& stored);
+// The method's three-letter code, or "#n" for a method byte that selects no decoder.
+std::string MethodName(TCompressionMethod m);
 
 // Single archive files (archive_commands.cpp); a segment set is handed to the set commands.
 int RunList(const TArgs& args);

@@ -97,32 +97,6 @@ enum class TSetAction { saList, saTest, saExtract };
 std::string PlatformPath(const std::string& path) { return TPosixPlatform::FromHost(path); }
 std::string HostPath(const std::string& path) { return TPosixPlatform::ToHost(path); }
 
-// A stored name as a relative path that cannot leave the target folder, by the same rule as for
-// single archives: no drive, no root, no "." or ".." parts, no empty parts; "\" and "/" both
-// separate. Empty when nothing is left.
-std::string SafeRelativePath(const std::string& stored) {
-  std::string rest = stored;
-  if (rest.size() >= 2 && rest[1] == ':') rest.erase(0, 2);
-  std::string out, part;
-  auto flush = [&] {
-    if (!part.empty() && part != "." && part != "..") out += (out.empty() ? "" : "\\") + part;
-    part.clear();
-  };
-  for (char c : rest) {
-    if (c == '\\' || c == '/')
-      flush();
-    else
-      part += c;
-  }
-  flush();
-  return out;
-}
-
-std::string MethodName(TCompressionMethod m) {
-  const std::string code = MethodCode(m);
-  return code.empty() ? "#" + std::to_string(static_cast<int>(m)) : code;
-}
-
 class TSetWalker : public TSegCompress {
  public:
   TSetWalker(const TSetLocation& loc, const std::string& tmp) {
