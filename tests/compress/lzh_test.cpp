@@ -12,6 +12,7 @@
 #include "compress/codec_context.h"
 #include "platform/memory/memory_platform.h"
 #include "platform/stream.h"
+#include "support/memory_platform_environment.h"
 #ifdef ZUT_HAVE_BUILDER
 #include "builder/archive_writer.h"
 #include "builder/encoders.h"
@@ -22,19 +23,6 @@ namespace zut {
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-
-// The codec context yields the processor through the platform: a virtual one for these tests.
-class TPlatformEnvironment : public ::testing::Environment {
- public:
-  void SetUp() override { Scope = std::make_unique<TPlatformScope>(Os); }
-  void TearDown() override { Scope.reset(); }
-
- private:
-  TMemoryPlatform Os;
-  std::unique_ptr<TPlatformScope> Scope;
-};
-[[maybe_unused]] ::testing::Environment* const kEnvironment =
-    ::testing::AddGlobalTestEnvironment(new TPlatformEnvironment);
 
 // ---- a plain model of the method, written for clarity rather than speed ----
 struct TModel {

@@ -8,6 +8,7 @@
 #include "compress/codec_context.h"
 #include "platform/memory/memory_platform.h"
 #include "platform/stream.h"
+#include "support/memory_platform_environment.h"
 #ifdef ZUT_HAVE_BUILDER
 #include "builder/encoders.h"
 #endif
@@ -16,19 +17,6 @@ namespace zut {
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-
-// The codec context yields the processor through the platform: a virtual one for these tests.
-class TPlatformEnvironment : public ::testing::Environment {
- public:
-  void SetUp() override { Scope = std::make_unique<TPlatformScope>(Os); }
-  void TearDown() override { Scope.reset(); }
-
- private:
-  TMemoryPlatform Os;
-  std::unique_ptr<TPlatformScope> Scope;
-};
-[[maybe_unused]] ::testing::Environment* const kEnvironment =
-    ::testing::AddGlobalTestEnvironment(new TPlatformEnvironment);
 
 Bytes Repeat(uint8_t b, size_t n) { return Bytes(n, b); }
 Bytes Cat(std::initializer_list<Bytes> parts) {

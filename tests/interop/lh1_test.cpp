@@ -17,23 +17,12 @@
 #include "interop/lha_container.h"
 #include "platform/memory/memory_platform.h"
 #include "platform/stream.h"
+#include "support/memory_platform_environment.h"
 
 namespace zut::interop {
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-
-class TPlatformEnvironment : public ::testing::Environment {
- public:
-  void SetUp() override { Scope = std::make_unique<TPlatformScope>(Os); }
-  void TearDown() override { Scope.reset(); }
-
- private:
-  TMemoryPlatform Os;
-  std::unique_ptr<TPlatformScope> Scope;
-};
-[[maybe_unused]] ::testing::Environment* const kEnvironment =
-    ::testing::AddGlobalTestEnvironment(new TPlatformEnvironment);
 
 class TTempDir {
  public:
