@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/memory/memory_platform.h"
@@ -321,7 +322,10 @@ TEST(ReadSetupConfig, OverwriteFlagsByPosition) {
 
   // Two-digit positions are written without leading zeros.
   std::string files = "[Files]\r\n", flags = "[Files - OverWrite]\r\nFile #10=1\r\nFile #01=1\r\n";
-  for (int i = 0; i < 12; ++i) files += "k" + std::to_string(i) + "=f" + std::to_string(i) + "\r\n";
+  for (int i = 0; i < 12; ++i) {
+    const std::string n = std::to_string(i);
+    files += "k" + n + "=f" + n + "\r\n";
+  }
   TRun r = ReadCfg(files + flags);
   ASSERT_EQ(r.Settings.FileList.size(), 12u);
   for (int i = 0; i < 12; ++i)
@@ -348,7 +352,9 @@ TEST(ReadSetupConfig, ThousandsOfKeysBeyondAnyFixedBuffer) {
     char key[32];
     std::snprintf(key, sizeof key, "Shortcut entry %05d", i);
     desktop += std::string(key) + "=v" + std::to_string(i) + "\r\n";
-    expectedDesktop.push_back("v" + std::to_string(i));
+    std::string value = "v";
+    value += std::to_string(i);
+    expectedDesktop.push_back(std::move(value));
   }
   for (int i = 0; i < 500; ++i) {
     char key[32];
