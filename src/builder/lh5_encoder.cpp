@@ -1,16 +1,24 @@
 // -lh5- encoder: LZSS over an 8 KiB window with per-block canonical Huffman codes.
 //
-// The input is taken in chunks. For every position of a chunk a hash-chain match finder records
-// the nearest match of each useful length; a shortest-path parse over those matches then picks
-// literals and matches by their price in bits. A first parse with estimated prices gives symbols
-// from which the chunk is cut into blocks (adjacent pieces are merged while that saves bits);
-// each block is then parsed again with the prices of its own codes and written.
+// The input is cut into chunks that are encoded independently, on as many threads as the machine
+// offers, and joined bit for bit; each chunk still matches into the window before it, so the
+// stream is the same whatever the number of threads. Within a chunk a binary-tree match finder
+// records, per position, the longest match in each distance slot; a shortest-path parse over
+// those picks literals and matches by their price in bits. A first rough parse gives the symbol
+// counts from which the chunk is cut into blocks (adjacent pieces are merged while that saves
+// bits); each block is then parsed again a few times with prices from its own codes, and the
+// cheapest of those parses is written.
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <bit>
 #include <cmath>
 #include <cstring>
-#include <queue>
+#include <exception>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <type_traits>
 
 #include "builder/encoders.h"
 
@@ -22,19 +30,22 @@ constexpr int kWindow = 8192;
 constexpr int kMinMatch = 3;
 constexpr int kMaxMatch = 256;
 constexpr int kNumLit = 510;  // literals 0..255, lengths 3..256 as 256..509
-constexpr int kNumDist = 14;  // distance codes
+constexpr int kNumDist = 14;  // distance slots
 constexpr int kNumPre = 19;   // pre-code symbols
 constexpr int kMaxCodeLen = 16;
 constexpr int kMaxBlockSymbols = 65535;
 
-// Tuning: chunk of input parsed at once, chain depth, a match length that is taken at once.
+// Tuning: the unit of work, the depth of the match search, a match length that the parse takes
+// at once, the granularity of block cuts, and how often a block is parsed again.
 constexpr size_t kChunk = 1 << 20;
-constexpr int kMaxDepth = 32;
-constexpr size_t kCycle = kWindow + 1;
-constexpr int kNiceLength = 96;
-constexpr int kMaxMatchesPerPos = 16;
+constexpr int kMaxDepth = 128;
+constexpr int kNiceLength = 128;
 constexpr int kHashBits = 16;
-constexpr int kPieceSymbols = 1024;  // granularity of block splitting
+constexpr size_t kPieceSymbols = 256;  // at least; a chunk has at most kMaxPieces
+constexpr size_t kMaxPieces = 1024;
+constexpr int kRefinePasses = 2;
+constexpr unsigned kMaxThreads = 8;
+constexpr size_t kCycle = 2 * kWindow;  // a power of two above the window, for cheap indexing
 
 // Prices are in 1/16 bit.
 constexpr uint32_t kPriceScale = 16;
@@ -51,10 +62,9 @@ struct TSymbol {
 
 inline int DistSlot(int dist) { return std::bit_width(static_cast<unsigned>(dist - 1)); }
 
-// MSB-first bit writer; the last byte is padded with zero bits.
+// MSB-first bit writer into its own buffer; the last byte is padded with zero bits.
 class TBitWriter {
  public:
-  explicit TBitWriter(std::vector<uint8_t>& out) : Out(out) {}
   void Put(int n, uint32_t v) {
     if (n == 0) return;
     Acc = (Acc << n) | (v & ((1u << n) - 1));
@@ -65,61 +75,115 @@ class TBitWriter {
       Out.push_back(static_cast<uint8_t>(Acc >> Count));
     }
   }
+  // Appends every bit another writer has taken, unpadded.
+  void Append(const TBitWriter& other) {
+    for (uint8_t b : other.Out) Put(8, b);
+    Put(other.Count, static_cast<uint32_t>(other.Acc));
+  }
   void Flush() {
     if (Count > 0) Out.push_back(static_cast<uint8_t>(Acc << (8 - Count)));
     Count = 0;
   }
+  std::vector<uint8_t> Out;
   uint64_t Bits = 0;
 
  private:
-  std::vector<uint8_t>& Out;
   uint64_t Acc = 0;
   int Count = 0;
 };
 
+// Counts the bits a header would take without writing them.
+struct TBitCounter {
+  void Put(int n, uint32_t) { Bits += static_cast<uint64_t>(n); }
+  uint64_t Bits = 0;
+};
+
 // Huffman code lengths of at most kMaxCodeLen bits; a complete code whenever two or more symbols
 // occur. A single symbol gets length 0 as well: blocks send it in the single-value form.
+// The lengths come from Moffat and Katajainen's in-place method over the symbols sorted by
+// count; codes that come out too long are then shortened by moving leaves up the tree.
 void BuildLengths(const uint32_t* freq, int n, uint8_t* len) {
   std::fill(len, len + n, 0);
-  std::vector<uint32_t> f(freq, freq + n);
-  int used = 0;
-  for (int i = 0; i < n; ++i) used += f[i] != 0;
-  if (used < 2) return;
-  for (;;) {
-    // Nodes 0..n-1 are leaves; parents follow.
-    std::vector<int> parent(2 * n, -1);
-    using TNode = std::pair<uint64_t, int>;
-    std::priority_queue<TNode, std::vector<TNode>, std::greater<TNode>> heap;
-    for (int i = 0; i < n; ++i)
-      if (f[i]) heap.push({f[i], i});
-    int next = n;
-    while (heap.size() > 1) {
-      auto a = heap.top();
-      heap.pop();
-      auto b = heap.top();
-      heap.pop();
-      parent[a.second] = next;
-      parent[b.second] = next;
-      heap.push({a.first + b.first, next});
-      ++next;
+  // The symbols in use by count, ties by symbol: a stable radix sort, one pass per byte of the
+  // largest count (this runs for every block cut that is weighed, so it must be quick).
+  std::array<uint16_t, kNumLit> order, spare;
+  int m = 0;
+  uint32_t maxCount = 0;
+  for (int i = 0; i < n; ++i)
+    if (freq[i]) {
+      order[m++] = static_cast<uint16_t>(i);
+      maxCount = std::max(maxCount, freq[i]);
     }
-    int maxLen = 0;
-    std::vector<uint8_t> depth(next, 0);
-    for (int i = next - 2; i >= 0; --i)
-      if (parent[i] >= 0) depth[i] = static_cast<uint8_t>(depth[parent[i]] + 1);
-    for (int i = 0; i < n; ++i)
-      if (f[i]) {
-        len[i] = depth[i];
-        maxLen = std::max<int>(maxLen, depth[i]);
-      }
-    if (maxLen <= kMaxCodeLen) return;
-    for (int i = 0; i < n; ++i)
-      if (f[i]) f[i] = (f[i] >> 1) | 1;
+  if (m < 2) return;
+  for (int shift = 0; shift < 32 && (maxCount >> shift) != 0; shift += 8) {
+    uint32_t start[257] = {};
+    for (int i = 0; i < m; ++i) start[((freq[order[i]] >> shift) & 0xFF) + 1]++;
+    for (int b = 0; b < 256; ++b) start[b + 1] += start[b];
+    for (int i = 0; i < m; ++i) spare[start[(freq[order[i]] >> shift) & 0xFF]++] = order[i];
+    std::swap(order, spare);
   }
+  std::array<uint32_t, kNumLit> a;
+  for (int i = 0; i < m; ++i) a[i] = freq[order[i]];
+  // Pass 1: pair the two lightest of the leaves and the internal nodes; a[] holds parents.
+  a[0] += a[1];
+  int root = 0, leaf = 2;
+  for (int next = 1; next < m - 1; ++next) {
+    if (leaf >= m || a[root] < a[leaf]) {
+      a[next] = a[root];
+      a[root++] = static_cast<uint32_t>(next);
+    } else {
+      a[next] = a[leaf++];
+    }
+    if (leaf >= m || (root < next && a[root] < a[leaf])) {
+      a[next] += a[root];
+      a[root++] = static_cast<uint32_t>(next);
+    } else {
+      a[next] += a[leaf++];
+    }
+  }
+  // Pass 2: depths of the internal nodes. Pass 3: depths of the leaves, heaviest last.
+  a[m - 2] = 0;
+  for (int next = m - 3; next >= 0; --next) a[next] = a[a[next]] + 1;
+  int avail = 1, used = 0, depth = 0, next = m - 1;
+  root = m - 2;
+  while (avail > 0) {
+    while (root >= 0 && static_cast<int>(a[root]) == depth) {
+      ++used;
+      --root;
+    }
+    while (avail > used) {
+      a[next--] = static_cast<uint32_t>(depth);
+      --avail;
+    }
+    avail = 2 * used;
+    ++depth;
+    used = 0;
+  }
+  // a[i] is now the length of order[i]; lengths fall as counts rise.
+  int maxLen = static_cast<int>(a[0]);
+  if (maxLen > kMaxCodeLen) {
+    std::array<int, kNumLit + 1> count{};
+    for (int i = 0; i < m; ++i) count[a[i]]++;
+    for (int l = maxLen; l > kMaxCodeLen; --l) {
+      while (count[l] > 0) {
+        // Two leaves at depth l become one at l-1 and a sibling pair under a shallower leaf.
+        int j = l - 2;
+        while (count[j] == 0) --j;
+        count[l] -= 2;
+        count[l - 1] += 1;
+        count[j + 1] += 2;
+        count[j] -= 1;
+      }
+    }
+    int i = 0;
+    for (int l = kMaxCodeLen; l >= 1; --l)
+      for (int k = 0; k < count[l]; ++k) a[i++] = static_cast<uint32_t>(l);
+  }
+  for (int i = 0; i < m; ++i) len[order[i]] = static_cast<uint8_t>(a[i]);
 }
 
 // Canonical codes in the order the decoder assigns them: by length, then by symbol.
-void MakeCodes(const uint8_t* len, int n, uint16_t* code) {
+void MakeCanonicalCodes(const uint8_t* len, int n, uint16_t* code) {
   uint32_t count[kMaxCodeLen + 2] = {};
   for (int i = 0; i < n; ++i) count[len[i]]++;
   count[0] = 0;
@@ -134,7 +198,8 @@ void MakeCodes(const uint8_t* len, int n, uint16_t* code) {
 }
 
 // A length of the pre-code or distance code: 3 bits, 7 extended by unary 1-bits and a 0-bit.
-void PutSmallLength(TBitWriter& w, int l) {
+template <class TWriter>
+void PutSmallLength(TWriter& w, int l) {
   if (l < 7) {
     w.Put(3, static_cast<uint32_t>(l));
   } else {
@@ -167,18 +232,22 @@ struct TBlockCodes {
   uint8_t DistLen[kNumDist] = {};
   uint16_t DistCode[kNumDist] = {};
   int LitSingle = -1;   // the one literal/length symbol of a single-value block
-  int DistSingle = -1;  // the one distance code, or 0 when the block has no match
+  int DistSingle = -1;  // the one distance slot, or 0 when the block has no match
 
+  // The code lengths; MakeCodes adds the codes themselves, which only writing needs.
   void Build(const uint32_t* litFreq, const uint32_t* distFreq) {
     BuildLengths(litFreq, kNumLit, LitLen);
     BuildLengths(distFreq, kNumDist, DistLen);
     LitSingle = UsedCount(LitLen, kNumLit) == 0 ? SingleSymbol(litFreq, kNumLit) : -1;
     DistSingle = UsedCount(DistLen, kNumDist) == 0 ? SingleSymbol(distFreq, kNumDist) : -1;
-    MakeCodes(LitLen, kNumLit, LitCode);
-    MakeCodes(DistLen, kNumDist, DistCode);
+  }
+  void MakeCodes() {
+    MakeCanonicalCodes(LitLen, kNumLit, LitCode);
+    MakeCanonicalCodes(DistLen, kNumDist, DistCode);
   }
 
-  void WriteHeader(TBitWriter& w, int blockSize) const {
+  template <class TWriter>
+  void WriteHeader(TWriter& w, int blockSize) const {
     w.Put(16, static_cast<uint32_t>(blockSize));
     if (LitSingle >= 0) {
       w.Put(5, 0);
@@ -189,11 +258,12 @@ struct TBlockCodes {
       // The literal/length lengths as pre-code symbols: 0 one zero, 1 a run of 3..18 zeros
       // (4 bits), 2 a run of 20.. zeros (9 bits), 3..18 the lengths 1..16.
       int n = UsedCount(LitLen, kNumLit);
-      std::vector<std::pair<uint8_t, uint16_t>> items;
+      std::array<std::pair<uint8_t, uint16_t>, kNumLit + 1> items;
+      int itemCount = 0;
       uint32_t preFreq[kNumPre] = {};
       for (int i = 0; i < n;) {
         if (LitLen[i] != 0) {
-          items.push_back({static_cast<uint8_t>(LitLen[i] + 2), 0});
+          items[itemCount++] = {static_cast<uint8_t>(LitLen[i] + 2), 0};
           ++i;
           continue;
         }
@@ -201,21 +271,22 @@ struct TBlockCodes {
         while (i + run < n && LitLen[i + run] == 0) ++run;
         i += run;
         if (run <= 2) {
-          for (int k = 0; k < run; ++k) items.push_back({0, 0});
+          for (int k = 0; k < run; ++k) items[itemCount++] = {0, 0};
         } else if (run <= 18) {
-          items.push_back({1, static_cast<uint16_t>(run - 3)});
+          items[itemCount++] = {1, static_cast<uint16_t>(run - 3)};
         } else if (run == 19) {
-          items.push_back({0, 0});
-          items.push_back({1, 15});
+          items[itemCount++] = {0, 0};
+          items[itemCount++] = {1, 15};
         } else {
-          items.push_back({2, static_cast<uint16_t>(run - 20)});
+          items[itemCount++] = {2, static_cast<uint16_t>(run - 20)};
         }
       }
-      for (auto& it : items) preFreq[it.first]++;
+      for (int k = 0; k < itemCount; ++k) preFreq[items[k].first]++;
       uint8_t preLen[kNumPre];
       uint16_t preCode[kNumPre] = {};
       BuildLengths(preFreq, kNumPre, preLen);
-      MakeCodes(preLen, kNumPre, preCode);
+      if constexpr (!std::is_same_v<TWriter, TBitCounter>)
+        MakeCanonicalCodes(preLen, kNumPre, preCode);
       int pn = UsedCount(preLen, kNumPre);
       if (pn == 0) {
         w.Put(5, 0);
@@ -234,7 +305,8 @@ struct TBlockCodes {
         }
       }
       w.Put(9, static_cast<uint32_t>(n));
-      for (auto& it : items) {
+      for (int k = 0; k < itemCount; ++k) {
+        const auto& it = items[k];
         w.Put(preLen[it.first], preCode[it.first]);
         if (it.first == 1) w.Put(4, it.second);
         if (it.first == 2) w.Put(9, it.second);
@@ -258,19 +330,38 @@ struct TBlockCodes {
       if (j > 1) w.Put(j - 1, static_cast<uint32_t>(s.Dist - 1) - (1u << (j - 1)));
     }
   }
+
+  // Bits of a block with these counts under these codes, header included.
+  double Bits(const uint32_t* lit, const uint32_t* dist) const {
+    TBitCounter c;
+    WriteHeader(c, 0);
+    uint64_t bits = c.Bits;
+    if (LitSingle < 0)
+      for (int s = 0; s < kNumLit; ++s) bits += static_cast<uint64_t>(lit[s]) * LitLen[s];
+    for (int j = 0; j < kNumDist; ++j)
+      bits += static_cast<uint64_t>(dist[j]) *
+              static_cast<uint64_t>((DistSingle < 0 ? DistLen[j] : 0) + (j > 1 ? j - 1 : 0));
+    return static_cast<double>(bits);
+  }
 };
+
+// Bits of a block with these counts under its own codes, header included.
+double BlockBits(const uint32_t* lit, const uint32_t* dist) {
+  TBlockCodes c;
+  c.Build(lit, dist);
+  return c.Bits(lit, dist);
+}
 
 // Prices of a parse, in 1/16 bit.
 struct TPrices {
   uint32_t Lit[kNumLit];
-  uint32_t Dist[kWindow + 1];  // by distance 1..8192, extra bits included
+  uint32_t Slot[kNumDist];  // slot code and extra bits
 
-  void SetDistCodePrices(const uint32_t* codePrice) {
-    Dist[0] = 0;
-    for (int d = 1; d <= kWindow; ++d) {
-      int j = DistSlot(d);
-      Dist[d] = codePrice[j] + static_cast<uint32_t>(j > 1 ? j - 1 : 0) * kPriceScale;
-    }
+  uint32_t Dist(int dist) const { return Slot[DistSlot(dist)]; }
+
+  void SetSlotCodePrices(const uint32_t* codePrice) {
+    for (int j = 0; j < kNumDist; ++j)
+      Slot[j] = codePrice[j] + static_cast<uint32_t>(j > 1 ? j - 1 : 0) * kPriceScale;
   }
 
   // Estimates for a first parse: literals by their frequency in the chunk.
@@ -287,59 +378,67 @@ struct TPrices {
           static_cast<uint32_t>((4.0 + std::bit_width(static_cast<unsigned>(l - 2))) * kPriceScale);
     uint32_t codePrice[kNumDist];
     for (int j = 0; j < kNumDist; ++j) codePrice[j] = 4 * kPriceScale;
-    SetDistCodePrices(codePrice);
+    SetSlotCodePrices(codePrice);
   }
 
-  // The prices of a block's own codes; symbols the codes lack get a long code.
-  void FromCodes(const TBlockCodes& c) {
+  // Prices for parsing a block again: a blend of the lengths of its codes and the ideal
+  // (entropy) lengths of its counts, with weight entropyShare on the latter. Code lengths alone
+  // tie often, being whole bits; the blend breaks ties toward the symbols the block favours.
+  // Symbols the block lacks get a long price.
+  void FromCounts(const TBlockCodes& c, const uint32_t* lit, const uint32_t* dist,
+                  double entropyShare) {
+    auto blend = [&](double code, uint32_t count, double total) {
+      double ideal = count ? std::max(std::log2(total / count), 1.0) : std::log2(total + 1) + 1;
+      return static_cast<uint32_t>(
+          ((1 - entropyShare) * code + entropyShare * ideal) * kPriceScale + 0.5);
+    };
+    double litTotal = 0, distTotal = 0;
+    for (int s = 0; s < kNumLit; ++s) litTotal += lit[s];
+    for (int j = 0; j < kNumDist; ++j) distTotal += dist[j];
     for (int s = 0; s < kNumLit; ++s) {
-      uint32_t l = c.LitSingle >= 0 ? (s == c.LitSingle ? 0 : 12) : c.LitLen[s];
-      if (l == 0 && c.LitSingle < 0) l = s < 256 ? 12 : 13;
-      Lit[s] = l * kPriceScale;
+      double absent = s < 256 ? 12 : 13;
+      double code =
+          c.LitSingle >= 0 ? (s == c.LitSingle ? 0 : absent) : (c.LitLen[s] ? c.LitLen[s] : absent);
+      Lit[s] = blend(code, lit[s], litTotal);
     }
     uint32_t codePrice[kNumDist];
     for (int j = 0; j < kNumDist; ++j) {
-      uint32_t l = c.DistSingle >= 0 ? (j == c.DistSingle ? 0 : 7) : c.DistLen[j];
-      if (l == 0 && c.DistSingle < 0) l = 7;
-      codePrice[j] = l * kPriceScale;
+      double code =
+          c.DistSingle >= 0 ? (j == c.DistSingle ? 0 : 7) : (c.DistLen[j] ? c.DistLen[j] : 7);
+      codePrice[j] = blend(code, dist[j], distTotal);
     }
-    SetDistCodePrices(codePrice);
+    SetSlotCodePrices(codePrice);
   }
 };
 
-class TLh5Encoder {
- public:
-  TLh5Encoder(const uint8_t* data, size_t size, std::vector<uint8_t>& out)
-      : Data(data), Size(size), Writer(out), Head(size_t{1} << kHashBits, 0), Son(2 * kCycle, 0) {}
+void CountSymbols(const std::vector<TSymbol>& syms, size_t b, size_t e, uint32_t* lit,
+                  uint32_t* dist) {
+  std::fill(lit, lit + kNumLit, 0);
+  std::fill(dist, dist + kNumDist, 0);
+  for (size_t k = b; k < e; ++k) {
+    lit[syms[k].Sym]++;
+    if (syms[k].Sym >= 256) dist[DistSlot(syms[k].Dist)]++;
+  }
+}
 
-  void Run() {
-    bool havePrices = false;
-    for (size_t start = 0; start < Size; start += kChunk) {
-      size_t end = std::min(Size, start + kChunk);
-      ChunkStart = start;
-      FindMatches(start, end);
-      if (!havePrices) FirstPrices.Estimate(Data + start, end - start);
-      havePrices = true;
-      std::vector<TSymbol> syms, refined;
-      Parse(start, end, FirstPrices, syms, false);
-      // Blocks cut from the first parse are parsed again with their own prices; the result is cut
-      // once more, as the better parse shows the better cuts, and each block refined and written.
-      for (int round = 0; round < kSplitRounds; ++round) {
-        bool last = round + 1 == kSplitRounds;
-        refined.clear();
-        for (const TBlockRange& b : SplitBlocks(start, syms)) {
-          std::vector<TSymbol> part(syms.begin() + static_cast<ptrdiff_t>(b.SymBegin),
-                                    syms.begin() + static_cast<ptrdiff_t>(b.SymEnd));
-          Refine(b.Begin, b.End, part);
-          if (last)
-            WriteBlocks(part);
-          else
-            refined.insert(refined.end(), part.begin(), part.end());
-        }
-        syms.swap(refined);
-      }
+// Encodes chunks of one input; one per thread, reused for every chunk the thread takes.
+class TChunkEncoder {
+ public:
+  explicit TChunkEncoder(const uint8_t* data)
+      : Data(data), Head(size_t{1} << kHashBits, 0), Son(2 * kCycle, 0) {}
+
+  void Encode(size_t start, size_t end, TBitWriter& out) {
+    ChunkStart = start;
+    FindMatches(start, end);
+    FirstPrices.Estimate(Data + start, end - start);
+    std::vector<TSymbol> syms;
+    Parse(start, end, FirstPrices, syms, false);
+    for (const TBlockRange& b : SplitBlocks(start, syms)) {
+      std::vector<TSymbol> part(syms.begin() + static_cast<ptrdiff_t>(b.SymBegin),
+                                syms.begin() + static_cast<ptrdiff_t>(b.SymEnd));
+      Refine(b.Begin, b.End, part);
+      WriteBlocks(part, out);
     }
-    Writer.Flush();
   }
 
  private:
@@ -363,8 +462,10 @@ class TLh5Encoder {
   }
 
   // Puts position i at the root of its hash bucket's binary search tree (ordered by the bytes
-  // that follow each position, newest at the top) and, when record is set, appends the nearest
-  // match of each longer length met on the way down. Returns the longest length.
+  // that follow each position, newest at the top). When record is set, it appends the longest
+  // match met in each distance slot: the nodes on the way down come nearest first, and a farther
+  // slot is worth keeping even for a shorter match when its code is cheaper. Returns the longest
+  // length.
   int TreeStep(size_t i, size_t end, bool record) {
     size_t limit = std::min<size_t>(kMaxMatch, end - i);
     if (limit < kMinMatch) return 0;
@@ -375,7 +476,8 @@ class TLh5Encoder {
     uint32_t* left = &Son[2 * slot];       // where the next smaller position hangs
     uint32_t* right = &Son[2 * slot + 1];  // where the next larger position hangs
     size_t lenLeft = 0, lenRight = 0;
-    int best = kMinMatch - 1;
+    int best = 0;
+    int lastSlot = -1;
     const uint8_t* q = Data + i;
     for (int depth = kMaxDepth;; --depth) {
       size_t dist = cur == 0 ? 0 : i - (cur - 1);
@@ -387,16 +489,17 @@ class TLh5Encoder {
       uint32_t* pair = &Son[2 * (c % kCycle)];
       const uint8_t* p = Data + c;
       size_t len = MatchLength(p, q, std::min(lenLeft, lenRight), limit);
-      if (static_cast<int>(len) > best) {
-        best = static_cast<int>(len);
-        if (record) {
-          TMatch m{static_cast<uint16_t>(len), static_cast<uint16_t>(dist)};
-          if (Matches.size() - PosMatches >= kMaxMatchesPerPos)
-            Matches.back() = m;
-          else
-            Matches.push_back(m);
+      if (record && len >= kMinMatch) {
+        TMatch m{static_cast<uint16_t>(len), static_cast<uint16_t>(dist)};
+        int s = DistSlot(static_cast<int>(dist));
+        if (s != lastSlot) {
+          Matches.push_back(m);
+          lastSlot = s;
+        } else if (m.Len > Matches.back().Len) {
+          Matches.back() = m;
         }
       }
+      best = std::max(best, static_cast<int>(len));
       if (len == limit) {
         // Equal as far as we compare: the new position takes this node's place.
         *left = pair[0];
@@ -418,19 +521,30 @@ class TLh5Encoder {
     return best;
   }
 
-  // Records, per position of [start, end), the nearest match of each longer length. Positions
-  // inside a match of kNiceLength or more are not searched: the parse takes such a match at once.
+  // Records the matches of every position of [start, end), longest first. The tree starts from the
+  // window before the chunk. Positions inside a match of kNiceLength or more are not searched: the
+  // parse takes such a match at once.
   void FindMatches(size_t start, size_t end) {
+    std::fill(Head.begin(), Head.end(), 0);
+    for (size_t i = start - std::min<size_t>(start, kWindow); i < start; ++i)
+      TreeStep(i, end, false);
     size_t n = end - start;
     MatchStart.assign(n + 1, 0);
     Matches.clear();
     size_t skipUntil = start;
     for (size_t i = start; i < end; ++i) {
-      MatchStart[i - start] = static_cast<uint32_t>(Matches.size());
-      PosMatches = Matches.size();
+      size_t first = Matches.size();
+      MatchStart[i - start] = static_cast<uint32_t>(first);
       bool search = i >= skipUntil;
       int best = TreeStep(i, end, search);
       if (search && best >= kNiceLength) skipUntil = i + static_cast<size_t>(best);
+      // Longest first; among equal lengths the nearest stays first.
+      for (size_t k = first + 1; k < Matches.size(); ++k) {
+        TMatch m = Matches[k];
+        size_t j = k;
+        for (; j > first && Matches[j - 1].Len < m.Len; --j) Matches[j] = Matches[j - 1];
+        Matches[j] = m;
+      }
     }
     MatchStart[n] = static_cast<uint32_t>(Matches.size());
   }
@@ -440,55 +554,73 @@ class TLh5Encoder {
   // enough to show where blocks should be cut.
   void Parse(size_t from, size_t to, const TPrices& pr, std::vector<TSymbol>& out,
              bool full = true) {
+    // Best[k]: the cost of the cheapest path to k, then the symbol that ends it, then its
+    // distance, so that one unsigned minimum keeps the cheaper of two paths. On equal cost a
+    // literal wins, then the longer match: the symbol is kept as the byte or as 0xFFFF - length.
+    auto pack = [](uint32_t cost, uint32_t key, uint32_t dist) {
+      return (static_cast<uint64_t>(cost) << 32) | (key << 16) | dist;
+    };
     size_t n = to - from;
-    Cost.assign(n + 1, UINT32_MAX);
-    Step.assign(n + 1, TSymbol{0, 0});
-    Cost[0] = 0;
+    Best.assign(n + 1, UINT64_MAX);
+    Best[0] = 0;
     out.clear();
     size_t base = from - ChunkStart;
     size_t segStart = 0;  // where the path since the last forced match begins
     auto flush = [&](size_t upTo) {
       size_t first = out.size();
       for (size_t k = upTo; k > segStart;) {
-        out.push_back(Step[k]);
-        k -= Step[k].Sym < 256 ? 1 : Step[k].Sym - 253;
+        uint32_t key = static_cast<uint32_t>(Best[k] >> 16) & 0xFFFF;
+        TSymbol s{static_cast<uint16_t>(key < 256 ? key : 0xFFFF - key + 253),
+                  static_cast<uint16_t>(Best[k])};
+        out.push_back(s);
+        k -= s.Sym < 256 ? 1 : s.Sym - 253;
       }
       std::reverse(out.begin() + static_cast<ptrdiff_t>(first), out.end());
     };
     for (size_t i = 0; i < n; ++i) {
-      uint32_t c0 = Cost[i];
-      const TMatch* m = Matches.data() + MatchStart[base + i];
-      const TMatch* mEnd = Matches.data() + MatchStart[base + i + 1];
-      if (m != mEnd) {
-        int longest = std::min<int>(mEnd[-1].Len, static_cast<int>(n - i));
-        if (mEnd[-1].Len >= kNiceLength && longest == mEnd[-1].Len) {
-          flush(i);
-          out.push_back({static_cast<uint16_t>(longest + 253), mEnd[-1].Dist});
-          segStart = i + longest;
-          // Paths from before the match are dropped; the parse starts afresh behind it.
-          size_t reach = std::min(n, i + kMaxMatch);
-          for (size_t k = i + 1; k <= reach; ++k) Cost[k] = UINT32_MAX;
-          Cost[segStart] = 0;
-          i = segStart - 1;
-          continue;
+      uint32_t c0 = static_cast<uint32_t>(Best[i] >> 32);
+      const TMatch* ms = Matches.data() + MatchStart[base + i];
+      int k = static_cast<int>(MatchStart[base + i + 1] - MatchStart[base + i]);
+      int top = k ? std::min<int>(ms[0].Len, static_cast<int>(n - i)) : 0;
+      if (top >= kNiceLength) {
+        flush(i);
+        out.push_back({static_cast<uint16_t>(top + 253), ms[0].Dist});
+        segStart = i + static_cast<size_t>(top);
+        // Paths from before the match are dropped; the parse starts afresh behind it.
+        size_t reach = std::min(n, i + kMaxMatch);
+        for (size_t q = i + 1; q <= reach; ++q) Best[q] = UINT64_MAX;
+        Best[segStart] = 0;
+        i = segStart - 1;
+        continue;
+      }
+      uint8_t byte = Data[from + i];
+      Best[i + 1] = std::min(Best[i + 1], pack(c0 + pr.Lit[byte], byte, 0));
+      if (!full) {
+        for (int e = 0; e < k; ++e) {
+          int len = std::min<int>(ms[e].Len, static_cast<int>(n - i));
+          uint64_t& b = Best[i + static_cast<size_t>(len)];
+          b = std::min(b, pack(c0 + pr.Dist(ms[e].Dist) + pr.Lit[len + 253],
+                               static_cast<uint32_t>(0xFFFF - len), ms[e].Dist));
         }
+        continue;
       }
-      uint32_t lc = c0 + pr.Lit[Data[from + i]];
-      if (lc < Cost[i + 1]) {
-        Cost[i + 1] = lc;
-        Step[i + 1] = {Data[from + i], 0};
-      }
-      int len = kMinMatch;
-      for (; m != mEnd; ++m) {
-        int top = std::min<int>(m->Len, static_cast<int>(n - i));
-        uint32_t dc = c0 + pr.Dist[m->Dist];
-        if (!full) len = std::max(len, top);
-        for (; len <= top; ++len) {
-          uint32_t c = dc + pr.Lit[len + 253];
-          if (c < Cost[i + len]) {
-            Cost[i + len] = c;
-            Step[i + len] = {static_cast<uint16_t>(len + 253), m->Dist};
-          }
+      // Every length, each from the cheapest slot that reaches it: the slots are taken from
+      // the longest match down, and each serves the lengths down to the next match's.
+      uint32_t slotPrice = UINT32_MAX;
+      uint32_t dist = 0;
+      for (int e = 0, len = top; e < k && len >= kMinMatch; ++e) {
+        uint32_t p = pr.Dist(ms[e].Dist);
+        if (p < slotPrice) {
+          slotPrice = p;
+          dist = ms[e].Dist;
+        }
+        int low = e + 1 < k ? std::max<int>(ms[e + 1].Len, kMinMatch - 1) : kMinMatch - 1;
+        uint64_t head = pack(c0 + slotPrice, 0, dist);
+        for (; len > low; --len) {
+          uint64_t v = head + (static_cast<uint64_t>(pr.Lit[len + 253]) << 32) +
+                       (static_cast<uint64_t>(0xFFFF - len) << 16);
+          uint64_t& b = Best[i + static_cast<size_t>(len)];
+          b = std::min(b, v);
         }
       }
     }
@@ -496,23 +628,23 @@ class TLh5Encoder {
   }
 
   // Cuts the chunk into blocks: pieces of the first parse are merged while that saves bits.
-  // Returns the block boundaries as input positions.
   struct TBlockRange {
-    size_t Begin, End, SymBegin, SymEnd;
+    size_t Begin, End, SymBegin, SymEnd;  // input positions and symbol indices
   };
   std::vector<TBlockRange> SplitBlocks(size_t start, const std::vector<TSymbol>& syms) {
     struct TPiece {
-      size_t Begin, End;  // input positions
+      size_t Begin, End;
       size_t SymBegin;
       size_t Symbols;
       std::vector<uint32_t> Lit, Dist;
       double Bits;
     };
     std::vector<TPiece> pieces;
+    size_t pieceSymbols = std::max(kPieceSymbols, (syms.size() + kMaxPieces - 1) / kMaxPieces);
     size_t pos = start;
     for (size_t k = 0; k < syms.size();) {
       TPiece p{pos, pos, k, 0, std::vector<uint32_t>(kNumLit), std::vector<uint32_t>(kNumDist), 0};
-      size_t e = std::min(syms.size(), k + kPieceSymbols);
+      size_t e = std::min(syms.size(), k + pieceSymbols);
       for (; k < e; ++k) {
         const TSymbol& s = syms[k];
         p.Lit[s.Sym]++;
@@ -537,7 +669,7 @@ class TLh5Encoder {
     std::vector<double> gain(pieces.size(), 0);  // gain[i]: merging pieces i and i+1
     auto evalGain = [&](size_t i) {
       if (i + 1 >= pieces.size() ||
-          pieces[i].Symbols + pieces[i + 1].Symbols > kMaxBlockSymbols - kPieceSymbols) {
+          pieces[i].Symbols + pieces[i + 1].Symbols > kMaxBlockSymbols - pieceSymbols) {
         gain[i] = -1;
         return;
       }
@@ -568,73 +700,50 @@ class TLh5Encoder {
     return blocks;
   }
 
-  // Bits of a block with these frequencies under its own codes, header included.
-  double BlockBits(const uint32_t* lit, const uint32_t* dist) {
-    TBlockCodes c;
-    c.Build(lit, dist);
-    std::vector<uint8_t> scratch;
-    TBitWriter w(scratch);
-    c.WriteHeader(w, 0);
-    double bits = static_cast<double>(w.Bits);
-    if (c.LitSingle < 0)
-      for (int s = 0; s < kNumLit; ++s) bits += static_cast<double>(lit[s]) * c.LitLen[s];
-    for (int j = 0; j < kNumDist; ++j)
-      bits += static_cast<double>(dist[j]) *
-              ((c.DistSingle < 0 ? c.DistLen[j] : 0) + (j > 1 ? j - 1 : 0));
-    return bits;
-  }
-
-  static void Count(const std::vector<TSymbol>& syms, size_t b, size_t e, uint32_t* lit,
-                    uint32_t* dist) {
-    std::fill(lit, lit + kNumLit, 0);
-    std::fill(dist, dist + kNumDist, 0);
-    for (size_t k = b; k < e; ++k) {
-      lit[syms[k].Sym]++;
-      if (syms[k].Sym >= 256) dist[DistSlot(syms[k].Dist)]++;
-    }
-  }
-
-  // Parses [from, to) again with the prices of its own codes, a few times.
+  // Parses [from, to) again with prices from its own counts, a few times, and keeps the parse
+  // that costs the fewest bits. The first pass prices by the ideal lengths alone, as the counts
+  // of the rough parse are only a sketch.
   void Refine(size_t from, size_t to, std::vector<TSymbol>& syms) {
     uint32_t lit[kNumLit], dist[kNumDist];
+    CountSymbols(syms, 0, syms.size(), lit, dist);
+    double bestBits = BlockBits(lit, dist);
+    std::vector<TSymbol> best = syms;
     TBlockCodes codes;
     for (int pass = 0; pass < kRefinePasses; ++pass) {
-      Count(syms, 0, syms.size(), lit, dist);
       codes.Build(lit, dist);
-      BlockPrices.FromCodes(codes);
+      BlockPrices.FromCounts(codes, lit, dist, pass == 0 ? 1.0 : 0.125);
       Parse(from, to, BlockPrices, syms);
+      CountSymbols(syms, 0, syms.size(), lit, dist);
+      double bits = BlockBits(lit, dist);
+      if (bits < bestBits) {
+        bestBits = bits;
+        best = syms;
+      }
     }
+    syms.swap(best);
   }
 
   // Writes symbols as one block, or several when there are too many for one.
-  void WriteBlocks(const std::vector<TSymbol>& syms) {
+  static void WriteBlocks(const std::vector<TSymbol>& syms, TBitWriter& out) {
     uint32_t lit[kNumLit], dist[kNumDist];
     TBlockCodes codes;
     for (size_t b = 0; b < syms.size(); b += kMaxBlockSymbols) {
       size_t e = std::min(syms.size(), b + kMaxBlockSymbols);
-      Count(syms, b, e, lit, dist);
+      CountSymbols(syms, b, e, lit, dist);
       codes.Build(lit, dist);
-      codes.WriteHeader(Writer, static_cast<int>(e - b));
-      for (size_t k = b; k < e; ++k) codes.WriteSymbol(Writer, syms[k]);
+      codes.MakeCodes();
+      codes.WriteHeader(out, static_cast<int>(e - b));
+      for (size_t k = b; k < e; ++k) codes.WriteSymbol(out, syms[k]);
     }
-    // The next chunk starts its first parse from the prices of this block.
-    FirstPrices.FromCodes(codes);
   }
 
-  static constexpr int kRefinePasses = 2;
-  static constexpr int kSplitRounds = 1;
-
   const uint8_t* Data;
-  size_t Size;
-  TBitWriter Writer;
   std::vector<uint32_t> Head;
   std::vector<uint32_t> Son;  // per window position: smaller and larger subtree
-  size_t PosMatches = 0;
   size_t ChunkStart = 0;
   std::vector<uint32_t> MatchStart;
   std::vector<TMatch> Matches;
-  std::vector<uint32_t> Cost;
-  std::vector<TSymbol> Step;
+  std::vector<uint64_t> Best;
   TPrices FirstPrices;
   TPrices BlockPrices;
 };
@@ -642,12 +751,46 @@ class TLh5Encoder {
 }  // namespace
 
 std::vector<uint8_t> EncodeLH5(const uint8_t* data, size_t size) {
-  std::vector<uint8_t> out;
-  if (size == 0) return out;
-  out.reserve(size / 3 + 64);
-  TLh5Encoder enc(data, size, out);
-  enc.Run();
-  return out;
+  if (size == 0) return {};
+  size_t chunks = (size + kChunk - 1) / kChunk;
+  std::vector<TBitWriter> parts(chunks);
+  std::atomic<size_t> next{0};
+  std::exception_ptr failure;
+  std::mutex failureLock;
+  // Each worker takes the next chunk until none is left; chunks come out the same on any thread.
+  auto work = [&] {
+    try {
+      TChunkEncoder enc(data);
+      for (size_t c; (c = next++) < chunks;)
+        enc.Encode(c * kChunk, std::min(size, (c + 1) * kChunk), parts[c]);
+    } catch (...) {
+      std::lock_guard<std::mutex> hold(failureLock);
+      if (!failure) failure = std::current_exception();
+      next = chunks;
+    }
+  };
+  size_t threads =
+      std::min<size_t>({chunks, std::max(1u, std::thread::hardware_concurrency()), kMaxThreads});
+  std::vector<std::thread> pool;
+  for (size_t t = 1; t < threads; ++t) {
+    try {
+      pool.emplace_back(work);
+    } catch (const std::system_error&) {
+      break;  // fewer threads: the calling thread does the rest
+    }
+  }
+  work();
+  for (std::thread& t : pool) t.join();
+  if (failure) std::rethrow_exception(failure);
+  if (chunks == 1) {
+    parts[0].Flush();
+    return std::move(parts[0].Out);
+  }
+  TBitWriter all;
+  all.Out.reserve(size / 3 + 64);
+  for (const TBitWriter& p : parts) all.Append(p);
+  all.Flush();
+  return std::move(all.Out);
 }
 
 }  // namespace zut

@@ -1,12 +1,13 @@
 // Prints LH5 figures on a mixed corpus made from this machine's files at run time (text, ELF
 // binaries, compressed files, repetitive data; 64 MiB by default):
-//   - our encoder: compressed size relative to the original and MB/s, beside the Java archiver
-//     (jlha a0o5q) on the same files;
+//   - our encoder: compressed size relative to the original and MB/s (elapsed, and per CPU second
+//     of all its threads), beside the Java archiver (jlha a0o5q) on the same files;
 //   - decoding our streams, in expanded MB/s: our decoder (in process, memory to memory) beside
 //     lhasa and 7-Zip (whole process, extracting to /dev/null);
 //   - peak memory (max RSS) of `zutset test` on an archive with a small and with a huge entry.
 // Usage: zut_lh5_bench [--mib N] [--kinds text,binary,...] [--no-java]
-// Nothing is asserted. Times are CPU times, which a busy machine disturbs less than wall times.
+// Nothing is asserted. Decoding figures are CPU times, which a busy machine disturbs less than
+// elapsed times; both encoders use more than one thread, so they are shown both ways.
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -15,6 +16,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <thread>
 
 #include "builder/archive_writer.h"
 #include "builder/encoders.h"
@@ -107,6 +109,19 @@ double DecodeSeconds(const Bytes& packed, const Bytes& original, bool& same) {
   return best;
 }
 
+// The peak memory (KiB) of a command, or -1 when it fails. A child forked from this process would
+// count this process's own pages, so a fresh copy of this program, small, runs it and reports.
+long MaxRssOf(const std::string& cmd) {
+  std::error_code ec;
+  fs::path self = fs::read_symlink("/proc/self/exe", ec);
+  if (ec) return -1;
+  FILE* p = popen((Quote(self.string()) + " --max-rss " + Quote(cmd)).c_str(), "r");
+  if (!p) return -1;
+  long rss = -1;
+  if (std::fscanf(p, "%ld", &rss) != 1) rss = -1;
+  return pclose(p) == 0 ? rss : -1;
+}
+
 double MBps(size_t bytes, double seconds) {
   return seconds > 0 ? static_cast<double>(bytes) / seconds / 1e6 : 0.0;
 }
@@ -114,6 +129,12 @@ double MBps(size_t bytes, double seconds) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 3 && std::string(argv[1]) == "--max-rss") {
+    long rss = 0;
+    double t = TimeCommand(argv[2], &rss);
+    std::printf("%ld\n", t < 0 ? -1 : rss);
+    return t < 0 ? 1 : 0;
+  }
   size_t mib = 64;
   bool java = true;
   std::vector<std::string> kinds = {"text", "binary", "compressed", "repetitive"};
@@ -145,11 +166,12 @@ int main(int argc, char** argv) {
   std::printf(
       "LH5 on %zu MiB (%zu MiB per kind); MB/s of expanded bytes; ratio = packed/original\n", mib,
       perKind >> 20);
-  std::printf("%-11s %8s | %7s %7s %7s | %8s %8s | %8s %8s %8s | %s\n", "kind", "MiB", "ratio",
-              "java", "gain", "enc MB/s", "java", "dec ours", "lhasa", "7zz", "check");
+  std::printf("%-11s %8s | %7s %7s %7s | %-17s | %-17s | %8s %8s %8s | %s\n", "kind", "MiB",
+              "ratio", "java", "gain", "enc MB/s: ours/java", "enc MB/CPU-s", "dec ours", "lhasa",
+              "7zz", "check");
   size_t totalIn = 0, totalOurs = 0, totalJava = 0;
-  double totalJavaWall = 0;
-  double totalEnc = 0, totalJavaSec = 0, totalDec = 0, totalLhasa = 0, total7z = 0;
+  double totalEnc = 0, totalEncWall = 0, totalJavaSec = 0, totalJavaWall = 0;
+  double totalDec = 0, totalLhasa = 0, total7z = 0;
   Bytes hugeEntry;
   for (const std::string& kind : kinds) {
     Bytes data = Build(kind, perKind);
@@ -157,9 +179,9 @@ int main(int argc, char** argv) {
       std::printf("%-11s no input found\n", kind.c_str());
       continue;
     }
-    double c0 = CpuNow();
+    double c0 = CpuNow(), w0 = Now();
     Bytes packed = EncodeLH5(data.data(), data.size());
-    double enc = CpuNow() - c0;
+    double enc = CpuNow() - c0, encWall = Now() - w0;
     bool same = false;
     double dec = DecodeSeconds(packed, data, same);
 
@@ -173,16 +195,14 @@ int main(int argc, char** argv) {
                                                Quote(lzh.string()) + " >/dev/null 2>&1");
     // The Java archiver on the same bytes; its member's packed size (stored when it gave up).
     size_t javaSize = 0;
-    double tj = -1;
+    double tj = -1, tjWall = 0;
     if (java && !jlha.empty()) {
       fs::path in = scratch.Path / kind;
       WriteFile(in, data);
       fs::path ja = scratch.Path / (kind + "-java.lzh");
-      double wall = 0;
       tj = TimeCommand("cd " + Quote(scratch.Path.string()) + " && " + Quote(jlha) + " a0o5q " +
                            Quote(ja.string()) + " " + Quote(kind) + " >/dev/null 2>&1",
-                       nullptr, &wall);
-      totalJavaWall += wall;
+                       nullptr, &tjWall);
       std::vector<TLhaMember> members;
       if (tj > 0 && ReadLhaArchive(ReadFile(ja), members) && members.size() == 1)
         javaSize = members[0].Packed.size();
@@ -190,17 +210,21 @@ int main(int argc, char** argv) {
     }
     double ratio = static_cast<double>(packed.size()) / static_cast<double>(data.size());
     double jratio = javaSize ? static_cast<double>(javaSize) / static_cast<double>(data.size()) : 0;
-    std::printf("%-11s %8.1f | %7.4f %7.4f %6.2f%% | %8.2f %8.2f | %8.1f %8.1f %8.1f | %s\n",
-                kind.c_str(), static_cast<double>(data.size()) / (1 << 20), ratio, jratio,
-                javaSize ? 100.0 * (1.0 - ratio / jratio) : 0.0, MBps(data.size(), enc),
-                MBps(data.size(), tj), MBps(data.size(), dec), MBps(data.size(), tl),
-                MBps(data.size(), t7), same ? "ok" : "MISMATCH");
+    std::printf(
+        "%-11s %8.1f | %7.4f %7.4f %6.2f%% | %8.2f %8.2f | %8.2f %8.2f | %8.1f %8.1f %8.1f | %s\n",
+        kind.c_str(), static_cast<double>(data.size()) / (1 << 20), ratio, jratio,
+        javaSize ? 100.0 * (1.0 - ratio / jratio) : 0.0, MBps(data.size(), encWall),
+        MBps(data.size(), tj > 0 ? tjWall : -1), MBps(data.size(), enc), MBps(data.size(), tj),
+        MBps(data.size(), dec), MBps(data.size(), tl), MBps(data.size(), t7),
+        same ? "ok" : "MISMATCH");
     std::fflush(stdout);
     totalIn += data.size();
     totalOurs += packed.size();
     totalJava += javaSize;
     totalEnc += enc;
+    totalEncWall += encWall;
     totalJavaSec += tj > 0 ? tj : 0;
+    totalJavaWall += tj > 0 ? tjWall : 0;
     totalDec += dec;
     totalLhasa += tl > 0 ? tl : 0;
     total7z += t7 > 0 ? t7 : 0;
@@ -209,16 +233,19 @@ int main(int argc, char** argv) {
   if (totalIn) {
     double r = static_cast<double>(totalOurs) / static_cast<double>(totalIn);
     double jr = static_cast<double>(totalJava) / static_cast<double>(totalIn);
-    std::printf("%-11s %8.1f | %7.4f %7.4f %6.2f%% | %8.2f %8.2f | %8.1f %8.1f %8.1f |\n", "all",
-                static_cast<double>(totalIn) / (1 << 20), r, jr,
-                totalJava ? 100.0 * (1 - r / jr) : 0.0, MBps(totalIn, totalEnc),
-                MBps(totalIn, totalJavaSec), MBps(totalIn, totalDec), MBps(totalIn, totalLhasa),
-                MBps(totalIn, total7z));
+    std::printf(
+        "%-11s %8.1f | %7.4f %7.4f %6.2f%% | %8.2f %8.2f | %8.2f %8.2f | %8.1f %8.1f %8.1f |\n",
+        "all", static_cast<double>(totalIn) / (1 << 20), r, jr,
+        totalJava ? 100.0 * (1 - r / jr) : 0.0, MBps(totalIn, totalEncWall),
+        MBps(totalIn, totalJavaWall), MBps(totalIn, totalEnc), MBps(totalIn, totalJavaSec),
+        MBps(totalIn, totalDec), MBps(totalIn, totalLhasa), MBps(totalIn, total7z));
   }
   std::printf(
-      "(CPU seconds, user + system: ours in process, best of 3 decodes; java, lhasa, 7zz: the\n"
-      " whole process with its start-up, all its threads; java: jlha a0o5q wall %.1f s)\n",
-      totalJavaWall);
+      "(encoding: elapsed MB/s, then MB per CPU second of all threads; ours in process on %u\n"
+      " threads, java the whole jlha a0o5q process with its start-up: %.1f s elapsed, ours %.1f "
+      "s.\n"
+      " decoding: CPU seconds; ours in process, best of 3; lhasa and 7zz the whole process)\n",
+      std::max(1u, std::thread::hardware_concurrency()), totalJavaWall, totalEncWall);
 
   // Peak memory of expanding one entry: a 4 KiB entry against the largest one.
   const std::string zutset = ZUT_ZUTSET_PATH;
@@ -233,9 +260,8 @@ int main(int argc, char** argv) {
       w.Finish();
       fs::path a = scratch.Path / "entry.arc";
       WriteFile(a, out.Data);
-      long rss = 0;
-      double t =
-          TimeCommand(Quote(zutset) + " test " + Quote(a.string()) + " >/dev/null 2>&1", &rss);
+      long rss = MaxRssOf(Quote(zutset) + " test " + Quote(a.string()) + " >/dev/null 2>&1");
+      double t = rss < 0 ? -1 : 0;
       std::printf("  entry of %10zu bytes (%9zu packed): %6ld KiB%s\n", entry->size(),
                   out.Data.size(), rss, t < 0 ? "  (zutset test failed)" : "");
     }

@@ -31,6 +31,8 @@ const std::vector<TCorpusFile>& Corpus() {
       for (const Bytes& b : pieces) c.push_back({kind + std::to_string(c.size()), kind, b});
     };
     add("text", JoinInto(PickFiles("/usr/include", ".h", "", 400000, 100000, false), 200000));
+    // Over two of the encoder's chunks, which are encoded apart and joined bit for bit.
+    add("text", JoinInto(PickFiles("/usr/include", ".h", "", 2600000, 1 << 20, true), 2600000));
     add("binary", JoinInto(PickFiles("/usr/bin", "",
                                      "\x7f"
                                      "ELF",
