@@ -36,14 +36,17 @@ constexpr int kMaxCodeLen = 16;
 constexpr int kMaxBlockSymbols = 65535;
 
 // Tuning: the unit of work, the depth of the match search, a match length that the parse takes
-// at once, the granularity of block cuts, and how often a block is parsed again.
+// at once, the granularity of block cuts, how often a block is parsed again, and how often the
+// chunk is cut into blocks anew.
 constexpr size_t kChunk = 1 << 20;
 constexpr int kMaxDepth = 128;
 constexpr int kNiceLength = 128;
 constexpr int kHashBits = 16;
 constexpr size_t kPieceSymbols = 256;  // at least; a chunk has at most kMaxPieces
 constexpr size_t kMaxPieces = 1024;
+constexpr size_t kCutStep = 4;  // the finest move of a cut between blocks, in symbols
 constexpr int kRefinePasses = 2;
+constexpr int kSplitRounds = 2;
 constexpr unsigned kMaxThreads = 8;
 constexpr size_t kCycle = 2 * kWindow;  // a power of two above the window, for cheap indexing
 
@@ -431,14 +434,27 @@ class TChunkEncoder {
     ChunkStart = start;
     FindMatches(start, end);
     FirstPrices.Estimate(Data + start, end - start);
-    std::vector<TSymbol> syms;
+    std::vector<TSymbol> syms, next;
     Parse(start, end, FirstPrices, syms, false);
-    for (const TBlockRange& b : SplitBlocks(start, syms)) {
-      std::vector<TSymbol> part(syms.begin() + static_cast<ptrdiff_t>(b.SymBegin),
-                                syms.begin() + static_cast<ptrdiff_t>(b.SymEnd));
-      Refine(b.Begin, b.End, part);
-      WriteBlocks(part, out);
+    // Cut into blocks and parse each again, a few rounds: a better parse shows better cuts.
+    std::vector<TBlockRange> blocks;
+    for (int round = 0; round < kSplitRounds; ++round) {
+      blocks = SplitBlocks(syms);
+      next.clear();
+      for (TBlockRange& b : blocks) {
+        std::vector<TSymbol> part(syms.begin() + static_cast<ptrdiff_t>(b.SymBegin),
+                                  syms.begin() + static_cast<ptrdiff_t>(b.SymEnd));
+        Refine(start + b.Begin, start + b.End, part);
+        b.SymBegin = next.size();
+        next.insert(next.end(), part.begin(), part.end());
+        b.SymEnd = next.size();
+      }
+      syms.swap(next);
     }
+    for (const TBlockRange& b : blocks)
+      WriteBlocks(std::vector<TSymbol>(syms.begin() + static_cast<ptrdiff_t>(b.SymBegin),
+                                       syms.begin() + static_cast<ptrdiff_t>(b.SymEnd)),
+                  out);
   }
 
  private:
@@ -627,36 +643,28 @@ class TChunkEncoder {
     flush(n);
   }
 
-  // Cuts the chunk into blocks: pieces of the first parse are merged while that saves bits.
+  // Cuts a chunk's symbols into blocks: pieces of a few hundred symbols are merged while that
+  // saves bits, then each cut moves by ever smaller steps while that saves bits.
   struct TBlockRange {
-    size_t Begin, End, SymBegin, SymEnd;  // input positions and symbol indices
+    size_t Begin, End;        // input, from the chunk's start
+    size_t SymBegin, SymEnd;  // symbols
   };
-  std::vector<TBlockRange> SplitBlocks(size_t start, const std::vector<TSymbol>& syms) {
+  std::vector<TBlockRange> SplitBlocks(const std::vector<TSymbol>& syms) {
     struct TPiece {
-      size_t Begin, End;
       size_t SymBegin;
       size_t Symbols;
       std::vector<uint32_t> Lit, Dist;
       double Bits;
     };
-    std::vector<TPiece> pieces;
     size_t pieceSymbols = std::max(kPieceSymbols, (syms.size() + kMaxPieces - 1) / kMaxPieces);
-    size_t pos = start;
-    for (size_t k = 0; k < syms.size();) {
-      TPiece p{pos, pos, k, 0, std::vector<uint32_t>(kNumLit), std::vector<uint32_t>(kNumDist), 0};
-      size_t e = std::min(syms.size(), k + pieceSymbols);
-      for (; k < e; ++k) {
-        const TSymbol& s = syms[k];
-        p.Lit[s.Sym]++;
-        if (s.Sym >= 256) {
-          p.Dist[DistSlot(s.Dist)]++;
-          pos += s.Sym - 253;
-        } else {
-          pos += 1;
-        }
+    std::vector<TPiece> pieces;
+    for (size_t b = 0; b < syms.size(); b += pieceSymbols) {
+      size_t e = std::min(syms.size(), b + pieceSymbols);
+      TPiece p{b, e - b, std::vector<uint32_t>(kNumLit), std::vector<uint32_t>(kNumDist), 0};
+      for (size_t k = b; k < e; ++k) {
+        p.Lit[syms[k].Sym]++;
+        if (syms[k].Sym >= 256) p.Dist[DistSlot(syms[k].Dist)]++;
       }
-      p.End = pos;
-      p.Symbols = e - p.SymBegin;
       p.Bits = BlockBits(p.Lit.data(), p.Dist.data());
       pieces.push_back(std::move(p));
     }
@@ -686,7 +694,6 @@ class TChunkEncoder {
       a.Bits = mergedBits(a, b);
       a.Lit.swap(lit);
       a.Dist.swap(dist);
-      a.End = b.End;
       a.Symbols += b.Symbols;
       pieces.erase(pieces.begin() + static_cast<ptrdiff_t>(best) + 1);
       gain.erase(gain.begin() + static_cast<ptrdiff_t>(best) + 1);
@@ -695,8 +702,52 @@ class TChunkEncoder {
       evalGain(best);
       if (best > 0) evalGain(best - 1);
     }
+    // Then each cut moves by ever smaller steps while that saves bits, finer than the pieces.
+    auto shift = [&](TPiece& p, size_t from, size_t to, int sign) {
+      for (size_t k = from; k < to; ++k) {
+        p.Lit[syms[k].Sym] += static_cast<uint32_t>(sign);
+        if (syms[k].Sym >= 256) p.Dist[DistSlot(syms[k].Dist)] += static_cast<uint32_t>(sign);
+      }
+    };
+    for (size_t i = 0; i + 1 < pieces.size(); ++i) {
+      TPiece& a = pieces[i];
+      TPiece& b = pieces[i + 1];
+      for (size_t step = pieceSymbols / 2; step >= kCutStep; step /= 2) {
+        for (bool moved = true; moved;) {
+          moved = false;
+          for (int toLeft = 0; toLeft < 2 && !moved; ++toLeft) {
+            TPiece& from = toLeft ? b : a;
+            TPiece& to = toLeft ? a : b;
+            if (from.Symbols <= step || to.Symbols + step > kMaxBlockSymbols - pieceSymbols)
+              continue;
+            size_t cut = b.SymBegin;
+            size_t lo = toLeft ? cut : cut - step;
+            shift(from, lo, lo + step, -1);
+            shift(to, lo, lo + step, +1);
+            double fromBits = BlockBits(from.Lit.data(), from.Dist.data());
+            double toBits = BlockBits(to.Lit.data(), to.Dist.data());
+            if (fromBits + toBits < from.Bits + to.Bits) {
+              from.Bits = fromBits;
+              to.Bits = toBits;
+              from.Symbols -= step;
+              to.Symbols += step;
+              b.SymBegin = toLeft ? cut + step : cut - step;
+              moved = true;
+            } else {
+              shift(from, lo, lo + step, +1);
+              shift(to, lo, lo + step, -1);
+            }
+          }
+        }
+      }
+    }
     std::vector<TBlockRange> blocks;
-    for (auto& p : pieces) blocks.push_back({p.Begin, p.End, p.SymBegin, p.SymBegin + p.Symbols});
+    size_t at = 0, k = 0;
+    for (auto& p : pieces) {
+      size_t begin = at;
+      for (; k < p.SymBegin + p.Symbols; ++k) at += syms[k].Sym < 256 ? 1 : syms[k].Sym - 253;
+      blocks.push_back({begin, at, p.SymBegin, p.SymBegin + p.Symbols});
+    }
     return blocks;
   }
 
