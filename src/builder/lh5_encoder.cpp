@@ -576,6 +576,10 @@ class TChunkEncoder {
     auto pack = [](uint32_t cost, uint32_t key, uint32_t dist) {
       return (static_cast<uint64_t>(cost) << 32) | (key << 16) | dist;
     };
+    // What a match length adds to a packed path, whatever its distance.
+    uint64_t lengthPart[kMaxMatch + 1];
+    for (int len = kMinMatch; len <= kMaxMatch; ++len)
+      lengthPart[len] = pack(pr.Lit[len + 253], static_cast<uint32_t>(0xFFFF - len), 0);
     size_t n = to - from;
     Best.assign(n + 1, UINT64_MAX);
     Best[0] = 0;
@@ -632,12 +636,8 @@ class TChunkEncoder {
         }
         int low = e + 1 < k ? std::max<int>(ms[e + 1].Len, kMinMatch - 1) : kMinMatch - 1;
         uint64_t head = pack(c0 + slotPrice, 0, dist);
-        for (; len > low; --len) {
-          uint64_t v = head + (static_cast<uint64_t>(pr.Lit[len + 253]) << 32) +
-                       (static_cast<uint64_t>(0xFFFF - len) << 16);
-          uint64_t& b = Best[i + static_cast<size_t>(len)];
-          b = std::min(b, v);
-        }
+        uint64_t* at = Best.data() + i;
+        for (; len > low; --len) at[len] = std::min(at[len], head + lengthPart[len]);
       }
     }
     flush(n);
