@@ -46,7 +46,7 @@ constexpr size_t kPieceSymbols = 256;  // at least; a chunk has at most kMaxPiec
 constexpr size_t kMaxPieces = 1024;
 constexpr size_t kCutStep = 4;  // the finest move of a cut between blocks, in symbols
 constexpr int kRefinePasses = 2;
-constexpr int kSplitRounds = 2;
+constexpr int kSplitRounds = 1;
 constexpr unsigned kMaxThreads = 8;
 constexpr size_t kCycle = 2 * kWindow;  // a power of two above the window, for cheap indexing
 
