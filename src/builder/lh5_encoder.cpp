@@ -478,11 +478,11 @@ class TChunkEncoder {
   }
 
   // Puts position i at the root of its hash bucket's binary search tree (ordered by the bytes
-  // that follow each position, newest at the top). When record is set, it appends the longest
-  // match met in each distance slot: the nodes on the way down come nearest first, and a farther
-  // slot is worth keeping even for a shorter match when its code is cheaper. Returns the longest
-  // length.
-  int TreeStep(size_t i, size_t end, bool record) {
+  // that follow each position, newest at the top). Given found (room for one match per slot),
+  // it adds the longest match met in each distance slot, counting them in count: the nodes on
+  // the way down come nearest first, and a farther slot is worth keeping even for a shorter match
+  // when its code is cheaper. Returns the longest length.
+  int TreeStep(size_t i, size_t end, TMatch* found, int& count) {
     size_t limit = std::min<size_t>(kMaxMatch, end - i);
     if (limit < kMinMatch) return 0;
     uint32_t h = Hash(i);
@@ -505,14 +505,14 @@ class TChunkEncoder {
       uint32_t* pair = &Son[2 * (c % kCycle)];
       const uint8_t* p = Data + c;
       size_t len = MatchLength(p, q, std::min(lenLeft, lenRight), limit);
-      if (record && len >= kMinMatch) {
+      if (found && len >= kMinMatch) {
         TMatch m{static_cast<uint16_t>(len), static_cast<uint16_t>(dist)};
         int s = DistSlot(static_cast<int>(dist));
         if (s != lastSlot) {
-          Matches.push_back(m);
+          found[count++] = m;
           lastSlot = s;
-        } else if (m.Len > Matches.back().Len) {
-          Matches.back() = m;
+        } else if (m.Len > found[count - 1].Len) {
+          found[count - 1] = m;
         }
       }
       best = std::max(best, static_cast<int>(len));
@@ -542,25 +542,28 @@ class TChunkEncoder {
   // parse takes such a match at once.
   void FindMatches(size_t start, size_t end) {
     std::fill(Head.begin(), Head.end(), 0);
+    int none = 0;
     for (size_t i = start - std::min<size_t>(start, kWindow); i < start; ++i)
-      TreeStep(i, end, false);
+      TreeStep(i, end, nullptr, none);
     size_t n = end - start;
     MatchStart.assign(n + 1, 0);
     Matches.clear();
     size_t skipUntil = start;
     for (size_t i = start; i < end; ++i) {
-      size_t first = Matches.size();
-      MatchStart[i - start] = static_cast<uint32_t>(first);
+      MatchStart[i - start] = static_cast<uint32_t>(Matches.size());
       bool search = i >= skipUntil;
-      int best = TreeStep(i, end, search);
+      TMatch found[kNumDist];
+      int count = 0;
+      int best = TreeStep(i, end, search ? found : nullptr, count);
       if (search && best >= kNiceLength) skipUntil = i + static_cast<size_t>(best);
       // Longest first; among equal lengths the nearest stays first.
-      for (size_t k = first + 1; k < Matches.size(); ++k) {
-        TMatch m = Matches[k];
-        size_t j = k;
-        for (; j > first && Matches[j - 1].Len < m.Len; --j) Matches[j] = Matches[j - 1];
-        Matches[j] = m;
+      for (int k = 1; k < count; ++k) {
+        TMatch m = found[k];
+        int j = k;
+        for (; j > 0 && found[j - 1].Len < m.Len; --j) found[j] = found[j - 1];
+        found[j] = m;
       }
+      Matches.insert(Matches.end(), found, found + count);
     }
     MatchStart[n] = static_cast<uint32_t>(Matches.size());
   }
