@@ -78,9 +78,23 @@ class TBitWriter {
       Out.push_back(static_cast<uint8_t>(Acc >> Count));
     }
   }
-  // Appends every bit another writer has taken, unpadded.
+  // Appends every bit another writer has taken, unpadded: its whole bytes, shifted by the bits
+  // still pending here, then its own pending bits.
   void Append(const TBitWriter& other) {
-    for (uint8_t b : other.Out) Put(8, b);
+    Out.reserve(Out.size() + other.Out.size() + 1);
+    if (Count == 0) {
+      Out.insert(Out.end(), other.Out.begin(), other.Out.end());
+    } else {
+      uint32_t mask = (1u << Count) - 1;
+      uint32_t pending = static_cast<uint32_t>(Acc) & mask;
+      for (uint8_t b : other.Out) {
+        uint32_t v = (pending << 8) | b;
+        Out.push_back(static_cast<uint8_t>(v >> Count));
+        pending = v & mask;
+      }
+      Acc = pending;
+    }
+    Bits += 8 * static_cast<uint64_t>(other.Out.size());
     Put(other.Count, static_cast<uint32_t>(other.Acc));
   }
   void Flush() {
@@ -435,7 +449,7 @@ class TChunkEncoder {
     FindMatches(start, end);
     FirstPrices.Estimate(Data + start, end - start);
     std::vector<TSymbol> syms, next;
-    Parse(start, end, FirstPrices, syms, false);
+    Parse<false>(start, end, FirstPrices, syms);
     // Cut into blocks and parse each again, a few rounds: a better parse shows better cuts.
     std::vector<TBlockRange> blocks;
     for (int round = 0; round < kSplitRounds; ++round) {
@@ -569,10 +583,10 @@ class TChunkEncoder {
   }
 
   // The cheapest parse of [from, to) under the prices; matches are cut at to.
-  // A rough parse (full = false) tries each match only at its whole length: it is fast and good
+  // A rough parse (Full = false) tries each match only at its whole length: it is fast and good
   // enough to show where blocks should be cut.
-  void Parse(size_t from, size_t to, const TPrices& pr, std::vector<TSymbol>& out,
-             bool full = true) {
+  template <bool Full = true>
+  void Parse(size_t from, size_t to, const TPrices& pr, std::vector<TSymbol>& out) {
     // Best[k]: the cost of the cheapest path to k, then the symbol that ends it, then its
     // distance, so that one unsigned minimum keeps the cheaper of two paths. On equal cost a
     // literal wins, then the longer match: the symbol is kept as the byte or as 0xFFFF - length.
@@ -618,9 +632,10 @@ class TChunkEncoder {
       }
       uint8_t byte = Data[from + i];
       Best[i + 1] = std::min(Best[i + 1], pack(c0 + pr.Lit[byte], byte, 0));
-      if (!full) {
+      if constexpr (!Full) {
         for (int e = 0; e < k; ++e) {
           int len = std::min<int>(ms[e].Len, static_cast<int>(n - i));
+          if (len < kMinMatch) continue;
           uint64_t& b = Best[i + static_cast<size_t>(len)];
           b = std::min(b, pack(c0 + pr.Dist(ms[e].Dist) + pr.Lit[len + 253],
                                static_cast<uint32_t>(0xFFFF - len), ms[e].Dist));
