@@ -5,9 +5,9 @@
 // stream is the same whatever the number of threads. Within a chunk a binary-tree match finder
 // records, per position, the longest match in each distance slot; a shortest-path parse over
 // those picks literals and matches by their price in bits. A first rough parse gives the symbol
-// counts from which the chunk is cut into blocks (adjacent pieces are merged while that saves
-// bits); each block is then parsed again a few times with prices from its own codes, and the
-// cheapest of those parses is written.
+// counts from which the chunk is cut into blocks (adjacent pieces are merged, then the cuts moved,
+// while that saves bits); each block is then parsed again with prices from its own counts, and
+// the cheapest of its parses is written.
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -450,7 +450,8 @@ class TChunkEncoder {
     FirstPrices.Estimate(Data + start, end - start);
     std::vector<TSymbol> syms, next;
     Parse<false>(start, end, FirstPrices, syms);
-    // Cut into blocks and parse each again, a few rounds: a better parse shows better cuts.
+    // Cut into blocks and parse each again. Each further round cuts anew on the better parse:
+    // that saves a little more at a high price in time.
     std::vector<TBlockRange> blocks;
     for (int round = 0; round < kSplitRounds; ++round) {
       blocks = SplitBlocks(syms);

@@ -166,8 +166,8 @@ int main(int argc, char** argv) {
   std::printf(
       "LH5 on %zu MiB (%zu MiB per kind); MB/s of expanded bytes; ratio = packed/original\n", mib,
       perKind >> 20);
-  std::printf("%-11s %8s | %7s %7s %7s | %-17s | %-17s | %8s %8s %8s | %s\n", "kind", "MiB",
-              "ratio", "java", "gain", "enc MB/s: ours/java", "enc MB/CPU-s", "dec ours", "lhasa",
+  std::printf("%-11s %8s | %7s %7s %7s | %8s %8s | %8s %8s | %8s %8s %8s | %s\n", "kind", "MiB",
+              "ratio", "java", "gain", "enc ours", "java", "cpu ours", "java", "dec ours", "lhasa",
               "7zz", "check");
   size_t totalIn = 0, totalOurs = 0, totalJava = 0;
   double totalEnc = 0, totalEncWall = 0, totalJavaSec = 0, totalJavaWall = 0;
@@ -241,10 +241,10 @@ int main(int argc, char** argv) {
         MBps(totalIn, totalDec), MBps(totalIn, totalLhasa), MBps(totalIn, total7z));
   }
   std::printf(
-      "(encoding: elapsed MB/s, then MB per CPU second of all threads; ours in process on %u\n"
-      " threads, java the whole jlha a0o5q process with its start-up: %.1f s elapsed, ours %.1f "
-      "s.\n"
-      " decoding: CPU seconds; ours in process, best of 3; lhasa and 7zz the whole process)\n",
+      "(enc: elapsed MB/s; cpu: MB per CPU second of all threads. Ours in process on %u\n"
+      " threads, java the whole jlha a0o5q process with its start-up.\n"
+      " Elapsed in all: java %.1f s, ours %.1f s.\n"
+      " dec: CPU seconds; ours in process, best of 3; lhasa and 7zz the whole process)\n",
       std::max(1u, std::thread::hardware_concurrency()), totalJavaWall, totalEncWall);
 
   // Peak memory of expanding one entry: a 4 KiB entry against the largest one.
