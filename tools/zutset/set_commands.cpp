@@ -14,6 +14,7 @@
 #include "platform/posix/posix_platform.h"
 #include "segment/segment.h"
 #include "tools/zutset/commands.h"
+#include "tools/zutset/progress.h"
 
 namespace zut::tool {
 
@@ -251,6 +252,13 @@ class TSetWalker : public TSegCompress {
     ExceptionOnFileError = true;
     OnCheckFile = [&](std::string& path, TCProcessMode) {
       Entry = path;
+      for (int i = 0; i < entries.Count(); ++i)
+        if (const auto* info = dynamic_cast<const TCompressedFileInfo*>(entries.Objects(i));
+            info && entries[i] == path) {
+          ExtractedBytes += info->ExpandedSize;
+          break;
+        }
+      ++ExtractedFiles;
       const std::string rel = SafeRelativePath(path);
       if (rel.empty()) {
         std::cerr << "zutset extract: archive " << index << ": " << Entry
@@ -260,7 +268,9 @@ class TSetWalker : public TSegCompress {
         return;
       }
       path = target + "\\" + rel;
-      std::cout << "  " << HostPath(path) << "\n";
+      Progress.Update("extracting", ExtractedFiles, 0, ExtractedBytes, 0);
+      Progress.Clear();
+      std::cout << "  " << HostPath(path) << std::endl;
     };
     TStringList selection;
     selection.AssignTexts(arc.Files);
@@ -278,6 +288,8 @@ class TSetWalker : public TSegCompress {
   std::string Entry;
   int Entries = 0;
   int Problems = 0;
+  TProgressLine Progress;
+  int64_t ExtractedFiles = 0, ExtractedBytes = 0;
 };
 
 }  // namespace
