@@ -5,6 +5,7 @@
 #include "common/file_routines.h"
 #include "common/text.h"
 #include "platform/platform.h"
+#include "wizard/install_entries.h"
 
 namespace zut {
 
@@ -86,14 +87,10 @@ void TZUT::Notebook1PageChanged() {
   DK.Clear();
   SM.Clear();
   if (Settings) {
-    for (std::string entry : Settings->DesktopList) {
-      std::string name, target, desktop, startMenu;
-      SplitAtChar(entry, '~', name);
-      SplitAtChar(entry, '~', target);
-      SplitAtChar(entry, '~', desktop);
-      SplitAtChar(entry, '~', startMenu);
-      if (desktop == "X") DK.Add(name);
-      if (startMenu == "X") SM.Add(name);
+    for (const std::string& entry : Settings->DesktopList) {
+      const TShortcutEntry shortcut = ParseShortcutEntry(entry);
+      if (FlagIsSet(shortcut.DesktopFlag)) DK.Add(shortcut.Name);
+      if (FlagIsSet(shortcut.StartMenuFlag)) SM.Add(shortcut.Name);
     }
   }
   for (auto* list : {&DK, &SM})
