@@ -13,6 +13,7 @@
 
 #include "builder/archive_writer.h"
 #include "builder/segment_writer.h"
+#include "compress/compress.h"
 #include "platform/posix/posix_platform.h"
 
 namespace zut::testing {
@@ -45,20 +46,40 @@ class ZutsetSetTest : public ::testing::Test {
     Dir = tmpl;
     Exe = Dir / "install.exe";
     WriteText(Exe, "MZ" + std::string(1998, 'e'));
+    fs::create_directories(Dir / "tmp");
   }
   void TearDown() override { fs::remove_all(Dir); }
 
-  // Runs zutset with stdin from /dev/null (not a terminal: no question waits for an answer).
+  // Runs zutset with stdin from /dev/null (not a terminal: no question waits for an answer),
+  // with a temporary folder of its own, which it must leave empty however it ends.
   TResult Zutset(const std::string& args) {
     const fs::path out = Dir / "stdout", err = Dir / "stderr";
-    const std::string cmd = "timeout 60 " + std::string(ZUTSET_EXE) + " " + args + " >" +
-                            out.string() + " 2>" + err.string() + " </dev/null";
+    const std::string cmd = "TMPDIR=" + (Dir / "tmp").string() + " timeout 60 " +
+                            std::string(ZUTSET_EXE) + " " + args + " >" + out.string() + " 2>" +
+                            err.string() + " </dev/null";
     const int status = std::system(cmd.c_str());
     TResult r;
     r.Code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     r.Out = ReadText(out);
     r.Err = ReadText(err);
+    EXPECT_TRUE(fs::is_empty(Dir / "tmp")) << "left behind by zutset " << args;
     return r;
+  }
+
+  // A one-segment set of the archive file arc under the template C:\APP\*.*, naming names.
+  fs::path SetOf(const fs::path& arc, const std::vector<std::string>& names,
+                 const std::string& folder = "set") {
+    TPosixPlatform host;
+    TPlatformScope scope(host);
+    TSegSetArchive a;
+    a.Template = "C:\\APP\\*.*";
+    a.ScanNames = names;
+    a.ArchivePath = arc.string();
+    TSegSetOptions o;
+    o.OutDir = (Dir / folder).string();
+    fs::create_directories(o.OutDir);
+    WriteSegmentSet(o, {a});
+    return o.OutDir;
   }
 
   TResult BuildSample(const fs::path& set, const std::string& extra = "") {
@@ -295,7 +316,7 @@ TEST_F(ZutsetSetTest, ExtractKeepsToTheOutputFolder) {
 
   const TResult r = Zutset("extract " + o.OutDir + " " + (Dir / "x").string());
   EXPECT_EQ(r.Code, 1) << r.Err;
-  EXPECT_NE(r.Err.find(": ..: no usable file name, skipped"), std::string::npos) << r.Err;
+  EXPECT_NE(r.Err.find("entry ..: no usable file name, skipped"), std::string::npos) << r.Err;
   for (const char* f : {"APP/good.txt", "APP/evil.txt", "APP/abs.txt", "APP/sub/x.txt",
                         "APP/drive.txt", "up/good.txt", "up/evil.txt"})
     EXPECT_TRUE(fs::exists(Dir / "x" / f)) << f;
@@ -304,6 +325,53 @@ TEST_F(ZutsetSetTest, ExtractKeepsToTheOutputFolder) {
   EXPECT_FALSE(fs::exists("/abs.txt"));
   for (const auto& e : fs::recursive_directory_iterator(Dir / "x"))
     EXPECT_EQ(e.path().string().rfind((Dir / "x").string(), 0), 0u) << e.path();
+}
+
+TEST_F(ZutsetSetTest, AReadOnlyEntryDoesNotHideALaterDamagedOne) {
+  // test once decoded every entry into one scratch file: after a read-only entry it could not be
+  // opened again, and every later entry went untested while test said ok.
+  const fs::path arc = Dir / "arc0";
+  const std::vector<uint8_t> text(5000, 'r');
+  {
+    TPosixPlatform host;
+    TPlatformScope scope(host);
+    auto out = host.OpenFile(arc.string(), TFileAccess::faReadWrite, TFileShare::fsExclusive,
+                             TFileDisposition::fdCreateAlways);
+    ASSERT_TRUE(out);
+    TArchiveWriter w(*out, "LH5", 0);
+    w.AddEntry("ro.txt", text, TCompressionMethod::coLZH5, 0x21A56000, faReadOnly | faArchive);
+    w.AddEntry("bad.txt", text, TCompressionMethod::coLZH5, 0x21A56000, faArchive);
+    w.AddEntry("last.txt", text, TCompressionMethod::coLZH5, 0x21A56000, faArchive);
+    w.Finish();
+  }
+  {
+    // The checksum of bad.txt no longer matches its data.
+    TPosixPlatform host;
+    TPlatformScope scope(host);
+    TCompress engine;
+    TStringList entries;
+    engine.ListArchive(arc.string(), entries);
+    const auto* info = dynamic_cast<const TCompressedFileInfo*>(entries.Objects(1));
+    ASSERT_TRUE(info);
+    std::fstream f(arc, std::ios::in | std::ios::out | std::ios::binary);
+    f.seekp(info->HeaderPosition + 17);
+    f.put('\x55');
+  }
+  const fs::path set = SetOf(arc, {"ro.txt", "bad.txt", "last.txt"});
+  for (const std::string& cmd :
+       {"test " + set.string(), "extract " + set.string() + " " + (Dir / "x").string()}) {
+    const TResult r = Zutset(cmd);
+    EXPECT_EQ(r.Code, 1) << cmd << "\n" << r.Out;
+    EXPECT_NE(r.Err.find("entry bad.txt: Bad checksum during expansion"), std::string::npos)
+        << cmd << "\n"
+        << r.Err;
+  }
+  EXPECT_TRUE(fs::exists(Dir / "x" / "APP" / "ro.txt"));
+  EXPECT_FALSE(fs::exists(Dir / "x" / "APP" / "bad.txt")) << "a damaged file is not left behind";
+  // Extracting again over the read-only file is a clear failure, not a silent skip.
+  const TResult again = Zutset("extract " + set.string() + " " + (Dir / "x").string());
+  EXPECT_EQ(again.Code, 1);
+  EXPECT_NE(again.Err.find("Cannot create file"), std::string::npos) << again.Err;
 }
 
 }  // namespace

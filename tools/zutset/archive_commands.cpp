@@ -40,18 +40,6 @@ bool ParseToolOptions(const TArgs& args, TToolOptions& out, std::string& error) 
 
 namespace {
 
-// Discards what is written: test decodes without writing anything.
-class TNullStream : public TStream {
- public:
-  int32_t Read(void*, int32_t) override { return 0; }
-  int32_t Write(const void*, int32_t count) override {
-    Written += count;
-    return count;
-  }
-  int64_t Seek(int64_t, TSeekOrigin) override { return Written; }
-  int64_t Written = 0;
-};
-
 int Fail(const char* command, const std::string& message) {
   std::fprintf(stderr, "zutset %s: %s\n", command, message.c_str());
   return kExitUsage;
@@ -87,6 +75,8 @@ std::string AttributeLetters(int16_t a) {
   return s;
 }
 
+}  // namespace
+
 std::string Shown(const std::string& name) {
   std::string s;
   for (unsigned char c : name) {
@@ -100,8 +90,6 @@ std::string Shown(const std::string& name) {
   }
   return s;
 }
-
-}  // namespace
 
 std::string MethodName(TCompressionMethod m) {
   std::string code = MethodCode(m);
