@@ -46,7 +46,8 @@ constexpr size_t kPieceSymbols = 256;  // at least; a chunk has at most kMaxPiec
 constexpr size_t kMaxPieces = 1024;
 constexpr size_t kCutStep = 4;  // the finest move of a cut between blocks, in symbols
 constexpr int kRefinePasses = 2;
-constexpr int kSplitRounds = 1;
+// Rounds of block cuts per level (fast, normal, max); the fast level refines no block.
+constexpr int kSplitRounds[] = {1, 1, 3};
 constexpr unsigned kMaxThreads = 8;
 
 // Prices are in 1/16 bit.
@@ -466,8 +467,8 @@ class TChunkEncoder {
   }
 
  public:
-  explicit TChunkEncoder(const uint8_t* data)
-      : Data(data), Head(size_t{1} << kHashBits, 0), Son(2 * kCycle, 0) {}
+  TChunkEncoder(const uint8_t* data, TEncodeLevel level)
+      : Data(data), Level(level), Head(size_t{1} << kHashBits, 0), Son(2 * kCycle, 0) {}
 
   void Encode(size_t start, size_t end, TBitWriter& out) {
     ChunkStart = start;
@@ -478,8 +479,9 @@ class TChunkEncoder {
     // Cut into blocks and parse each again. Each further round cuts anew on the better parse:
     // that saves a little more at a high price in time.
     std::vector<TBlockRange> blocks;
-    for (int round = 0; round < kSplitRounds; ++round) {
+    for (int round = 0; round < kSplitRounds[static_cast<int>(Level)]; ++round) {
       blocks = SplitBlocks(syms);
+      if (Level == TEncodeLevel::elFast) break;
       next.clear();
       for (TBlockRange& b : blocks) {
         std::vector<TSymbol> part(syms.begin() + static_cast<ptrdiff_t>(b.SymBegin),
@@ -833,6 +835,7 @@ class TChunkEncoder {
   }
 
   const uint8_t* Data;
+  TEncodeLevel Level;
   std::vector<uint32_t> Head;
   std::vector<uint32_t> Son;  // per window position: smaller and larger subtree
   size_t ChunkStart = 0;
@@ -844,7 +847,7 @@ class TChunkEncoder {
 };
 
 template <int WindowBits>
-std::vector<uint8_t> Encode(const uint8_t* data, size_t size) {
+std::vector<uint8_t> Encode(const uint8_t* data, size_t size, TEncodeLevel level) {
   if (size == 0) return {};
   size_t chunks = (size + kChunk - 1) / kChunk;
   std::vector<TBitWriter> parts(chunks);
@@ -854,7 +857,7 @@ std::vector<uint8_t> Encode(const uint8_t* data, size_t size) {
   // Each worker takes the next chunk until none is left; chunks come out the same on any thread.
   auto work = [&] {
     try {
-      TChunkEncoder<WindowBits> enc(data);
+      TChunkEncoder<WindowBits> enc(data, level);
       for (size_t c; (c = next++) < chunks;)
         enc.Encode(c * kChunk, std::min(size, (c + 1) * kChunk), parts[c]);
     } catch (...) {
@@ -889,7 +892,11 @@ std::vector<uint8_t> Encode(const uint8_t* data, size_t size) {
 
 }  // namespace
 
-std::vector<uint8_t> EncodeLH5(const uint8_t* data, size_t size) { return Encode<13>(data, size); }
-std::vector<uint8_t> EncodeLH7(const uint8_t* data, size_t size) { return Encode<16>(data, size); }
+std::vector<uint8_t> EncodeLH5(const uint8_t* data, size_t size, TEncodeLevel level) {
+  return Encode<13>(data, size, level);
+}
+std::vector<uint8_t> EncodeLH7(const uint8_t* data, size_t size, TEncodeLevel level) {
+  return Encode<16>(data, size, level);
+}
 
 }  // namespace zut
