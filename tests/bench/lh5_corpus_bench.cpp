@@ -103,8 +103,18 @@ struct TMethod {
   std::vector<uint8_t> (*Encode)(const uint8_t* data, size_t size);
   void (*Expand)(TCodecContext& ctx, int32_t ExpandedSize);
 };
-const TMethod kLH5{"LH5", "-lh5-", "a0o5q", TCompressionMethod::coLZH5, EncodeLH5, ExpandLH5};
-const TMethod kLH7{"LH7", "-lh7-", "a0o7q", TCompressionMethod::coLZH7, EncodeLH7, ExpandLH7};
+const TMethod kLH5{"LH5",
+                   "-lh5-",
+                   "a0o5q",
+                   TCompressionMethod::coLZH5,
+                   [](const uint8_t* d, size_t n) { return EncodeLH5(d, n); },
+                   ExpandLH5};
+const TMethod kLH7{"LH7",
+                   "-lh7-",
+                   "a0o7q",
+                   TCompressionMethod::coLZH7,
+                   [](const uint8_t* d, size_t n) { return EncodeLH7(d, n); },
+                   ExpandLH7};
 
 // Our decoder, memory to memory; best CPU seconds of a few runs.
 double DecodeSeconds(const TMethod& m, const Bytes& packed, const Bytes& original, bool& same) {
@@ -240,10 +250,10 @@ long long DisksFor(const std::string& zutset, const fs::path& scratch, const fs:
                    const char* method) {
   fs::path cfg = scratch / "install.cfg", out = scratch / (std::string("set-") + method);
   std::ofstream(cfg) << "[Setup]\n";
-  long long n =
-      NumberFrom(Quote(zutset) + " build --config " + Quote(cfg.string()) + " --payload " +
-                 Quote(payload.string()) + " --out " + Quote(out.string()) + " --method " + method +
-                 " --disk-size 1440000 2>/dev/null | sed -n 's/^\\([0-9]*\\) segment.*/\\1/p'");
+  long long n = NumberFrom(
+      Quote(zutset) + " build --config " + Quote(cfg.string()) + " --payload " +
+      Quote(payload.string()) + " --out " + Quote(out.string()) + " --method " + method +
+      " --payload-only --disk-size 1440000 2>/dev/null | sed -n 's/^\\([0-9]*\\) segment.*/\\1/p'");
   std::error_code ec;
   fs::remove_all(out, ec);
   return n;

@@ -14,8 +14,9 @@ struct TMethod {
   void (*Expand)(TCodecContext& ctx, int32_t ExpandedSize);
   size_t Window;
 };
-const TMethod kMethods[] = {{"LH5", EncodeLH5, ExpandLH5, 8192},
-                            {"LH7", EncodeLH7, ExpandLH7, 65536}};
+const TMethod kMethods[] = {
+    {"LH5", [](const uint8_t* d, size_t n) { return EncodeLH5(d, n); }, ExpandLH5, 8192},
+    {"LH7", [](const uint8_t* d, size_t n) { return EncodeLH7(d, n); }, ExpandLH7, 65536}};
 
 struct TCase {
   std::string Name;

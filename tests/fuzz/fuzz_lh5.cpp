@@ -22,12 +22,12 @@ namespace {
 #ifdef ZUT_FUZZ_LH7
 constexpr auto Expand = zut::ExpandLH7;
 #ifdef ZUT_FUZZ_WITH_ENCODER
-constexpr auto Encode = zut::EncodeLH7;
+std::vector<uint8_t> Encode(const uint8_t* d, size_t n) { return zut::EncodeLH7(d, n); }
 #endif
 #else
 constexpr auto Expand = zut::ExpandLH5;
 #ifdef ZUT_FUZZ_WITH_ENCODER
-constexpr auto Encode = zut::EncodeLH5;
+std::vector<uint8_t> Encode(const uint8_t* d, size_t n) { return zut::EncodeLH5(d, n); }
 #endif
 #endif
 

@@ -21,7 +21,9 @@ struct TMethod {
   std::vector<uint8_t> (*Encode)(const uint8_t* data, size_t size);
   void (*Expand)(TCodecContext& ctx, int32_t ExpandedSize);
 };
-const TMethod kMethods[] = {{"-lh5-", EncodeLH5, ExpandLH5}, {"-lh7-", EncodeLH7, ExpandLH7}};
+const TMethod kMethods[] = {
+    {"-lh5-", [](const uint8_t* d, size_t n) { return EncodeLH5(d, n); }, ExpandLH5},
+    {"-lh7-", [](const uint8_t* d, size_t n) { return EncodeLH7(d, n); }, ExpandLH7}};
 
 Bytes DecodeOurs(const TMethod& m, const Bytes& packed, size_t size) {
   TMemoryPlatform machine;
