@@ -9,6 +9,8 @@
 #include "app/main_setup_win32.h"
 #include "app/setup_application.h"
 #include "ui/application.h"
+#include "wizard/directory_dialog_win32.h"
+#include "wizard/setup_wizard_win32.h"
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   zut::TWin32Platform platform;
@@ -25,17 +27,22 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     // Message boxes and the input box belong to the main screen.
     platform.SetOwnerWindow(mainWindow.Handle());
     zut::TPlaceholderDialog unzipWindow(*app.Unzip, mainWindow);
-    zut::TPlaceholderDialog wizardWindow(*app.ZUT, mainWindow);
+    zut::TZUTWindow wizardWindow(*app.ZUT, mainWindow);
+    zut::TForm3Window directoryWindow(*app.Form3, mainWindow);
     app.MainForm().View = &mainWindow;
     app.Unzip->Window = &unzipWindow;
     app.ZUT->Window = &wizardWindow;
-    // Until the wizard has its window, it closes as soon as it is shown.
-    app.ZUT->OnShow = [&app] { app.ZUT->CloseWizard(); };
+    app.ZUT->View = &wizardWindow;
+    app.Form3->Window = &directoryWindow;
+    // Questions asked while the wizard is up belong to it; nothing asks any after it.
+    app.ZUT->OnShow = [&] { platform.SetOwnerWindow(wizardWindow.Handle()); };
 
     mainWindow.ShowForm();
     int code = zut::ui::Application().Run();
     app.Unzip->Window = nullptr;
     app.ZUT->Window = nullptr;
+    app.ZUT->View = nullptr;
+    app.Form3->Window = nullptr;
     return code;
   } catch (const std::exception& e) {
     zut::ui::Application().ShowException(e.what());

@@ -1,0 +1,102 @@
+#include "wizard/directory_dialog_win32.h"
+
+#include "wizard/control_state.h"
+
+namespace zut {
+
+namespace {
+
+constexpr int kClientWidth = 238, kClientHeight = 296;
+enum : int { idMemo1 = 100, idEdit1, idDirectoryListBox1, idDriveComboBox1 };
+
+constexpr const char* kMemo1Text =
+    "Double click on directory to open folder or type \r\n"
+    "directory location in box bellow.\r\n"
+    "\r\n"
+    "if directory does not exists it will automaticaly be\r\n"
+    "created.";
+
+}  // namespace
+
+TForm3Window::TForm3Window(TForm3& logic, ui::TWindow& owner) : Logic(logic), Owner(owner) {
+  OnCloseRequest = [this] { Logic.BitBtn2Click(); };
+  DefaultButtonId = IDOK;
+}
+
+TForm3Window::~TForm3Window() { DestroyHandle(); }
+
+void TForm3Window::ShowModal() {
+  ui::TCreateParams p;
+  p.ClassName = "TForm3";
+  p.Caption = Logic.Caption;
+  p.Style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | WS_CLIPCHILDREN;
+  p.ExStyle = WS_EX_DLGMODALFRAME | WS_EX_TOPMOST | WS_EX_CONTROLPARENT;
+  RECT frame{0, 0, kClientWidth, kClientHeight};
+  AdjustWindowRectEx(&frame, p.Style, FALSE, p.ExStyle);
+  p.Width = frame.right - frame.left;
+  p.Height = frame.bottom - frame.top;
+  p.Left = (GetSystemMetrics(SM_CXSCREEN) - p.Width) / 2;
+  p.Top = (GetSystemMetrics(SM_CYSCREEN) - p.Height) / 2;
+  // The active window (the wizard) owns the dialog, so that it stays in front of it.
+  HWND active = GetActiveWindow();
+  p.Parent = active ? active : Owner.Handle();
+  Font = ui::MakeFont("MS Sans Serif", 8);
+  ui::TModalWindow::ShowModal(p, [this] {
+    CreateControls();
+    Logic.FormShow();
+    Sync();
+    BitBtn1.SetFocus();
+  });
+}
+
+void TForm3Window::CreateControls() {
+  const HWND h = Handle();
+  HFONT f = Font.Get();
+  Memo1.Create(h, idMemo1, 8, 6, 222, 66, f, {false, true, false, false, false});
+  Memo1.SetLines(SplitLines(kMemo1Text));
+  Label1.Create(h, "File Location", 8, 78, f);
+  Edit1.Create(h, idEdit1, Logic.Edit1, 8, 94, 222, 21, f);
+  Label2.Create(h, "Directories", 8, 122, f);
+  DirectoryListBox1.Create(h, idDirectoryListBox1, 8, 138, 145, 110, f);
+  BitBtn1.Create(h, IDOK, "&OK", 160, 138, 70, 25, f, true);
+  BitBtn2.Create(h, IDCANCEL, "&Cancel", 160, 170, 70, 25, f);
+  Label3.Create(h, "Drives:", 8, 252, f);
+  DriveComboBox1.Create(h, idDriveComboBox1, 8, 268, 145, 160, f);
+
+  Edit1.OnChange = [this] {
+    if (!Syncing) Logic.Edit1 = Edit1.Text();
+  };
+  DirectoryListBox1.OnDoubleClick = [this] {
+    Logic.DirectoryListBox1DblClick(DirectoryListBox1.ItemIndex());
+    Sync();
+  };
+  DriveComboBox1.OnChange = [this](char drive) {
+    Logic.DriveComboBox1Change(drive);
+    Sync();
+  };
+  BitBtn1.OnClick = [this] { Logic.BitBtn1Click(); };
+  BitBtn2.OnClick = [this] { Logic.BitBtn2Click(); };
+}
+
+void TForm3Window::Sync() {
+  if (!Edit1.Handle()) return;
+  Syncing = true;
+  Edit1.SetText(Logic.Edit1);
+  Syncing = false;
+  std::vector<ui::TFolderListItem> items;
+  for (const auto& item : Logic.DirectoryListBox1.Items())
+    items.push_back({item.Name, item.Level, item.Open});
+  DirectoryListBox1.SetFolders(items);
+  DriveComboBox1.SetDrives(Logic.DriveComboBox1.Drives, Logic.DriveComboBox1.Drive);
+}
+
+bool TForm3Window::OnMessage(UINT msg, WPARAM w, LPARAM l, LRESULT& result) {
+  if (ui::ReflectOwnerDraw(msg, w, l, result)) return true;
+  if (ui::HandleNextDialogControl(Handle(), msg, w, l)) {
+    result = 0;
+    return true;
+  }
+  return ui::TModalWindow::OnMessage(msg, w, l, result);
+}
+
+}  // namespace zut
