@@ -1,13 +1,22 @@
 // The forms of the program as their logic sees them, and the placeholder dialogs that stand in for
-// the preparation dialog, the wizard and the directory dialog until those exist.
+// the wizard and the directory dialog until those exist.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 
 #include "config/setup_config.h"
 
 namespace zut {
+
+// The application's title: the task-bar button and the caption of plain message boxes.
+extern const char* const kApplicationTitle;
+
+struct TTimer {
+  bool Enabled = false;
+  uint32_t Interval = 1000;
+};
 
 // Modal results, with the values of the GUI library.
 constexpr int mrNone = 0, mrOk = 1, mrCancel = 2;
@@ -64,22 +73,13 @@ class TForm3 : public TForm {
 };
 
 // The setup wizard (placeholder): holds the end-of-install choices, which outlive its window, and
-// a Next step that does nothing yet. Shown, it closes at once.
+// a Next step that does nothing yet. Shown, it waits for its Cancel button.
 class TZUT : public TForm {
  public:
-  TZUT() : TForm("ZUT", "ZUT Setup") {}
+  TZUT() : TForm("ZUT", "ZUT32 - Setup") {}
   TEndChoices Choices;
   void FormCreate() {}
   void nextClick() {}
-  void FormShow() override;
-};
-
-// The preparation dialog (placeholder): shown, it closes at once and leaves PrepareFailed as it is.
-class TUnzip : public TForm {
- public:
-  TUnzip() : TForm("Unzip", "Preparing Setup") {}
-  bool PrepareFailed = false;
-  void FormShow() override;
 };
 
 }  // namespace zut

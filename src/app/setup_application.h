@@ -7,10 +7,9 @@
 
 #include "app/forms.h"
 #include "app/main_setup.h"
+#include "prepare/unzip.h"
 
 namespace zut {
-
-extern const char* const kApplicationTitle;
 
 class TSetupApplication {
  public:

@@ -446,7 +446,7 @@ intptr_t TPosixPlatform::ShellOpen(const std::string&, const std::string&, const
 }
 bool TPosixPlatform::CreateShellLink(const std::string&, const TShellLink&) { return false; }
 bool TPosixPlatform::ReadShellLink(const std::string&, TShellLink&) { return false; }
-bool TPosixPlatform::EnableShutdownPrivilege() { return false; }
+bool TPosixPlatform::SetTokenPrivilege(const std::string&, bool) { return false; }
 bool TPosixPlatform::ExitWindows(uint32_t) { return false; }
 
 int TPosixPlatform::MessageBox(const std::string& text, const std::string& caption,
