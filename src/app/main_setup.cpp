@@ -15,7 +15,7 @@ void TMainSetup::FormCreate() {
   const std::string windows = GetWindowsFolder();
   SetupSettings.SystemDrive = windows.substr(0, 3);
   SetupSettings.WorkingFolder = windows + "\\Temp\\q";
-  ForceDirectories(SetupSettings.WorkingFolder);
+  ForceFolders(SetupSettings.WorkingFolder);
   Timer1 = TTimer{};
   CurrentState = TMainSetupState::msCreated;
 }

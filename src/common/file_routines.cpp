@@ -77,12 +77,12 @@ void SplitAtChar(std::string& s, char ch, std::string& head) {
 
 std::string GetWindowsFolder() { return Platform().GetWindowsDir(); }
 
-void ForceDirectories(const std::string& path) {
-  const std::string p = ExcludeTrailingBackslash(path);
+void ForceFolders(const std::string& path) {
+  std::string p = ExcludeTrailingBackslash(path);
   if (p.empty() || Platform().DirectoryExists(p)) return;
-  const std::string parent = ExcludeTrailingBackslash(ExtractFilePath(p));
+  std::string parent = ExcludeTrailingBackslash(ExtractFilePath(p));
   // Stop at a drive ("C:") or when the parent does not get shorter.
-  if (parent.size() > 2 && parent.size() < p.size()) ForceDirectories(parent);
+  if (parent.size() > 2 && parent.size() < p.size()) ForceFolders(parent);
   Platform().CreateDir(p);
 }
 

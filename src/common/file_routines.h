@@ -34,11 +34,11 @@ intptr_t LaunchFile(const std::string& fileName, const std::string& params,
 // dropped). When ch does not occur, head := s and s stays as it is.
 void SplitAtChar(std::string& s, char ch, std::string& head);
 
-// Creates a folder with every missing parent. Failures are not reported: the steps that use the
-// folder notice them.
-void ForceDirectories(const std::string& path);
-
 // The Windows directory, without a trailing backslash unless it is a drive root.
 std::string GetWindowsFolder();
+
+// Creates a folder with every missing parent. Failures are not reported: the step that uses the
+// folder notices.
+void ForceFolders(const std::string& path);
 
 }  // namespace zut

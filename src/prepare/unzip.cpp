@@ -79,8 +79,8 @@ void TUnzip::RunExpansion() {
   SegCompEZ1.SetSegTmpDir(GetWindowsFolder() + "\\temp");
   SegCompEZ1.ArcList().Clear();
   SegCompEZ1.SegSourceList().Clear();
-  ForceDirectories(settings.WorkingFolder);
-  ForceDirectories(SegCompEZ1.SegTmpDir());
+  ForceFolders(settings.WorkingFolder);
+  ForceFolders(SegCompEZ1.SegTmpDir());
   try {
     SegCompEZ1.SegExpand();
   } catch (const std::exception& e) {
