@@ -8,6 +8,7 @@
 
 #include "app/main_setup_win32.h"
 #include "app/setup_application.h"
+#include "prepare/unzip_win32.h"
 #include "ui/application.h"
 #include "wizard/directory_dialog_win32.h"
 #include "wizard/setup_wizard_win32.h"
@@ -26,7 +27,8 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     mainWindow.CreateForm();
     // Message boxes and the input box belong to the main screen.
     platform.SetOwnerWindow(mainWindow.Handle());
-    zut::TPlaceholderDialog unzipWindow(*app.Unzip, mainWindow);
+    zut::TUnzipWindow unzipWindow(*app.Unzip, mainWindow);
+    app.Unzip->Links.Terminate = [] { zut::ui::Application().Terminate(); };
     zut::TZUTWindow wizardWindow(*app.ZUT, mainWindow);
     zut::TForm3Window directoryWindow(*app.Form3, mainWindow);
     app.MainForm().View = &mainWindow;

@@ -1,5 +1,8 @@
 // The Win32 views of the wizard and the directory dialog under Wine: real child windows with
 // their captions, the sizes of the forms, and the licence memo's own line count with word wrap.
+// The platform header comes before <windows.h>, whose macros share names with its methods.
+#include "platform/win32/win32_platform.h"
+// (separate block: keep this order)
 #include "wizard/setup_wizard_win32.h"
 
 #include <gtest/gtest.h>
@@ -10,7 +13,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/win32/win32_platform.h"
 #include "wizard/directory_dialog_win32.h"
 
 namespace zut {
@@ -63,8 +65,12 @@ TEST_F(WizardViewTest, PagesAreChildWindowsWithTheirCaptions) {
   std::vector<std::string> texts;
   RECT client{};
   Wizard.OnShow = [&] {
-    texts = ChildTexts(window.Handle());
     GetClientRect(window.Handle(), &client);
+    // The summary as the view shows it.
+    Wizard.SetPageIndex(wpFolders);
+    Wizard.nextClick();
+    window.StateChanged();
+    texts = ChildTexts(window.Handle());
     Wizard.cancelClick();
   };
   EXPECT_EQ(Wizard.ShowModal(), mrCancel);
@@ -90,7 +96,8 @@ TEST_F(WizardViewTest, PagesAreChildWindowsWithTheirCaptions) {
                               "Re Boot Windows After installed",
                               "C:\\Tarrow",
                               "Copy Source",
-                              "Copy to"})
+                              "Copy to",
+                              "Install to:\r\n  C:\\Tarrow\r\n\r\nFolders:Tarrow\r\n  \r\n"})
     EXPECT_TRUE(all.count(caption)) << caption;
 }
 
