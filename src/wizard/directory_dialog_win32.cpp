@@ -52,7 +52,8 @@ void TForm3Window::ShowModal() {
 void TForm3Window::CreateControls() {
   const HWND h = Handle();
   HFONT f = Font.Get();
-  Memo1.Create(h, idMemo1, 8, 6, 222, 66, f, {false, true, false, false, false});
+  // Word wrap keeps the given lines inside the narrow dialog whatever the font.
+  Memo1.Create(h, idMemo1, 6, 6, 226, 66, f, {false, true, true, false, false});
   Memo1.SetLines(SplitLines(kMemo1Text));
   Label1.Create(h, "File Location", 8, 78, f);
   Edit1.Create(h, idEdit1, Logic.Edit1, 8, 94, 222, 21, f);

@@ -10,16 +10,19 @@
 namespace zut {
 
 const char* const kWarningNotice =
-    "It is strongly recommended that you exit all Windows programs before\r\n"
-    "running this Setup program.\r\n"
+    "It is strongly recommended that you exit all Windows\r\n"
+    "programs before running this Setup program.\r\n"
     "\r\n"
-    "Click Cancel to quit Setup and then close any programs you have running,\r\n"
-    "re-booting if necessary. Click Next to continue with the Setup program.\r\n"
+    "Click Cancel to quit Setup and then close any programs\r\n"
+    "you have running, re-booting if necessary. Click Next\r\n"
+    "to continue with the Setup program.\r\n"
     "\r\n"
-    "WARNING: This program is protected by copyright law and international\r\n"
-    "treaties. Unauthorized reproduction or distribution of this program, or\r\n"
-    "any portion of it, may result in severe civil and criminal penalties, and\r\n"
-    "will be prosecuted to the maximum extent possible under the law.";
+    "WARNING: This program is protected by copyright law\r\n"
+    "and international treaties. Unauthorized reproduction\r\n"
+    "or distribution of this program, or any portion of it,\r\n"
+    "may result in severe civil and criminal penalties, and\r\n"
+    "will be prosecuted to the maximum extent possible\r\n"
+    "under the law.";
 
 const char* const kBuiltInLicence =
     "SOFTWARE LICENSE AGREEMENT\r\n"

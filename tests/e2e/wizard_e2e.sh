@@ -18,6 +18,14 @@ shots="$out/e2e-wizard"
 mkdir -p "$shots"
 rm -f "$shots"/*.png
 
+# Without a window manager on the display, Wine draws the frames of ordinary windows only when
+# it is told not to leave them to one.
+wine reg add 'HKCU\Software\Wine\X11 Driver' /v Decorated /t REG_SZ /d N /f >/dev/null 2>&1 ||
+  echo "frames: registry setting failed"
+# A used machine's Start Menu, whose program folders the wizard offers.
+mkdir -p "$windows_dir/Start Menu/Programs/Accessories" "$windows_dir/Start Menu/Programs/Games" \
+  "$windows_dir/Desktop"
+
 payload="$work/payload"
 mkdir -p "$payload"
 for n in $(seq 1 48); do
@@ -42,6 +50,7 @@ make_set "$work/install.cfg" "$payload" "$work/set" --payload-only
 on_hold() { import -window root "$shots/$1.png" || echo "screenshot $1 failed"; }
 W='ZUT32 - Setup'
 summary='Install to:\n  C:\Tarrow New\n\nFolders:Tarrow\n  \n'
+summary2='Install to:\n  C:\Program Files\Tarrow Tools\n\nFolders:Tarrow\n  \n'
 
 # 1. By mouse.
 run_script "$work/set" mouse <<SCRIPT || fail "mouse walk: driver"
@@ -131,7 +140,7 @@ expect	$W	Add Shortcut to Desktop?
 keys	shift+tab	shift+tab	shift+tab	shift+tab	space
 checked	$W	1	0	0
 keys	alt+n
-expect	$W	$summary
+expect	$W	$summary2
 keys	alt+b
 checked	$W	1	0	1
 keys	alt+c

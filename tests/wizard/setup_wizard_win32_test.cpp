@@ -3,8 +3,6 @@
 // The platform header comes before <windows.h>, whose macros share names with its methods.
 #include "platform/win32/win32_platform.h"
 // (separate block: keep this order)
-#include "wizard/setup_wizard_win32.h"
-
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -14,6 +12,7 @@
 #include <vector>
 
 #include "wizard/directory_dialog_win32.h"
+#include "wizard/setup_wizard_win32.h"
 
 namespace zut {
 namespace {

@@ -302,7 +302,8 @@ class TScriptRun {
 
   // A visible child of a window with that caption: of a class (any when empty) and with that text
   // (ampersands of accelerators left out).
-  HWND FindChild(const std::string& caption, const std::string& className, const std::string& text) {
+  HWND FindChild(const std::string& caption, const std::string& className,
+                 const std::string& text) {
     HWND w = FindWindowByCaption(caption);
     if (!w) return nullptr;
     for (HWND c : Children(w))
@@ -336,10 +337,14 @@ class TScriptRun {
       }
     }
     WORD vk = 0;
-    if (key == "tab") vk = VK_TAB;
-    else if (key == "space") vk = VK_SPACE;
-    else if (key == "enter") vk = VK_RETURN;
-    else if (key == "esc") vk = VK_ESCAPE;
+    if (key == "tab")
+      vk = VK_TAB;
+    else if (key == "space")
+      vk = VK_SPACE;
+    else if (key == "enter")
+      vk = VK_RETURN;
+    else if (key == "esc")
+      vk = VK_ESCAPE;
     else if (key.size() == 1 && std::isalnum(static_cast<unsigned char>(key[0])))
       vk = static_cast<WORD>(std::toupper(static_cast<unsigned char>(key[0])));
     if (!vk) {
