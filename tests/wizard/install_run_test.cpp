@@ -11,6 +11,8 @@
 #include "common/exceptions.h"
 #include "platform/memory/memory_platform.h"
 #include "wizard/install_entries.h"
+#include "wizard/install_page.h"
+#include "wizard/setup_wizard.h"
 
 namespace zut {
 namespace {
@@ -460,6 +462,75 @@ TEST_F(InstallRunTest, AShortcutTheShellCannotMakeIsSkipped) {
   EXPECT_TRUE(Os.Links.empty());
   EXPECT_EQ(LogKeys("UNINS").back(), "C:\\WINDOWS\\Start Menu\\Programs\\Sample\\App.*");
   EXPECT_TRUE(View.Closed);
+}
+
+// The Install button with the run connected: the wizard's controls are the run's input, its
+// install page shows the progress, and it closes at the end, or stays open after a failure.
+TEST_F(InstallRunTest, InstallButtonRunsTheInstallationOnTheWizardsControls) {
+  S.DirectoryList = {"<INSTALLDIR>~", "<SUBB>~bin"};
+  S.FileList = {"app.exe~<SUBB>~", "net.exe~<SUBB>~"};
+  S.WorkStationList = {"net.exe~<SUBB>"};
+  S.DesktopList = {"App~<SUBB>net.exe~X~X~net.exe"};
+  S.LaunchProgram = "<SUBB>net.exe";
+  Payload("app.exe", "a");
+  Payload("net.exe", "n");
+  TZUT zut;
+  zut.Settings = &S;
+  zut.FormCreate();
+  zut.Label1 = "D:\\Apps\\Net";
+  Os.AddDrive('D', 1 << 20);
+  zut.CreateFolder = "Net Tools";
+  zut.CheckBox2 = true;  // the program folder on the desktop
+  zut.SetPageIndex(wpFolders);
+  ASSERT_EQ(zut.DK.Items.size(), 1u);
+  zut.DK.Items[0].Checked = false;
+  zut.min = true;
+  zut.full = false;
+  zut.Choices.Check(zut.Choices.RadioButton1);
+  bool moved = false;
+  zut.OnInstall = [&] {
+    InstallFromWizard(zut, S, "Net App", "ZUT - Setup", [&] { moved = true; });
+  };
+  zut.installClick();
+
+  EXPECT_TRUE(moved);
+  EXPECT_FALSE(zut.Panel1.Visible);
+  EXPECT_EQ(zut.PageIndex(), wpInstall);
+  EXPECT_EQ(zut.ProgressBar1.Max, 4);
+  EXPECT_EQ(zut.source, "Creating Icons and Folders");
+  EXPECT_EQ(zut.Dest, "Net Tools");
+  EXPECT_TRUE(zut.IsReleased());
+  EXPECT_EQ(Text("D:\\Apps\\Net\\bin\\net.exe"), "n");
+  EXPECT_FALSE(Exists("D:\\Apps\\Net\\bin\\app.exe"));
+  EXPECT_TRUE(Os.Links.count("C:\\WINDOWS\\Desktop\\Net Tools\\App.lnk"));
+  EXPECT_FALSE(Os.Links.count("C:\\WINDOWS\\Desktop\\App.lnk"));
+  EXPECT_TRUE(Os.Links.count("C:\\WINDOWS\\Start Menu\\App.lnk"));
+  ASSERT_EQ(Os.Launches.size(), 1u);
+  EXPECT_EQ(Os.Launches[0].File, "D:\\Apps\\Net\\bin\\net.exe");
+  std::string v;
+  EXPECT_TRUE(
+      Os.RegGetString(TRegRoot::rrLocalMachine, UninstallKeyPath("Net App"), "UninstallString", v));
+  EXPECT_EQ(v, "D:\\Apps\\Net\\uninstaller.exe Net App");
+
+  // A failure: the message goes up to the standard error box, the wizard stays.
+  TZUT again;
+  again.Settings = &S;
+  again.FormCreate();
+  again.Label1 = "";
+  again.OnInstall = [&] { InstallFromWizard(again, S, "Net App", "ZUT - Setup"); };
+  EXPECT_THROW(
+      {
+        try {
+          again.installClick();
+        } catch (const Exception& e) {
+          EXPECT_STREQ(e.what(), "Unable to create directory");
+          throw;
+        }
+      },
+      Exception);
+  EXPECT_FALSE(again.IsReleased());
+  EXPECT_FALSE(again.Panel1.Visible);
+  EXPECT_EQ(again.PageIndex(), wpInstall);
 }
 
 }  // namespace
