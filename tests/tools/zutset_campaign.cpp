@@ -156,11 +156,11 @@ class TCampaign {
   }
 
   void Build(const fs::path& payload, const fs::path& out, const std::string& method) {
-    const TRun r =
-        Zutset(Exe,
-               {"build", "--config", (Sample / "install.cfg").string(), "--payload",
-                payload.string(), "--out", out.string(), "--disk-size", "8192", "--method", method},
-               Work, Work);
+    const TRun r = Zutset(
+        Exe,
+        {"build", "--config", (Sample / "install.cfg").string(), "--payload", payload.string(),
+         "--out", out.string(), "--disk-size", "8192", "--method", method, "--payload-only"},
+        Work, Work);
     if (r.Code != 0) {
       std::fprintf(stderr, "zutset build failed (%s):\n%s", method.c_str(), r.Err.c_str());
       std::exit(2);

@@ -8,6 +8,7 @@
 #include "platform/platform.h"
 #include "platform/posix/posix_platform.h"
 #include "tools/zutset/commands.h"
+#include "tools/zutset/progress.h"
 
 namespace zut::tool {
 
@@ -219,8 +220,17 @@ int RunExtract(const TArgs& args) {
   // With no target path the check event sees each stored name as it stands and places it.
   std::string current;
   int unsafe = 0;
+  TStringList written;
+  TProgressLine progress;
+  int64_t files = 0, bytes = 0, totalBytes = 0;
   engine.OnCheckFile = [&](std::string& file, TCProcessMode) {
     current = file;
+    if (files < written.Count()) {
+      if (const auto* info =
+              static_cast<const TCompressedFileInfo*>(written.Objects(static_cast<int>(files))))
+        bytes += info->ExpandedSize;
+    }
+    progress.Update("extracting", ++files, written.Count(), bytes, totalBytes);
     std::string rel = SafeRelativePath(file);
     if (rel.empty()) {
       ++unsafe;
@@ -231,10 +241,12 @@ int RunExtract(const TArgs& args) {
     }
     file = dir + "\\" + rel;
   };
-  TStringList written;
   try {
     TCompress::MakeDirectoryPath(dir + "\\");
     engine.ListArchive(path, written);
+    for (int i = 0; i < written.Count(); ++i)
+      if (const auto* info = static_cast<const TCompressedFileInfo*>(written.Objects(i)))
+        totalBytes += info->ExpandedSize;
     engine.ExpandArchive(path, &written);
   } catch (const std::exception& e) {
     if (current.empty())
@@ -244,6 +256,7 @@ int RunExtract(const TArgs& args) {
                    e.what());
     return kExitDamaged;
   }
+  progress.Finish();
   for (int i = 0; i < written.Count(); ++i)
     std::printf("%s\n", TPosixPlatform::ToHost(written[i]).c_str());
   return unsafe ? kExitDamaged : kExitOk;

@@ -19,7 +19,9 @@ using TArgs = std::vector<std::string>;
 
 struct TCommand {
   const char* Name;
-  const char* Usage;  // one line: the arguments after the command name
+  const char* Usage;    // one line: the arguments after the command name
+  const char* Summary;  // one line: what the command does
+  const char* Options;  // one line per option, or empty
   int (*Run)(const TArgs& args);
 };
 
@@ -70,5 +72,8 @@ int RunSetExtract(const TToolOptions& options);
 
 // Making an installation set (build_command.cpp).
 int RunBuild(const TArgs& args);
+
+// Checking install.cfg against its payload (check_command.cpp).
+int RunCheck(const TArgs& args);
 
 }  // namespace zut::tool

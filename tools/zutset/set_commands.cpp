@@ -14,6 +14,7 @@
 #include "platform/posix/posix_platform.h"
 #include "segment/segment.h"
 #include "tools/zutset/commands.h"
+#include "tools/zutset/progress.h"
 
 namespace zut::tool {
 
@@ -377,7 +378,9 @@ class TSetWalker : public TSegCompress {
     out.reset();
     if (!Platform().SetFileAttributes(path, static_cast<uint16_t>(e.Attributes)))
       throw Exception("cannot set the attributes of " + HostPath(path));
-    std::cout << "  " << HostPath(path) << "\n";
+    Progress.Clear();
+    std::cout << "  " << HostPath(path) << std::endl;
+    Progress.Update("extracting", ++ExtractedFiles, 0, ExtractedBytes += e.ExpandedSize, 0);
   }
 
   TSetAction Action = TSetAction::saList;
@@ -389,6 +392,8 @@ class TSetWalker : public TSegCompress {
   std::string Entry;
   int Entries = 0;
   int Problems = 0;
+  TProgressLine Progress;
+  int64_t ExtractedFiles = 0, ExtractedBytes = 0;
 };
 
 }  // namespace
