@@ -34,7 +34,7 @@ struct TListBoxState {
   int ItemIndex = -1;  // the selected item, -1 for none
 };
 
-struct TProgressState {
+struct TProgressBarState {
   int Min = 0;
   int Max = 100;
   int Position = 0;

@@ -70,7 +70,7 @@ class TZUT : public TForm {
   std::string Label2 = "Program to Launch";
   std::vector<std::string> Memo4;  // the summary
   std::string source = "Copy Source", Dest = "Copy to";
-  TProgressState ProgressBar1;
+  TProgressBarState ProgressBar1;
   TShortcuts Shortcuts1;
 
   int PageIndex() const { return Page; }
