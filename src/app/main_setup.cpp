@@ -8,20 +8,6 @@ namespace zut {
 
 const char* const kMainScreenCaption = "ZUT 32Bit Installer";
 
-namespace {
-
-// Creates a folder with every missing parent; failures are left for later steps to notice.
-void ForceFolders(const std::string& path) {
-  std::string p = ExcludeTrailingBackslash(path);
-  if (p.empty() || Platform().DirectoryExists(p)) return;
-  std::string parent = ExcludeTrailingBackslash(ExtractFilePath(p));
-  // Stop at a drive ("C:") or when the parent does not get shorter.
-  if (parent.size() > 2 && parent.size() < p.size()) ForceFolders(parent);
-  Platform().CreateDir(p);
-}
-
-}  // namespace
-
 void TMainSetup::FormCreate() {
   std::string current = Platform().GetCurrentDir();
   if (current.size() > 3) current += '\\';

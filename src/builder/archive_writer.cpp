@@ -50,14 +50,15 @@ void ScrambleWithKey(uint8_t* data, size_t size, int32_t key) {
   for (size_t i = 0; i < size; ++i) data[i] ^= k[i & 3];
 }
 
-std::vector<uint8_t> EncodeEntryData(TCompressionMethod method, const uint8_t* data, size_t size) {
+std::vector<uint8_t> EncodeEntryData(TCompressionMethod method, const uint8_t* data, size_t size,
+                                     TEncodeLevel level) {
   switch (method) {
     case TCompressionMethod::coRLE:
       return EncodeRLE(data, size);
     case TCompressionMethod::coLZH:
       return EncodeLZH(data, size);
     case TCompressionMethod::coLZH5:
-      return EncodeLH5(data, size);
+      return EncodeLH5(data, size, level);
     case TCompressionMethod::coNone:
       return std::vector<uint8_t>(data, data + size);
     default:
@@ -79,7 +80,7 @@ const TWrittenEntry& TArchiveWriter::AddEntry(const std::string& storedName,
     throw EArchiveWriteError("File too large for an archive: " + storedName);
   std::vector<uint8_t> packed;
   if (method != TCompressionMethod::coNone && !data.empty()) {
-    packed = EncodeEntryData(method, data.data(), data.size());
+    packed = EncodeEntryData(method, data.data(), data.size(), Level);
     // An encoder that gives nothing back, or nothing smaller, means the file is stored.
     if (packed.empty() || packed.size() >= data.size()) method = TCompressionMethod::coNone;
   } else {

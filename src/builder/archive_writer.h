@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "builder/encoders.h"
 #include "common/exceptions.h"
 #include "compress/archive_format.h"
 #include "platform/stream.h"
@@ -51,6 +52,8 @@ class TArchiveWriter {
   void Finish();
 
   const std::vector<TWrittenEntry>& Entries() const { return FEntries; }
+  // How hard the LH5 encoder works on the entries added from now on.
+  TEncodeLevel Level = TEncodeLevel::elNormal;
   int64_t TotalSize() const { return FTotalSize; }
 
  private:
@@ -64,7 +67,8 @@ class TArchiveWriter {
 };
 
 // The compressed data of one entry with the method (the encoders of encoders.h; coNone: a copy).
-std::vector<uint8_t> EncodeEntryData(TCompressionMethod method, const uint8_t* data, size_t size);
+std::vector<uint8_t> EncodeEntryData(TCompressionMethod method, const uint8_t* data, size_t size,
+                                     TEncodeLevel level = TEncodeLevel::elNormal);
 
 // The 32-bit wrapping sum of the bytes, as the expansion computes it.
 int32_t AdditiveChecksum(const uint8_t* data, size_t size);

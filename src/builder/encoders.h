@@ -8,8 +8,14 @@
 
 namespace zut {
 
+// How much time the LH5 encoder spends to save bytes: elFast parses once and cuts blocks on that
+// parse; elNormal parses each block again with its own prices; elMax also cuts the blocks anew on
+// the better parse, twice more.
+enum class TEncodeLevel { elFast, elNormal, elMax };
+
 std::vector<uint8_t> EncodeRLE(const uint8_t* data, size_t size);
 std::vector<uint8_t> EncodeLZH(const uint8_t* data, size_t size);
-std::vector<uint8_t> EncodeLH5(const uint8_t* data, size_t size);
+std::vector<uint8_t> EncodeLH5(const uint8_t* data, size_t size,
+                               TEncodeLevel level = TEncodeLevel::elNormal);
 
 }  // namespace zut

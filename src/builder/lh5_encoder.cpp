@@ -46,7 +46,8 @@ constexpr size_t kPieceSymbols = 256;  // at least; a chunk has at most kMaxPiec
 constexpr size_t kMaxPieces = 1024;
 constexpr size_t kCutStep = 4;  // the finest move of a cut between blocks, in symbols
 constexpr int kRefinePasses = 2;
-constexpr int kSplitRounds = 1;
+// Rounds of block cuts per level (fast, normal, max); the fast level refines no block.
+constexpr int kSplitRounds[] = {1, 1, 3};
 constexpr unsigned kMaxThreads = 8;
 constexpr size_t kCycle = 2 * kWindow;  // a power of two above the window, for cheap indexing
 
@@ -441,8 +442,8 @@ void CountSymbols(const std::vector<TSymbol>& syms, size_t b, size_t e, uint32_t
 // Encodes chunks of one input; one per thread, reused for every chunk the thread takes.
 class TChunkEncoder {
  public:
-  explicit TChunkEncoder(const uint8_t* data)
-      : Data(data), Head(size_t{1} << kHashBits, 0), Son(2 * kCycle, 0) {}
+  TChunkEncoder(const uint8_t* data, TEncodeLevel level)
+      : Data(data), Level(level), Head(size_t{1} << kHashBits, 0), Son(2 * kCycle, 0) {}
 
   void Encode(size_t start, size_t end, TBitWriter& out) {
     ChunkStart = start;
@@ -453,8 +454,9 @@ class TChunkEncoder {
     // Cut into blocks and parse each again. Each further round cuts anew on the better parse:
     // that saves a little more at a high price in time.
     std::vector<TBlockRange> blocks;
-    for (int round = 0; round < kSplitRounds; ++round) {
+    for (int round = 0; round < kSplitRounds[static_cast<int>(Level)]; ++round) {
       blocks = SplitBlocks(syms);
+      if (Level == TEncodeLevel::elFast) break;
       next.clear();
       for (TBlockRange& b : blocks) {
         std::vector<TSymbol> part(syms.begin() + static_cast<ptrdiff_t>(b.SymBegin),
@@ -808,6 +810,7 @@ class TChunkEncoder {
   }
 
   const uint8_t* Data;
+  TEncodeLevel Level;
   std::vector<uint32_t> Head;
   std::vector<uint32_t> Son;  // per window position: smaller and larger subtree
   size_t ChunkStart = 0;
@@ -820,7 +823,7 @@ class TChunkEncoder {
 
 }  // namespace
 
-std::vector<uint8_t> EncodeLH5(const uint8_t* data, size_t size) {
+std::vector<uint8_t> EncodeLH5(const uint8_t* data, size_t size, TEncodeLevel level) {
   if (size == 0) return {};
   size_t chunks = (size + kChunk - 1) / kChunk;
   std::vector<TBitWriter> parts(chunks);
@@ -830,7 +833,7 @@ std::vector<uint8_t> EncodeLH5(const uint8_t* data, size_t size) {
   // Each worker takes the next chunk until none is left; chunks come out the same on any thread.
   auto work = [&] {
     try {
-      TChunkEncoder enc(data);
+      TChunkEncoder enc(data, level);
       for (size_t c; (c = next++) < chunks;)
         enc.Encode(c * kChunk, std::min(size, (c + 1) * kChunk), parts[c]);
     } catch (...) {

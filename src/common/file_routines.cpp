@@ -77,4 +77,13 @@ void SplitAtChar(std::string& s, char ch, std::string& head) {
 
 std::string GetWindowsFolder() { return Platform().GetWindowsDir(); }
 
+void ForceFolders(const std::string& path) {
+  std::string p = ExcludeTrailingBackslash(path);
+  if (p.empty() || Platform().DirectoryExists(p)) return;
+  std::string parent = ExcludeTrailingBackslash(ExtractFilePath(p));
+  // Stop at a drive ("C:") or when the parent does not get shorter.
+  if (parent.size() > 2 && parent.size() < p.size()) ForceFolders(parent);
+  Platform().CreateDir(p);
+}
+
 }  // namespace zut

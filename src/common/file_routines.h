@@ -37,4 +37,8 @@ void SplitAtChar(std::string& s, char ch, std::string& head);
 // The Windows directory, without a trailing backslash unless it is a drive root.
 std::string GetWindowsFolder();
 
+// Creates a folder with every missing parent. Failures are not reported: the step that uses the
+// folder notices.
+void ForceFolders(const std::string& path);
+
 }  // namespace zut

@@ -61,6 +61,15 @@ struct TShellLink {
   int ShowCmd = swShowNormal;
 };
 
+// One shell-link object of the shell: made with its settings once, then saved to any number of
+// link files.
+class TShellLinkWriter {
+ public:
+  virtual ~TShellLinkWriter() = default;
+  // Writes the link file, replacing one of the same name; false when it cannot be saved.
+  virtual bool Save(const std::string& linkFile) = 0;
+};
+
 class TPlatform {
  public:
   virtual ~TPlatform() = default;
@@ -120,7 +129,10 @@ class TPlatform {
   // Shell: open with the default verb (result above 32 means accepted), and shell links.
   virtual intptr_t ShellOpen(const std::string& file, const std::string& params,
                              const std::string& directory, int showCmd) = 0;
-  virtual bool CreateShellLink(const std::string& linkFile, const TShellLink& link) = 0;
+  // A shell-link object with the link's target, working folder and icon (arguments, description
+  // and show command only when they differ from empty and normal); nullptr when the shell-link
+  // service cannot make one.
+  virtual std::unique_ptr<TShellLinkWriter> NewShellLink(const TShellLink& link) = 0;
   virtual bool ReadShellLink(const std::string& linkFile, TShellLink& link) = 0;
 
   // Restart: the shutdown privilege of the process token, then the exit-Windows call.

@@ -108,6 +108,14 @@ bool TProfileText::GetString(std::string_view section, std::string_view key,
   return true;
 }
 
+int TProfileText::LineOf(std::string_view section, std::string_view key) const {
+  int h = FindSection(section);
+  if (h < 0) return 0;
+  if (key.empty()) return h + 1;
+  int k = FindKey(h, key);
+  return k < 0 ? 0 : k + 1;
+}
+
 std::vector<std::string> TProfileText::Keys(std::string_view section) const {
   std::vector<std::string> r;
   int h = FindSection(section);

@@ -21,6 +21,9 @@ class TProfileText {
   // Key names of the first section of that name, in file order, the first of duplicates only.
   std::vector<std::string> Keys(std::string_view section) const;
   std::vector<std::string> Sections() const;
+  // 1-based line number of the entry that GetString reads (or, with an empty key, of the section
+  // header); 0 when there is none. For messages that point a setup author at the line.
+  int LineOf(std::string_view section, std::string_view key = {}) const;
 
   // Replaces the value of the first such entry or appends an entry to the section, creating the
   // section at the end when it is missing.

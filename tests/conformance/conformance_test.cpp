@@ -380,25 +380,41 @@ TEST_F(Conformance, RegistryKeysAndStringValues) {
 TEST_F(Conformance, ShellLinksAreWrittenAndReadBack) {
   if (!B->HasShellLinks) GTEST_SKIP() << "no shell links on this backend";
   Write(Path("app.exe"), "MZ");
+  Write(Path("app.ico"), "");
+  // What the shortcut component sets: target, working folder and icon.
   TShellLink link;
   link.Path = Path("app.exe");
-  link.Arguments = "-x \"two words\"";
-  link.WorkingDirectory = B->Root;
-  link.Description = "The App";
-  link.IconLocation = Path("app.exe");
-  link.IconIndex = 2;
+  link.WorkingDirectory = B->Root + "\\";
+  link.IconLocation = Path("app.ico");
+  // Everything else a link can hold.
+  TShellLink full = link;
+  full.Arguments = "-x \"two words\"";
+  full.Description = "The App";
+  full.IconLocation = Path("app.exe");
+  full.IconIndex = 2;
   // The show command is left out: Wine does not keep it, and no caller sets one.
-  ASSERT_TRUE(P().CreateShellLink(Path("App.lnk"), link));
-  EXPECT_TRUE(P().FileExists(Path("app.lnk")));
+  for (const TShellLink& l : {link, full}) {
+    SCOPED_TRACE(l.Description);
+    auto writer = P().NewShellLink(l);
+    ASSERT_TRUE(writer);
+    // One object saved twice, the second time over an older file of the same name.
+    Write(Path("Two.lnk"), "old");
+    ASSERT_TRUE(writer->Save(Path("App.lnk")));
+    ASSERT_TRUE(writer->Save(Path("Two.lnk")));
+    EXPECT_TRUE(P().FileExists(Path("app.lnk")));
+    EXPECT_FALSE(writer->Save(Path("nodir\\App.lnk")));
+    for (const char* name : {"App.lnk", "Two.lnk"}) {
+      TShellLink back;
+      ASSERT_TRUE(P().ReadShellLink(Path(name), back)) << name;
+      EXPECT_TRUE(SameText(back.Path, l.Path)) << back.Path;
+      EXPECT_EQ(back.Arguments, l.Arguments);
+      EXPECT_TRUE(SameText(back.WorkingDirectory, l.WorkingDirectory)) << back.WorkingDirectory;
+      EXPECT_EQ(back.Description, l.Description);
+      EXPECT_TRUE(SameText(back.IconLocation, l.IconLocation)) << back.IconLocation;
+      EXPECT_EQ(back.IconIndex, l.IconIndex);
+    }
+  }
   TShellLink back;
-  ASSERT_TRUE(P().ReadShellLink(Path("App.lnk"), back));
-  EXPECT_TRUE(SameText(back.Path, link.Path)) << back.Path;
-  EXPECT_EQ(back.Arguments, link.Arguments);
-  EXPECT_TRUE(SameText(back.WorkingDirectory, link.WorkingDirectory)) << back.WorkingDirectory;
-  EXPECT_EQ(back.Description, link.Description);
-  EXPECT_TRUE(SameText(back.IconLocation, link.IconLocation)) << back.IconLocation;
-  EXPECT_EQ(back.IconIndex, 2);
-  EXPECT_FALSE(P().CreateShellLink(Path("nodir\\App.lnk"), link));
   EXPECT_FALSE(P().ReadShellLink(Path("none.lnk"), back));
 }
 

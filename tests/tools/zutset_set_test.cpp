@@ -13,6 +13,7 @@
 
 #include "builder/archive_writer.h"
 #include "builder/segment_writer.h"
+#include "compress/compress.h"
 #include "platform/posix/posix_platform.h"
 
 namespace zut::testing {
@@ -45,20 +46,40 @@ class ZutsetSetTest : public ::testing::Test {
     Dir = tmpl;
     Exe = Dir / "install.exe";
     WriteText(Exe, "MZ" + std::string(1998, 'e'));
+    fs::create_directories(Dir / "tmp");
   }
   void TearDown() override { fs::remove_all(Dir); }
 
-  // Runs zutset with stdin from /dev/null (not a terminal: no question waits for an answer).
+  // Runs zutset with stdin from /dev/null (not a terminal: no question waits for an answer),
+  // with a temporary folder of its own, which it must leave empty however it ends.
   TResult Zutset(const std::string& args) {
     const fs::path out = Dir / "stdout", err = Dir / "stderr";
-    const std::string cmd = "timeout 60 " + std::string(ZUTSET_EXE) + " " + args + " >" +
-                            out.string() + " 2>" + err.string() + " </dev/null";
+    const std::string cmd = "TMPDIR=" + (Dir / "tmp").string() + " timeout 60 " +
+                            std::string(ZUTSET_EXE) + " " + args + " >" + out.string() + " 2>" +
+                            err.string() + " </dev/null";
     const int status = std::system(cmd.c_str());
     TResult r;
     r.Code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     r.Out = ReadText(out);
     r.Err = ReadText(err);
+    EXPECT_TRUE(fs::is_empty(Dir / "tmp")) << "left behind by zutset " << args;
     return r;
+  }
+
+  // A one-segment set of the archive file arc under the template C:\APP\*.*, naming names.
+  fs::path SetOf(const fs::path& arc, const std::vector<std::string>& names,
+                 const std::string& folder = "set") {
+    TPosixPlatform host;
+    TPlatformScope scope(host);
+    TSegSetArchive a;
+    a.Template = "C:\\APP\\*.*";
+    a.ScanNames = names;
+    a.ArchivePath = arc.string();
+    TSegSetOptions o;
+    o.OutDir = (Dir / folder).string();
+    fs::create_directories(o.OutDir);
+    WriteSegmentSet(o, {a});
+    return o.OutDir;
   }
 
   TResult BuildSample(const fs::path& set, const std::string& extra = "") {
@@ -146,7 +167,12 @@ TEST_F(ZutsetSetTest, BuildInputChecks) {
   WriteText(Dir / "bad-payload" / "ok.txt", "ok");
   WriteText(Dir / "bad-payload" / "trailing. ", "x");
   WriteText(Dir / "dup" / "a.txt", "1");
-  WriteText(Dir / "empty.cfg", "");
+  // The smallest configuration the checks pass (29 bytes), and a payload that does not shrink.
+  WriteText(Dir / "small.cfg", "[Directories]\nD=<INSTALLDIR>\n");
+  std::string noise(40000, '\0');
+  for (size_t i = 0, x = 12345; i < noise.size(); ++i, x = x * 1103515245 + 12345)
+    noise[i] = static_cast<char>(x >> 16);
+  WriteText(Dir / "noise" / "noise.bin", noise);
   WriteText(Dir / "dup" / "sub" / "A.TXT", "2");
   struct Row {
     std::string args, message;
@@ -175,16 +201,101 @@ TEST_F(ZutsetSetTest, BuildInputChecks) {
       {"--config " + (Dir / "odd.cfg").string() + " --payload " + (Dir / "dup").string() +
            " --out " + set.string(),
        "two payload files share the name"},
-      {"--config " + (Dir / "empty.cfg").string() + " --payload " + payload + " --out " +
-           set.string() + " --disk-size 20",
+      {"--config " + (Dir / "small.cfg").string() + " --payload " + (Dir / "noise").string() +
+           " --out " + set.string() + " --disk-size 38",
        "the installer asks for at most 999"},
   };
   for (const auto& row : rows) {
-    const TResult r = Zutset("build " + row.args);
+    // These sets need no installer on disk 1.
+    const bool exe = row.args.find("--install-exe") != std::string::npos;
+    const TResult r = Zutset("build " + row.args + (exe ? "" : " --payload-only"));
     EXPECT_NE(r.Code, 0) << row.args;
     EXPECT_NE(r.Err.find(row.message), std::string::npos) << row.args << "\n" << r.Err;
     EXPECT_FALSE(fs::exists(set / "zutsetup.001")) << row.args;
   }
+}
+
+// Disks that cannot start are made only on request; the level and the ratio.
+TEST_F(ZutsetSetTest, BuildFindsTheInstallerOrIsToldToGoWithout) {
+  const fs::path set = Dir / "set";
+  const std::string base = "build --config " + Sample("install.cfg") + " --payload " +
+                           Sample("payload") + " --out " + set.string() + " --disk-size 8192";
+  TResult r = Zutset(base);
+  EXPECT_EQ(r.Code, 1);
+  EXPECT_NE(r.Err.find("--install-exe PATH"), std::string::npos) << r.Err;
+  EXPECT_NE(r.Err.find("--payload-only"), std::string::npos) << r.Err;
+  EXPECT_FALSE(fs::exists(set / "zutsetup.001"));
+
+  EXPECT_EQ(Zutset(base + " --payload-only --install-exe " + Exe.string()).Code, 2);
+  r = Zutset(base + " --payload-only --level turbo");
+  EXPECT_EQ(r.Code, 2);
+  EXPECT_NE(r.Err.find("unknown level \"turbo\""), std::string::npos) << r.Err;
+
+  for (const char* level : {"fast", "normal", "max"}) {
+    r = Zutset(base + " --payload-only --level " + level);
+    ASSERT_EQ(r.Code, 0) << level << r.Err;
+    EXPECT_NE(r.Out.find("ratio 0."), std::string::npos) << r.Out;
+    EXPECT_FALSE(fs::exists(set / "install.exe"));
+    EXPECT_EQ(Zutset("test " + set.string()).Code, 0) << level;
+  }
+}
+
+// Usage the way people expect of a command: help everywhere, a version, no progress when the
+// output is not a terminal.
+TEST_F(ZutsetSetTest, HelpAndVersion) {
+  TResult r = Zutset("--help");
+  EXPECT_EQ(r.Code, 0);
+  for (const char* c : {"build", "check", "list", "test", "extract"})
+    EXPECT_NE(r.Out.find(std::string("zutset ") + c + " "), std::string::npos) << c;
+  for (const char* c : {"build", "check", "list", "test", "extract"}) {
+    r = Zutset(std::string(c) + " --help");
+    EXPECT_EQ(r.Code, 0) << c << r.Err;
+    EXPECT_NE(r.Out.find(std::string("usage: zutset ") + c), std::string::npos) << r.Out;
+    EXPECT_NE(r.Out.find("--help"), std::string::npos) << c;
+  }
+  r = Zutset("build --help");
+  for (const char* o : {"--config", "--payload", "--out", "--method", "--level", "--disk-size",
+                        "--install-exe", "--payload-only"})
+    EXPECT_NE(r.Out.find(o), std::string::npos) << o;
+  r = Zutset("--version");
+  EXPECT_EQ(r.Code, 0);
+  EXPECT_EQ(r.Out.rfind("zutset ", 0), 0u) << r.Out;
+  EXPECT_EQ(Zutset("frobnicate").Code, 2);
+
+  ASSERT_EQ(BuildSample(Dir / "set").Code, 0);
+  r = BuildSample(Dir / "set");
+  EXPECT_EQ(r.Err.find('\r'), std::string::npos) << "a progress line on a pipe";
+}
+
+// zutset check, and the same checks at the start of build.
+TEST_F(ZutsetSetTest, CheckReportsLinesAndStopsTheBuild) {
+  TResult r = Zutset("check --config " + Sample("install.cfg") + " --payload " + Sample("payload"));
+  EXPECT_EQ(r.Code, 0) << r.Out;
+  EXPECT_NE(r.Out.find("0 error(s), 0 warning(s)"), std::string::npos) << r.Out;
+
+  const fs::path cfg = Dir / "install.cfg";
+  WriteText(cfg,
+            "[Directories]\nD1=<INSTALLDIR>~\n[Files]\nF1=readme.txt~<INSTALLDIR>\n"
+            "F2=readme.txt~<ELSEWHERE>\n[Setup - Main]\nLaunch=<INSTALLDIR>run.exe\n");
+  r = Zutset("check --config " + cfg.string() + " --payload " + Sample("payload"));
+  EXPECT_EQ(r.Code, 1);
+  EXPECT_NE(r.Out.find(cfg.string() + ":5: warning: [Files] F2="), std::string::npos) << r.Out;
+  EXPECT_NE(r.Out.find(cfg.string() + ":7: error: [Setup - Main] Launch="), std::string::npos)
+      << r.Out;
+  EXPECT_NE(r.Out.find("1 error(s), 1 warning(s)"), std::string::npos) << r.Out;
+
+  r = Zutset("build --config " + cfg.string() + " --payload " + Sample("payload") + " --out " +
+             (Dir / "set").string() + " --payload-only");
+  EXPECT_EQ(r.Code, 1);
+  EXPECT_NE(r.Err.find(":7: error:"), std::string::npos) << r.Err;
+  EXPECT_FALSE(fs::exists(Dir / "set" / "zutsetup.001"));
+
+  EXPECT_EQ(Zutset("check --config " + cfg.string()).Code, 2);
+  EXPECT_EQ(Zutset("check --payload").Code, 2);
+  EXPECT_EQ(
+      Zutset("check --config " + (Dir / "no.cfg").string() + " --payload " + Sample("payload"))
+          .Code,
+      1);
 }
 
 TEST_F(ZutsetSetTest, DamagedAndIncompleteSets) {
@@ -289,7 +400,7 @@ TEST_F(ZutsetSetTest, ExtractKeepsToTheOutputFolder) {
 
   const TResult r = Zutset("extract " + o.OutDir + " " + (Dir / "x").string());
   EXPECT_EQ(r.Code, 1) << r.Err;
-  EXPECT_NE(r.Err.find(": ..: no usable file name, skipped"), std::string::npos) << r.Err;
+  EXPECT_NE(r.Err.find("entry ..: no usable file name, skipped"), std::string::npos) << r.Err;
   for (const char* f : {"APP/good.txt", "APP/evil.txt", "APP/abs.txt", "APP/sub/x.txt",
                         "APP/drive.txt", "up/good.txt", "up/evil.txt"})
     EXPECT_TRUE(fs::exists(Dir / "x" / f)) << f;
@@ -298,6 +409,53 @@ TEST_F(ZutsetSetTest, ExtractKeepsToTheOutputFolder) {
   EXPECT_FALSE(fs::exists("/abs.txt"));
   for (const auto& e : fs::recursive_directory_iterator(Dir / "x"))
     EXPECT_EQ(e.path().string().rfind((Dir / "x").string(), 0), 0u) << e.path();
+}
+
+TEST_F(ZutsetSetTest, AReadOnlyEntryDoesNotHideALaterDamagedOne) {
+  // test once decoded every entry into one scratch file: after a read-only entry it could not be
+  // opened again, and every later entry went untested while test said ok.
+  const fs::path arc = Dir / "arc0";
+  const std::vector<uint8_t> text(5000, 'r');
+  {
+    TPosixPlatform host;
+    TPlatformScope scope(host);
+    auto out = host.OpenFile(arc.string(), TFileAccess::faReadWrite, TFileShare::fsExclusive,
+                             TFileDisposition::fdCreateAlways);
+    ASSERT_TRUE(out);
+    TArchiveWriter w(*out, "LH5", 0);
+    w.AddEntry("ro.txt", text, TCompressionMethod::coLZH5, 0x21A56000, faReadOnly | faArchive);
+    w.AddEntry("bad.txt", text, TCompressionMethod::coLZH5, 0x21A56000, faArchive);
+    w.AddEntry("last.txt", text, TCompressionMethod::coLZH5, 0x21A56000, faArchive);
+    w.Finish();
+  }
+  {
+    // The checksum of bad.txt no longer matches its data.
+    TPosixPlatform host;
+    TPlatformScope scope(host);
+    TCompress engine;
+    TStringList entries;
+    engine.ListArchive(arc.string(), entries);
+    const auto* info = dynamic_cast<const TCompressedFileInfo*>(entries.Objects(1));
+    ASSERT_TRUE(info);
+    std::fstream f(arc, std::ios::in | std::ios::out | std::ios::binary);
+    f.seekp(info->HeaderPosition + 17);
+    f.put('\x55');
+  }
+  const fs::path set = SetOf(arc, {"ro.txt", "bad.txt", "last.txt"});
+  for (const std::string& cmd :
+       {"test " + set.string(), "extract " + set.string() + " " + (Dir / "x").string()}) {
+    const TResult r = Zutset(cmd);
+    EXPECT_EQ(r.Code, 1) << cmd << "\n" << r.Out;
+    EXPECT_NE(r.Err.find("entry bad.txt: Bad checksum during expansion"), std::string::npos)
+        << cmd << "\n"
+        << r.Err;
+  }
+  EXPECT_TRUE(fs::exists(Dir / "x" / "APP" / "ro.txt"));
+  EXPECT_FALSE(fs::exists(Dir / "x" / "APP" / "bad.txt")) << "a damaged file is not left behind";
+  // Extracting again over the read-only file is a clear failure, not a silent skip.
+  const TResult again = Zutset("extract " + set.string() + " " + (Dir / "x").string());
+  EXPECT_EQ(again.Code, 1);
+  EXPECT_NE(again.Err.find("Cannot create file"), std::string::npos) << again.Err;
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "platform/platform.h"
 #include "platform/posix/posix_platform.h"
 #include "tools/zutset/commands.h"
+#include "tools/zutset/progress.h"
 
 namespace zut::tool {
 
@@ -39,18 +40,6 @@ bool ParseToolOptions(const TArgs& args, TToolOptions& out, std::string& error) 
 }
 
 namespace {
-
-// Discards what is written: test decodes without writing anything.
-class TNullStream : public TStream {
- public:
-  int32_t Read(void*, int32_t) override { return 0; }
-  int32_t Write(const void*, int32_t count) override {
-    Written += count;
-    return count;
-  }
-  int64_t Seek(int64_t, TSeekOrigin) override { return Written; }
-  int64_t Written = 0;
-};
 
 int Fail(const char* command, const std::string& message) {
   std::fprintf(stderr, "zutset %s: %s\n", command, message.c_str());
@@ -87,6 +76,8 @@ std::string AttributeLetters(int16_t a) {
   return s;
 }
 
+}  // namespace
+
 std::string Shown(const std::string& name) {
   std::string s;
   for (unsigned char c : name) {
@@ -100,8 +91,6 @@ std::string Shown(const std::string& name) {
   }
   return s;
 }
-
-}  // namespace
 
 std::string MethodName(TCompressionMethod m) {
   std::string code = MethodCode(m);
@@ -224,8 +213,17 @@ int RunExtract(const TArgs& args) {
   // With no target path the check event sees each stored name as it stands and places it.
   std::string current;
   int unsafe = 0;
+  TStringList written;
+  TProgressLine progress;
+  int64_t files = 0, bytes = 0, totalBytes = 0;
   engine.OnCheckFile = [&](std::string& file, TCProcessMode) {
     current = file;
+    if (files < written.Count()) {
+      if (const auto* info =
+              static_cast<const TCompressedFileInfo*>(written.Objects(static_cast<int>(files))))
+        bytes += info->ExpandedSize;
+    }
+    progress.Update("extracting", ++files, written.Count(), bytes, totalBytes);
     std::string rel = SafeRelativePath(file);
     if (rel.empty()) {
       ++unsafe;
@@ -236,10 +234,12 @@ int RunExtract(const TArgs& args) {
     }
     file = dir + "\\" + rel;
   };
-  TStringList written;
   try {
     TCompress::MakeDirectoryPath(dir + "\\");
     engine.ListArchive(path, written);
+    for (int i = 0; i < written.Count(); ++i)
+      if (const auto* info = static_cast<const TCompressedFileInfo*>(written.Objects(i)))
+        totalBytes += info->ExpandedSize;
     engine.ExpandArchive(path, &written);
   } catch (const std::exception& e) {
     if (current.empty())
@@ -249,6 +249,7 @@ int RunExtract(const TArgs& args) {
                    e.what());
     return kExitDamaged;
   }
+  progress.Finish();
   for (int i = 0; i < written.Count(); ++i)
     std::printf("%s\n", TPosixPlatform::ToHost(written[i]).c_str());
   return unsafe ? kExitDamaged : kExitOk;

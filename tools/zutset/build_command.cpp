@@ -18,6 +18,8 @@
 #include "platform/platform.h"
 #include "platform/posix/posix_platform.h"
 #include "tools/zutset/commands.h"
+#include "tools/zutset/progress.h"
+#include "tools/zutset/setup_check.h"
 
 namespace zut::tool {
 
@@ -29,7 +31,9 @@ constexpr uint32_t kMaxDisks = 999;
 
 struct TBuildArgs {
   std::string Config, Payload, Out, InstallExe;
+  bool PayloadOnly = false;  // a set without install.exe, asked for explicitly
   TCompressionMethod Method = TCompressionMethod::coLZH5;
+  TEncodeLevel Level = TEncodeLevel::elNormal;
   int64_t DiskSize = kDefaultSegSize;
 };
 
@@ -60,9 +64,13 @@ TBuildArgs ParseArgs(const std::vector<std::string>& args) {
   TBuildArgs a;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& k = args[i];
+    if (k == "--payload-only") {
+      a.PayloadOnly = true;
+      continue;
+    }
     if (i + 1 >= args.size()) throw EUsageError("missing value after " + k);
-    const std::string v =
-        k == "--method" || k == "--disk-size" ? args[++i] : PlatformPath(args[++i]);
+    const bool word = k == "--method" || k == "--disk-size" || k == "--level";
+    const std::string v = word ? args[++i] : PlatformPath(args[++i]);
     if (k == "--config") {
       a.Config = v;
     } else if (k == "--payload") {
@@ -83,6 +91,15 @@ TBuildArgs ParseArgs(const std::vector<std::string>& args) {
         a.Method = TCompressionMethod::coNone;
       else
         throw EUsageError("unknown method \"" + v + "\" (lh5, lzh, rle or none)");
+    } else if (k == "--level") {
+      if (v == "fast")
+        a.Level = TEncodeLevel::elFast;
+      else if (v == "normal")
+        a.Level = TEncodeLevel::elNormal;
+      else if (v == "max")
+        a.Level = TEncodeLevel::elMax;
+      else
+        throw EUsageError("unknown level \"" + v + "\" (fast, normal or max)");
     } else if (k == "--disk-size") {
       if (!ParseSize(v, a.DiskSize) || a.DiskSize <= TSegIDHeader::kSize)
         throw EUsageError("--disk-size wants a number of bytes above 8, not \"" + v + "\"");
@@ -93,6 +110,8 @@ TBuildArgs ParseArgs(const std::vector<std::string>& args) {
   if (a.Config.empty()) throw EUsageError("--config install.cfg is required");
   if (a.Payload.empty()) throw EUsageError("--payload DIR is required");
   if (a.Out.empty()) throw EUsageError("--out DIR is required");
+  if (a.PayloadOnly && !a.InstallExe.empty())
+    throw EUsageError("--payload-only and --install-exe exclude each other");
   return a;
 }
 
@@ -168,19 +187,16 @@ void CopyWhole(const std::string& from, const std::string& to) {
   if (date) f->SetDosDateTime(date);
 }
 
-// The file-name parts of the [Files] sources that the payload does not hold.
-std::vector<std::string> MissingConfigFiles(const std::string& config,
-                                            const std::map<std::string, std::string>& byName) {
-  std::vector<std::string> missing;
-  for (const auto& key : Platform().GetProfileKeys(config, "Files")) {
-    const std::string value = Platform().GetProfileString(config, "Files", key, "");
-    const std::string source = value.substr(0, value.find('~'));
-    const std::string name = ExtractFileName(source);
-    if (name.empty() || !byName.count(UpperCase(name)))
-      missing.push_back("[Files] " + key + "=" + value + ": \"" + name +
-                        "\" is not in the payload");
-  }
-  return missing;
+// The release installer shipped beside this zutset binary, or empty when there is none.
+std::string InstallerBesideTool() {
+  char self[4096];
+  const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
+  if (n <= 0) return {};
+  self[n] = '\0';
+  const std::string dir = ExtractFilePath(PlatformPath(self));
+  for (const char* name : {"install.exe", "INSTALL.EXE"})
+    if (Platform().FileExists(dir + name)) return dir + name;
+  return {};
 }
 
 // A folder of our own for the archives while they wait for their turn in the stream.
@@ -199,33 +215,28 @@ class TScratchFolder {
   std::string Path;
 };
 
-class TTerminalProgress {
- public:
-  TTerminalProgress() : On(::isatty(2) != 0) {}
-  void Show(const std::string& what, int64_t done, int64_t total) {
-    if (!On) return;
-    const int pct = total > 0 ? static_cast<int>(done * 100 / total) : 100;
-    if (pct == Last && what == LastWhat) return;
-    Last = pct;
-    LastWhat = what;
-    std::fprintf(stderr, "\r%-40s %3d%%", what.c_str(), pct);
-    if (done >= total) std::fprintf(stderr, "\n");
-    std::fflush(stderr);
-  }
-
- private:
-  bool On;
-  int Last = -1;
-  std::string LastWhat;
-};
-
-int Build(const TBuildArgs& a) {
+int Build(TBuildArgs a) {
   TPlatform& p = Platform();
   if (!p.FileExists(a.Config)) throw EBuildError("configuration not found: " + HostPath(a.Config));
   if (!p.DirectoryExists(a.Payload))
     throw EBuildError("payload folder not found: " + HostPath(a.Payload));
   if (!a.InstallExe.empty() && !p.FileExists(a.InstallExe))
     throw EBuildError("install.exe not found: " + HostPath(a.InstallExe));
+  // Disks without the installer cannot start: that takes an explicit --payload-only.
+  if (a.InstallExe.empty() && !a.PayloadOnly) {
+    a.InstallExe = InstallerBesideTool();
+    if (a.InstallExe.empty())
+      throw EBuildError(
+          "no release install.exe beside zutset: name the installer with --install-exe PATH, "
+          "or build a set without it with --payload-only");
+  }
+
+  // What would make the installation fail stops the build; the rest is worth a warning.
+  bool configErrors = false;
+  for (const auto& f : CheckSetupConfig(a.Config, PayloadNames(a.Payload))) {
+    std::cerr << "zutset build: " << FormatFinding(HostPath(a.Config), f) << "\n";
+    configErrors = configErrors || f.Error;
+  }
 
   // The payload: every folder that holds files becomes one archive.
   std::vector<TPayloadFolder> folders;
@@ -242,10 +253,9 @@ int Build(const TBuildArgs& a) {
         problems.push_back("two payload files share the name " + file.Name + ": " +
                            HostPath(it->second) + " and " + HostPath(file.Path));
     }
-  for (auto& m : MissingConfigFiles(a.Config, byName)) problems.push_back(std::move(m));
   if (folders.empty())
     problems.push_back("the payload folder holds no files: " + HostPath(a.Payload));
-  if (!problems.empty()) {
+  if (!problems.empty() || configErrors) {
     for (const auto& m : problems) std::cerr << "zutset build: " << m << "\n";
     return kExitDamaged;
   }
@@ -270,11 +280,14 @@ int Build(const TBuildArgs& a) {
         std::all_of(e.Name.begin() + 9, e.Name.end(), ::isdigit))
       p.DeleteFile(Join(a.Out, e.Name));
 
-  TTerminalProgress progress;
+  TProgressLine progress;
+  int64_t totalBytes = 0;
+  for (const auto& f : folders)
+    for (const auto& file : f.Files) totalBytes += file.Size;
   TScratchFolder scratch(Join(a.Out, std::string(kBaseName) + ".tmp"));
   std::vector<TSegSetArchive> archives;
   size_t fileCount = 0, filesDone = 0;
-  int64_t payloadBytes = 0;
+  int64_t payloadBytes = 0, archiveBytes = 0;
   for (const auto& f : folders) fileCount += f.Files.size();
   for (size_t i = 0; i < folders.size(); ++i) {
     TSegSetArchive arc;
@@ -284,6 +297,7 @@ int Build(const TBuildArgs& a) {
                           TFileDisposition::fdCreateAlways);
     if (!out) throw EBuildError("cannot create " + HostPath(arc.ArchivePath));
     TArchiveWriter w(*out, MethodCode(a.Method), 0);
+    w.Level = a.Level;
     for (const auto& file : folders[i].Files) {
       int32_t date = 0;
       const auto data = ReadWhole(file.Path, date);
@@ -293,10 +307,11 @@ int Build(const TBuildArgs& a) {
                  static_cast<uint16_t>(attr & (faReadOnly | faHidden | faSysFile | faArchive)));
       arc.ScanNames.push_back(file.Name);
       payloadBytes += static_cast<int64_t>(data.size());
-      progress.Show("compressing", static_cast<int64_t>(++filesDone),
-                    static_cast<int64_t>(fileCount));
+      progress.Update("compressing", static_cast<int64_t>(++filesDone),
+                      static_cast<int64_t>(fileCount), payloadBytes, totalBytes);
     }
     w.Finish();
+    archiveBytes += out->Size();
     archives.push_back(std::move(arc));
   }
 
@@ -306,10 +321,12 @@ int Build(const TBuildArgs& a) {
   o.SegSize = a.DiskSize;
   o.FirstSegSize = firstSeg;
   o.ScanMethod = a.Method;
+  progress.Finish();
   o.OnProgress = [&](int64_t done, int64_t total) {
-    progress.Show("writing segments", done, total);
+    progress.Update("writing segments", 0, 0, done, total);
   };
   const auto segments = WriteSegmentSet(o, archives);
+  progress.Finish();
   if (segments.size() > kMaxDisks) {
     for (const auto& s : segments) p.DeleteFile(s);
     throw EBuildError("the set needs " + std::to_string(segments.size()) +
@@ -320,6 +337,13 @@ int Build(const TBuildArgs& a) {
 
   std::cout << "payload: " << fileCount << " files, " << payloadBytes << " bytes in "
             << archives.size() << " archive(s), method " << MethodCode(a.Method) << "\n";
+  if (payloadBytes > 0) {
+    char ratio[32];
+    std::snprintf(ratio, sizeof ratio, "%.4f",
+                  static_cast<double>(archiveBytes) / static_cast<double>(payloadBytes));
+    std::cout << "compressed: " << archiveBytes << " bytes in the archives, ratio " << ratio
+              << " of the payload\n";
+  }
   if (firstSeg < a.DiskSize)
     std::cout << "disk 1 also holds " << (exeSize ? "install.exe and " : "") << "install.cfg ("
               << exeSize + cfgSize << " bytes): segment 1 is limited to " << firstSeg << " bytes\n";

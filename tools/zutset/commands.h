@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "compress/archive_format.h"
+#include "platform/stream.h"
 
 namespace zut::tool {
 
@@ -18,7 +19,9 @@ using TArgs = std::vector<std::string>;
 
 struct TCommand {
   const char* Name;
-  const char* Usage;  // one line: the arguments after the command name
+  const char* Usage;    // one line: the arguments after the command name
+  const char* Summary;  // one line: what the command does
+  const char* Options;  // one line per option, or empty
   int (*Run)(const TArgs& args);
 };
 
@@ -39,6 +42,20 @@ bool ParseToolOptions(const TArgs& args, TToolOptions& out, std::string& error);
 std::string SafeRelativePath(const std::string& stored);
 // The method's three-letter code, or "#n" for a method byte that selects no decoder.
 std::string MethodName(TCompressionMethod m);
+// A stored name as it may be printed: control characters shown as \xNN.
+std::string Shown(const std::string& name);
+
+// Counts what a decoder writes and keeps nothing: test decodes without writing any file.
+class TNullStream : public TStream {
+ public:
+  int32_t Read(void*, int32_t) override { return 0; }
+  int32_t Write(const void*, int32_t count) override {
+    Written += count;
+    return count;
+  }
+  int64_t Seek(int64_t, TSeekOrigin) override { return Written; }
+  int64_t Written = 0;
+};
 
 // Single archive files (archive_commands.cpp); a segment set is handed to the set commands.
 int RunList(const TArgs& args);
@@ -53,5 +70,8 @@ int RunSetExtract(const TToolOptions& options);
 
 // Making an installation set (build_command.cpp).
 int RunBuild(const TArgs& args);
+
+// Checking install.cfg against its payload (check_command.cpp).
+int RunCheck(const TArgs& args);
 
 }  // namespace zut::tool

@@ -1,4 +1,4 @@
-// zutset: builds, lists, tests and extracts installation sets and single archives.
+// zutset: builds, checks, lists, tests and extracts installation sets and single archives.
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -8,30 +8,84 @@
 
 namespace zut::tool {
 
+namespace {
+
+constexpr char kKeyOption[] =
+    "  --key N            key for locked entries (decimal, or hexadecimal with 0x)\n";
+
+}  // namespace
+
 const TCommand kCommands[] = {
-    {"list", "[--key N] ARCHIVE|SET", RunList},
-    {"test", "[--key N] ARCHIVE|SET", RunTest},
-    {"extract", "[--key N] ARCHIVE|SET DIR", RunExtract},
-    {"build", "--config FILE --payload DIR --out DIR [options]", RunBuild},
+    {"build", "--config FILE --payload DIR --out DIR [options]",
+     "make an installation set: install.exe, install.cfg and the segment files of the payload",
+     "  --config FILE      the set's install.cfg (checked first, as zutset check does)\n"
+     "  --payload DIR      the folder of files to install; each folder holding files becomes "
+     "one archive\n"
+     "  --out DIR          where the set is written (segment files of an earlier build are "
+     "removed)\n"
+     "  --method M         lh5 (default), lzh, rle or none\n"
+     "  --level L          LH5 effort: fast, normal (default) or max\n"
+     "  --disk-size BYTES  size of one disk (default 1440000)\n"
+     "  --install-exe PATH the installer to put on disk 1 (default: install.exe beside zutset)\n"
+     "  --payload-only     make a set without install.exe\n",
+     RunBuild},
+    {"check", "--config FILE --payload DIR",
+     "check install.cfg against its payload: errors that make an installation fail, warnings for "
+     "what the installer ignores",
+     "  --config FILE      the install.cfg to check\n"
+     "  --payload DIR      the folder of files the set will carry\n",
+     RunCheck},
+    {"list", "[--key N] ARCHIVE|SET", "list the entries of an archive or a segment set", kKeyOption,
+     RunList},
+    {"test", "[--key N] ARCHIVE|SET",
+     "decode every entry and test its checksum, as the installer would", kKeyOption, RunTest},
+    {"extract", "[--key N] ARCHIVE|SET DIR",
+     "expand an archive or what a set would install below DIR", kKeyOption, RunExtract},
 };
 const size_t kCommandCount = sizeof kCommands / sizeof kCommands[0];
 
-static int Usage(FILE* to) {
-  std::fputs("usage:\n", to);
+namespace {
+
+int Usage(FILE* to) {
+  std::fputs(
+      "usage: zutset COMMAND [options] [paths]\n"
+      "       zutset --help | --version | COMMAND --help\n\ncommands:\n",
+      to);
+  for (const auto& c : kCommands) std::fprintf(to, "  %-8s %s\n", c.Name, c.Summary);
+  std::fputs("\n", to);
   for (const auto& c : kCommands) std::fprintf(to, "  zutset %s %s\n", c.Name, c.Usage);
+  std::fputs("\nexit codes: 0 done, 1 damaged input or a failed check or write, 2 usage error\n",
+             to);
   return to == stdout ? kExitOk : kExitUsage;
 }
+
+int CommandHelp(const TCommand& c) {
+  std::printf("usage: zutset %s %s\n\n%s\n", c.Name, c.Usage, c.Summary);
+  if (*c.Options) std::printf("\noptions:\n%s", c.Options);
+  std::printf("  --help             this text\n");
+  return kExitOk;
+}
+
+bool IsHelp(const char* a) { return !std::strcmp(a, "--help") || !std::strcmp(a, "-h"); }
+
+}  // namespace
 
 }  // namespace zut::tool
 
 int main(int argc, char** argv) {
   using namespace zut::tool;
   if (argc < 2) return Usage(stderr);
-  if (!std::strcmp(argv[1], "--help") || !std::strcmp(argv[1], "-h")) return Usage(stdout);
+  if (IsHelp(argv[1]) || !std::strcmp(argv[1], "help")) return Usage(stdout);
+  if (!std::strcmp(argv[1], "--version")) {
+    std::printf("zutset %s\n", ZUTSET_VERSION);
+    return kExitOk;
+  }
   zut::TPosixPlatform platform;
   zut::TPlatformScope scope(platform);
   for (const auto& c : kCommands) {
     if (std::strcmp(argv[1], c.Name) != 0) continue;
+    for (int i = 2; i < argc; ++i)
+      if (IsHelp(argv[i])) return CommandHelp(c);
     try {
       return c.Run(TArgs(argv + 2, argv + argc));
     } catch (const std::exception& e) {

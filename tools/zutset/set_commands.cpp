@@ -14,6 +14,7 @@
 #include "platform/posix/posix_platform.h"
 #include "segment/segment.h"
 #include "tools/zutset/commands.h"
+#include "tools/zutset/progress.h"
 
 namespace zut::tool {
 
@@ -68,19 +69,38 @@ bool LocateSet(const std::string& path, TSetLocation& loc) {
   return false;
 }
 
-// A folder of ours for the temporary archive and scan list files, removed with what it holds.
+std::string PlatformPath(const std::string& path) { return TPosixPlatform::FromHost(path); }
+std::string HostPath(const std::string& path) { return TPosixPlatform::ToHost(path); }
+
+// Deletes a folder and everything below it; files that came out of an archive read-only too.
+void RemoveTree(const std::string& folder) {
+  for (const auto& e : Platform().FindFiles(folder + "\\*")) {
+    if (e.Name == "." || e.Name == "..") continue;
+    const std::string path = folder + "\\" + e.Name;
+    if (e.Attributes & faDirectory) {
+      RemoveTree(path);
+      continue;
+    }
+    if (e.Attributes & faReadOnly) Platform().SetFileAttributes(path, e.Attributes & ~faReadOnly);
+    Platform().DeleteFile(path);
+  }
+  Platform().RemoveDir(folder);
+}
+
+// A folder of ours for the temporary archive and scan list files: a new one for every run (a
+// folder left by another process is never taken over), removed with all it holds.
 class TScratch {
  public:
   TScratch() {
-    Path = ExcludeTrailingBackslash(Platform().GetWindowsDir()) + "\\zutset-" +
-           std::to_string(::getpid());
-    TCompress::MakeDirectoryPath(Path);
+    const std::string base = ExcludeTrailingBackslash(Platform().GetWindowsDir()) + "\\zutset-" +
+                             std::to_string(::getpid());
+    for (int i = 0; i < 100 && Path.empty(); ++i) {
+      const std::string p = i ? base + "-" + std::to_string(i) : base;
+      if (Platform().CreateDir(p)) Path = p;
+    }
+    if (Path.empty()) throw Exception("cannot create a scratch folder such as " + HostPath(base));
   }
-  ~TScratch() {
-    for (const auto& e : Platform().FindFiles(Path + "\\*"))
-      if (!(e.Attributes & faDirectory)) Platform().DeleteFile(Path + "\\" + e.Name);
-    Platform().RemoveDir(Path);
-  }
+  ~TScratch() { RemoveTree(Path); }
   TScratch(const TScratch&) = delete;
   TScratch& operator=(const TScratch&) = delete;
   std::string Path;
@@ -93,9 +113,6 @@ struct TFileGuard {
 };
 
 enum class TSetAction { saList, saTest, saExtract };
-
-std::string PlatformPath(const std::string& path) { return TPosixPlatform::FromHost(path); }
-std::string HostPath(const std::string& path) { return TPosixPlatform::ToHost(path); }
 
 class TSetWalker : public TSegCompress {
  public:
@@ -117,7 +134,7 @@ class TSetWalker : public TSegCompress {
   }
 
   int Run(TSetAction action, const std::string& outDir, const std::string& shown) {
-    Shown = shown;
+    SetFolder = shown;
     Action = action;
     OutDir = outDir;
     try {
@@ -145,7 +162,8 @@ class TSetWalker : public TSegCompress {
       if (ArcIndex >= 0 && ArcTemplate.empty())
         during = " (while reading scan block " + std::to_string(ArcIndex) + ")";
       else if (ArcIndex >= 0)
-        during = " (while reading archive " + std::to_string(ArcIndex) + ", " + ArcTemplate + ")";
+        during =
+            " (while reading archive " + std::to_string(ArcIndex) + ", " + Shown(ArcTemplate) + ")";
       return "segment " + SegName() + ": " + message + during;
     }
     if (ArcIndex >= 0 && FirstSeg > 0 && FirstSeg < SegNumber()) {
@@ -158,8 +176,8 @@ class TSetWalker : public TSegCompress {
     if (ArcIndex >= 0 && ArcTemplate.empty())
       where += ", scan block " + std::to_string(ArcIndex);
     else if (ArcIndex >= 0)
-      where += ", archive " + std::to_string(ArcIndex) + " (" + ArcTemplate + ")";
-    if (!Entry.empty()) where += ", entry " + Entry;
+      where += ", archive " + std::to_string(ArcIndex) + " (" + Shown(ArcTemplate) + ")";
+    if (!Entry.empty()) where += ", entry " + Shown(Entry);
     return (where.empty() ? "" : where + ": ") + message;
   }
 
@@ -172,7 +190,7 @@ class TSetWalker : public TSegCompress {
     OpenSegment(1);
     ReadSegIDHeader();
     const uint16_t count = ReadSegHeader();
-    std::cout << "segment set " << SegBaseName() << " in " << HostPath(Shown) << ": " << count
+    std::cout << "segment set " << SegBaseName() << " in " << HostPath(SetFolder) << ": " << count
               << " archive(s)\n";
 
     // Scan lists go to a fixed name in our folder, whatever they are called inside.
@@ -213,8 +231,8 @@ class TSetWalker : public TSegCompress {
     TStringList entries;
     ListArchive(temp.Path, entries);
     Entries += entries.Count();
-    std::cout << "archive " << index << "  template \"" << arc.Template << "\"  " << h.ArcSize
-              << " bytes  " << entries.Count() << " entries  " << arc.Files.Count()
+    std::cout << "archive " << index << "  template \"" << Shown(arc.Template) << "\"  "
+              << h.ArcSize << " bytes  " << entries.Count() << " entries  " << arc.Files.Count()
               << " scan-list names\n";
     if (Action == TSetAction::saList) {
       for (int i = 0; i < entries.Count(); ++i) {
@@ -222,55 +240,91 @@ class TSetWalker : public TSegCompress {
         const bool listed = NameInList(arc.Files, entries[i]);
         std::cout << "  " << std::setw(10) << (info ? info->ExpandedSize : 0) << " "
                   << std::setw(10) << (info ? info->CompressedSize : 0) << "  " << std::setw(4)
-                  << (info ? MethodName(info->Method) : "?") << "  " << entries[i]
+                  << (info ? MethodName(info->Method) : "?") << "  " << Shown(entries[i])
                   << (listed ? "" : "   (not in the scan list: not installed)") << "\n";
       }
       return;
     }
-    if (Action == TSetAction::saTest) {
-      // Every entry is decoded into one scratch file, which the checksum test then passes.
-      const std::string out = SegTmpDir() + "\\test.$T$";
-      TFileGuard outGuard{out};
-      OnCheckFile = [&](std::string& path, TCProcessMode) {
-        Entry = path;
-        path = out;
-      };
-      SetTargetPath("");
-      ExpandArchive(temp.Path, nullptr);
-      OnCheckFile = nullptr;
-      Entry.clear();
-      std::cout << "  ok\n";
-      return;
+    // Test and extract take the same walk; only where the bytes go differs.
+    std::string target;
+    if (Action == TSetAction::saExtract) {
+      const std::string folder = SafeRelativePath(ExtractFilePath(arc.Template));
+      target = OutDir + (folder.empty() ? "" : "\\" + folder);
     }
-    // Extract: what the installer would expand (the scan-listed entries), each below the output
-    // folder + the template's folder, both reduced to safe relative paths.
-    std::string folder = SafeRelativePath(ExtractFilePath(arc.Template));
-    const std::string target = OutDir + (folder.empty() ? "" : "\\" + folder);
-    SetTargetPath("");
-    MakeDirectories = true;
-    ExceptionOnFileError = true;
-    OnCheckFile = [&](std::string& path, TCProcessMode) {
-      Entry = path;
-      const std::string rel = SafeRelativePath(path);
-      if (rel.empty()) {
-        std::cerr << "zutset extract: archive " << index << ": " << Entry
-                  << ": no usable file name, skipped\n";
-        ++Problems;
-        path.clear();
-        return;
+    ExpandChecked(temp.Path, arc, target);
+    if (Action == TSetAction::saTest) std::cout << "  ok\n";
+  }
+
+  // The installer's walk of an archive: entries up to its total size, those that the scan list
+  // names, each decoded and its checksum and key tested. Test decodes into a sink that only
+  // counts; extract writes each file below target under a safe relative path. Every failure,
+  // to create or write a file included, ends the walk with an exception.
+  void ExpandChecked(const std::string& archive, const TSegArc& arc, const std::string& target) {
+    auto s = Platform().OpenFile(archive, TFileAccess::faRead, TFileShare::fsDenyWrite,
+                                 TFileDisposition::fdOpenExisting);
+    if (!s) throw EFOpenError(FormatMessage1("Cannot open file %s", archive));
+    TArchiveHeader header;
+    const std::string id = ReadArchiveHeader(*s, header);
+    int64_t total = 0;
+    TEntryHeader e;
+    std::string name;
+    while (ReadEntryHeader(*s, e, name) && total < header.TotalSize) {
+      Entry = name;
+      const int64_t data = s->Position();
+      if (!NameInList(arc.Files, name)) {
+        s->Seek(e.CompressedSize, TSeekOrigin::soCurrent);
+        total += e.ExpandedSize;
+        continue;
       }
-      path = target + "\\" + rel;
-      std::cout << "  " << HostPath(path) << "\n";
-    };
-    TStringList selection;
-    selection.AssignTexts(arc.Files);
-    ExpandArchive(temp.Path, &selection);
-    OnCheckFile = nullptr;
+      const std::string rel = SafeRelativePath(name);
+      if (rel.empty()) {
+        std::cerr << "zutset: " << Describe("no usable file name, skipped") << "\n";
+        ++Problems;
+        s->Seek(e.CompressedSize, TSeekOrigin::soCurrent);
+      } else if (Action == TSetAction::saTest) {
+        TNullStream sink;
+        DecodeEntry(sink, *s, e, id, data);
+      } else {
+        ExtractEntry(*s, e, target + "\\" + rel, id, data);
+      }
+      total += e.ExpandedSize;
+    }
     Entry.clear();
   }
 
+  void DecodeEntry(TStream& out, TStream& s, const TEntryHeader& e, const std::string& id,
+                   int64_t data) {
+    ExpandEntry(out, s, e.CompressedSize, e.ExpandedSize, e.Checksum,
+                static_cast<TCompressionMethod>(e.Method), id, e.LockFlag);
+    if (s.Position() != data + e.CompressedSize)
+      throw Exception("the data does not end where the entry header says");
+  }
+
+  void ExtractEntry(TStream& s, const TEntryHeader& e, const std::string& path,
+                    const std::string& id, int64_t data) {
+    MakeDirectoryPath(ExtractFilePath(path));
+    auto out = Platform().OpenFile(path, TFileAccess::faWrite, TFileShare::fsExclusive,
+                                   TFileDisposition::fdCreateAlways);
+    if (!out) throw EFCreateError(FormatMessage1("Cannot create file %s", HostPath(path)));
+    try {
+      DecodeEntry(*out, s, e, id, data);
+    } catch (...) {
+      // No damaged file is left to be taken for a good one.
+      out.reset();
+      Platform().DeleteFile(path);
+      throw;
+    }
+    out->SetDosDateTime(e.FileDate);
+    out.reset();
+    if (!Platform().SetFileAttributes(path, static_cast<uint16_t>(e.Attributes)))
+      throw Exception("cannot set the attributes of " + HostPath(path));
+    Progress.Clear();
+    std::cout << "  " << HostPath(path) << std::endl;
+    Progress.Update("extracting", ++ExtractedFiles, 0, ExtractedBytes += e.ExpandedSize, 0);
+  }
+
   TSetAction Action = TSetAction::saList;
-  std::string OutDir, Shown;
+  std::string OutDir, SetFolder;
   uint16_t FirstSeg = 0;
   bool Interactive = false;
   int ArcIndex = -1;
@@ -278,6 +332,8 @@ class TSetWalker : public TSegCompress {
   std::string Entry;
   int Entries = 0;
   int Problems = 0;
+  TProgressLine Progress;
+  int64_t ExtractedFiles = 0, ExtractedBytes = 0;
 };
 
 }  // namespace

@@ -634,22 +634,42 @@ intptr_t TMemoryPlatform::ShellOpen(const std::string& file, const std::string& 
   return ShellOpenResult;
 }
 
-bool TMemoryPlatform::CreateShellLink(const std::string& linkFile, const TShellLink& link) {
-  std::string full = ExpandFileName(linkFile);
-  std::string text = "[Shell Link]\r\nTarget=" + link.Path + "\r\n";
-  auto s = OpenFile(full, TFileAccess::faWrite, TFileShare::fsExclusive,
-                    TFileDisposition::fdCreateAlways);
-  if (!s ||
-      s->Write(text.data(), static_cast<int32_t>(text.size())) != static_cast<int32_t>(text.size()))
-    return false;
-  s.reset();
-  for (auto it = Links.begin(); it != Links.end(); ++it)
-    if (SameText(it->first, full)) {
-      Links.erase(it);
-      break;
-    }
-  Links[full] = link;
-  return true;
+namespace {
+
+// Writes a small text file standing for the link and records the link under its full path.
+class TMemoryShellLink : public TShellLinkWriter {
+ public:
+  TMemoryShellLink(TMemoryPlatform& os, const TShellLink& link) : Os(os), Link(link) {}
+  bool Save(const std::string& linkFile) override {
+    std::string full = Os.ExpandFileName(linkFile);
+    std::string text = "[Shell Link]\r\nTarget=" + Link.Path + "\r\n";
+    auto s = Os.OpenFile(full, TFileAccess::faWrite, TFileShare::fsExclusive,
+                         TFileDisposition::fdCreateAlways);
+    if (!s || s->Write(text.data(), static_cast<int32_t>(text.size())) !=
+                  static_cast<int32_t>(text.size()))
+      return false;
+    s.reset();
+    for (auto it = Os.Links.begin(); it != Os.Links.end(); ++it)
+      if (SameText(it->first, full)) {
+        Os.Links.erase(it);
+        break;
+      }
+    Os.Links[full] = Link;
+    Os.LinkSaves.push_back(full);
+    return true;
+  }
+
+ private:
+  TMemoryPlatform& Os;
+  TShellLink Link;
+};
+
+}  // namespace
+
+std::unique_ptr<TShellLinkWriter> TMemoryPlatform::NewShellLink(const TShellLink& link) {
+  if (ShellLinkFails) return nullptr;
+  ++ShellLinkObjects;
+  return std::make_unique<TMemoryShellLink>(*this, link);
 }
 
 bool TMemoryPlatform::ReadShellLink(const std::string& linkFile, TShellLink& link) {

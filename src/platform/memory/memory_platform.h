@@ -74,8 +74,12 @@ class TMemoryPlatform : public TPlatform {
   int Cursor = 0;
   // Runs inside ProcessMessages, so a test can act "while the screen is alive".
   std::function<void()> OnProcessMessages;
-  // Every shell link written, by full link path.
+  // Every shell link written, by full link path, and the full paths in the order of the saves.
   std::map<std::string, TShellLink> Links;
+  std::vector<std::string> LinkSaves;
+  // How many shell-link objects were made; set ShellLinkFails to refuse making them.
+  int ShellLinkObjects = 0;
+  bool ShellLinkFails = false;
 
   // --- Scripted questions: each expected in order with its answer ---
   void ExpectMessage(const std::string& text, int answer);
@@ -126,7 +130,7 @@ class TMemoryPlatform : public TPlatform {
   bool RegDeleteKey(TRegRoot root, const std::string& subKey) override;
   intptr_t ShellOpen(const std::string& file, const std::string& params,
                      const std::string& directory, int showCmd) override;
-  bool CreateShellLink(const std::string& linkFile, const TShellLink& link) override;
+  std::unique_ptr<TShellLinkWriter> NewShellLink(const TShellLink& link) override;
   bool ReadShellLink(const std::string& linkFile, TShellLink& link) override;
   bool EnableShutdownPrivilege() override;
   bool ExitWindows(uint32_t mode) override;

@@ -444,7 +444,7 @@ intptr_t TPosixPlatform::ShellOpen(const std::string&, const std::string&, const
                                    int) {
   return 0;  // not accepted
 }
-bool TPosixPlatform::CreateShellLink(const std::string&, const TShellLink&) { return false; }
+std::unique_ptr<TShellLinkWriter> TPosixPlatform::NewShellLink(const TShellLink&) { return nullptr; }
 bool TPosixPlatform::ReadShellLink(const std::string&, TShellLink&) { return false; }
 bool TPosixPlatform::EnableShutdownPrivilege() { return false; }
 bool TPosixPlatform::ExitWindows(uint32_t) { return false; }

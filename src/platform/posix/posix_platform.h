@@ -49,7 +49,7 @@ class TPosixPlatform : public TPlatform {
   bool RegDeleteKey(TRegRoot root, const std::string& subKey) override;
   intptr_t ShellOpen(const std::string& file, const std::string& params,
                      const std::string& directory, int showCmd) override;
-  bool CreateShellLink(const std::string& linkFile, const TShellLink& link) override;
+  std::unique_ptr<TShellLinkWriter> NewShellLink(const TShellLink& link) override;
   bool ReadShellLink(const std::string& linkFile, TShellLink& link) override;
   bool EnableShutdownPrivilege() override;
   bool ExitWindows(uint32_t mode) override;

@@ -75,21 +75,6 @@ class TRegKey {
   HKEY K = nullptr;
 };
 
-// COM for the current thread while the object lives; a thread already initialised counts.
-class TComApartment {
- public:
-  TComApartment() : Result(::CoInitialize(nullptr)) {}
-  ~TComApartment() {
-    if (SUCCEEDED(Result)) ::CoUninitialize();
-  }
-  TComApartment(const TComApartment&) = delete;
-  TComApartment& operator=(const TComApartment&) = delete;
-  bool Ok() const { return SUCCEEDED(Result) || Result == RPC_E_CHANGED_MODE; }
-
- private:
-  HRESULT Result;
-};
-
 template <typename T>
 class TComPtr {
  public:

@@ -123,6 +123,13 @@ std::vector<std::string> ProfileNameList(F fill) {
 
 }  // namespace
 
+// COM serves the shell links; the GUI thread joins it for the life of the program.
+TWin32Platform::TWin32Platform() : ComResult(::CoInitialize(nullptr)) {}
+
+TWin32Platform::~TWin32Platform() {
+  if (SUCCEEDED(ComResult)) ::CoUninitialize();
+}
+
 // --- Folders and files ---
 
 std::string TWin32Platform::GetCurrentDir() {
@@ -330,30 +337,48 @@ intptr_t TWin32Platform::ShellOpen(const std::string& file, const std::string& p
   return reinterpret_cast<intptr_t>(r);
 }
 
-bool TWin32Platform::CreateShellLink(const std::string& linkFile, const TShellLink& link) {
-  TComApartment com;
-  if (!com.Ok()) return false;
-  TComPtr<IShellLinkA> shell;
-  if (FAILED(::CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkA,
-                                shell.OutVoid())))
-    return false;
-  if (FAILED(shell->SetPath(link.Path.c_str())) ||
-      FAILED(shell->SetArguments(link.Arguments.c_str())) ||
-      FAILED(shell->SetWorkingDirectory(link.WorkingDirectory.c_str())) ||
-      FAILED(shell->SetDescription(link.Description.c_str())) ||
-      FAILED(shell->SetIconLocation(link.IconLocation.c_str(), link.IconIndex)) ||
-      FAILED(shell->SetShowCmd(link.ShowCmd)))
-    return false;
-  TComPtr<IPersistFile> file;
-  if (FAILED(shell->QueryInterface(IID_IPersistFile, file.OutVoid()))) return false;
-  return SUCCEEDED(file->Save(Wide(linkFile).c_str(), TRUE));
+namespace {
+
+// One shell-link object of the shell with its two interfaces.
+class TWin32ShellLink : public TShellLinkWriter {
+ public:
+  bool Make(const TShellLink& link) {
+    TComPtr<IUnknown> object;
+    if (FAILED(::CoCreateInstance(CLSID_ShellLink, nullptr,
+                                  CLSCTX_INPROC_SERVER | CLSCTX_LOCAL_SERVER, IID_IUnknown,
+                                  object.OutVoid())) ||
+        FAILED(object->QueryInterface(IID_IShellLinkA, Shell.OutVoid())) ||
+        FAILED(object->QueryInterface(IID_IPersistFile, File.OutVoid())))
+      return false;
+    // What the shell makes of a setting shows when the link is used; nothing to check here.
+    Shell->SetPath(link.Path.c_str());
+    Shell->SetWorkingDirectory(link.WorkingDirectory.c_str());
+    Shell->SetIconLocation(link.IconLocation.c_str(), link.IconIndex);
+    if (!link.Arguments.empty()) Shell->SetArguments(link.Arguments.c_str());
+    if (!link.Description.empty()) Shell->SetDescription(link.Description.c_str());
+    if (link.ShowCmd != SW_SHOWNORMAL) Shell->SetShowCmd(link.ShowCmd);
+    return true;
+  }
+  bool Save(const std::string& linkFile) override {
+    return SUCCEEDED(File->Save(Wide(linkFile).c_str(), FALSE));
+  }
+
+ private:
+  TComPtr<IShellLinkA> Shell;
+  TComPtr<IPersistFile> File;
+};
+
+}  // namespace
+
+std::unique_ptr<TShellLinkWriter> TWin32Platform::NewShellLink(const TShellLink& link) {
+  auto r = std::make_unique<TWin32ShellLink>();
+  if (!r->Make(link)) return nullptr;
+  return r;
 }
 
 bool TWin32Platform::ReadShellLink(const std::string& linkFile, TShellLink& link) {
   DWORD a = ::GetFileAttributesA(linkFile.c_str());
   if (a == INVALID_FILE_ATTRIBUTES || (a & FILE_ATTRIBUTE_DIRECTORY)) return false;
-  TComApartment com;
-  if (!com.Ok()) return false;
   TComPtr<IShellLinkA> shell;
   if (FAILED(::CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkA,
                                 shell.OutVoid())))

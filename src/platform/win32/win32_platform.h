@@ -5,8 +5,14 @@
 
 namespace zut {
 
+// Made on the GUI thread at program start: it initialises COM for that thread until it ends.
 class TWin32Platform : public TPlatform {
  public:
+  TWin32Platform();
+  ~TWin32Platform() override;
+  TWin32Platform(const TWin32Platform&) = delete;
+  TWin32Platform& operator=(const TWin32Platform&) = delete;
+
   // The window that owns message boxes, the input box and shell windows (an HWND; may be null).
   void SetOwnerWindow(void* hwnd) { Owner = hwnd; }
   void* OwnerWindow() const { return Owner; }
@@ -46,7 +52,7 @@ class TWin32Platform : public TPlatform {
   bool RegDeleteKey(TRegRoot root, const std::string& subKey) override;
   intptr_t ShellOpen(const std::string& file, const std::string& params,
                      const std::string& directory, int showCmd) override;
-  bool CreateShellLink(const std::string& linkFile, const TShellLink& link) override;
+  std::unique_ptr<TShellLinkWriter> NewShellLink(const TShellLink& link) override;
   bool ReadShellLink(const std::string& linkFile, TShellLink& link) override;
   bool EnableShutdownPrivilege() override;
   bool ExitWindows(uint32_t mode) override;
@@ -59,6 +65,7 @@ class TWin32Platform : public TPlatform {
   void YieldTimeSlice() override;
 
  private:
+  long ComResult;  // of CoInitialize
   void* Owner = nullptr;
   int Cursor = 0;
 };
