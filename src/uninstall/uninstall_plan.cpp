@@ -8,6 +8,7 @@
 #include "common/text.h"
 #include "config/setup_config.h"
 #include "platform/platform.h"
+#include "wizard/install_entries.h"
 
 namespace zut {
 
@@ -46,20 +47,6 @@ bool StartsWith(const std::string& s, const std::string& head) {
   return s.size() >= head.size() && s.compare(0, head.size(), head) == 0;
 }
 
-// The "~"-separated fields of install.cfg's list entries, taken from the front.
-std::string NextField(std::string& rest) {
-  std::string field;
-  SplitAtChar(rest, '~', field);
-  return field;
-}
-
-// A keyed field: the key up to and including the first ">", then the file part.
-std::pair<std::string, std::string> SplitKey(const std::string& field) {
-  const size_t p = field.find('>');
-  if (p == std::string::npos) return {"", field};
-  return {field.substr(0, p + 1), field.substr(p + 1)};
-}
-
 struct TDirectory {
   std::string Key;     // upper-cased
   std::string Folder;  // as the installation formed it
@@ -68,45 +55,27 @@ struct TDirectory {
 
 // The folders of [Directories], resolved as the installation resolved them.
 std::vector<TDirectory> ResolveDirectories(const TStrings& list, const std::string& destination) {
-  const std::string win = GetWindowsFolder();
-  const std::string systemDrive = win.substr(0, 3);
+  TFolderBase base;
+  base.WindowsFolder = GetWindowsFolder();
+  base.SystemDrive = base.WindowsFolder.substr(0, 3);
+  base.Destination = destination;
   std::vector<TDirectory> r;
-  for (std::string rest : list) {
-    TDirectory d;
-    d.Key = UpperCase(NextField(rest));
-    const std::string& path = rest;
-    if (d.Key == "<WINDOWS>")
-      d.Folder = win;
-    else if (d.Key == "<WINDOWS_SYSTEM>")
-      d.Folder = win + "\\System";
-    else if (d.Key == "<PROGRAMFILES>")
-      d.Folder = systemDrive + "Program Files";
-    else if (d.Key == "<INSTALLDIR>")
-      d.Folder = destination;
-    else if (d.Key.find("<SUB") != std::string::npos || d.Key.find("<ALT") != std::string::npos) {
-      d.Folder = destination + "\\" + path;
-      d.Sub = true;
-    } else {
-      d.Folder = systemDrive + path;
-    }
-    r.push_back(std::move(d));
+  for (const std::string& text : list) {
+    const TDirectoryEntry entry = ParseDirectoryEntry(text);
+    r.push_back({UpperCase(entry.Key), ResolveDirectory(entry, base),
+                 ClassifyDirectoryKey(entry.Key) == TDirectoryKind::dkSub});
   }
   return r;
 }
 
-struct TFileEntry {
-  std::string Name;  // the file-name part of the source
-  std::string Key;   // upper-cased
-};
-
+// The file entries of both lists: which of them a run copied depends on a choice (the network
+// install) that the log does not keep.
 std::vector<TFileEntry> FileEntries(const TSetupSettings& s) {
   std::vector<TFileEntry> r;
-  // Which of the two lists a run copied depends on a choice the log does not keep: both count.
   for (const TStrings* list : {&s.FileList, &s.WorkStationList})
-    for (std::string rest : *list) {
-      TFileEntry e;
-      e.Name = ExtractFileName(NextField(rest));
-      e.Key = UpperCase(NextField(rest));
+    for (const std::string& text : *list) {
+      TFileEntry e = ParseFileEntry(text);
+      e.Key = UpperCase(e.Key);
       if (!e.Name.empty()) r.push_back(std::move(e));
     }
   return r;
@@ -209,8 +178,8 @@ class TPlanner {
     const std::string name = ExtractFileName(line.substr(0, line.size() - 2));
     if (name.empty() || name.find_first_of("*?") != std::string::npos) return false;
     if (ShortcutRoot(ExtractFilePath(line)).empty()) return false;
-    for (std::string rest : Settings.DesktopList)
-      if (SameText(NextField(rest), name)) return true;
+    for (const std::string& text : Settings.DesktopList)
+      if (SameText(ParseShortcutEntry(text).Name, name)) return true;
     return false;
   }
 
@@ -275,13 +244,12 @@ class TPlanner {
     ini.FullPath = ExtractFilePath(ini.File).empty() ? Win + "\\" + ini.File : ini.File;
     for (const char* name : kSystemIniFiles)
       if (SameText(ExtractFileName(ini.File), name)) ini.SystemFile = true;
-    for (std::string rest : Settings.IniSetupList) {
-      TIniRemoval::TEntry e;
-      e.Section = NextField(rest);
-      e.Identifier = NextField(rest);
-      const auto [key, filePart] = SplitKey(rest);
+    for (const std::string& text : Settings.IniSetupList) {
+      const TIniEntry entry = ParseIniEntry(text);
+      TIniRemoval::TEntry e{entry.Section, entry.Identifier, {}};
       for (const TDirectory& d : Directories)
-        if (d.Key == UpperCase(key)) e.Values.push_back(d.Folder + "\\" + filePart);
+        if (d.Key == UpperCase(entry.Value.Key))
+          e.Values.push_back(d.Folder + "\\" + entry.Value.FilePart);
       if (!e.Values.empty()) ini.Entries.push_back(std::move(e));
     }
   }
