@@ -88,6 +88,8 @@ TBuildArgs ParseArgs(const std::vector<std::string>& args) {
       const std::string m = LowerCase(v);
       if (m == "lh5")
         a.Method = TCompressionMethod::coLZH5;
+      else if (m == "lh7")
+        a.Method = TCompressionMethod::coLZH7;
       else if (m == "lzh")
         a.Method = TCompressionMethod::coLZH;
       else if (m == "rle")
@@ -95,7 +97,7 @@ TBuildArgs ParseArgs(const std::vector<std::string>& args) {
       else if (m == "none")
         a.Method = TCompressionMethod::coNone;
       else
-        throw EUsageError("unknown method \"" + v + "\" (lh5, lzh, rle or none)");
+        throw EUsageError("unknown method \"" + v + "\" (lh5, lh7, lzh, rle or none)");
     } else if (k == "--level") {
       if (v == "fast")
         a.Level = TEncodeLevel::elFast;
