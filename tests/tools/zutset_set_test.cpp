@@ -190,7 +190,8 @@ TEST_F(ZutsetSetTest, BuildAddsTheUninstaller) {
              " --out " + set.string() + " --install-exe " + Exe.string() + " --uninstaller " +
              uninstaller.string());
   ASSERT_EQ(b.Code, 0) << b.Err;
-  EXPECT_EQ(ReadText(set / "install.cfg"), config);
+  // (The set's integrity record follows what the author wrote.)
+  EXPECT_EQ(ReadText(set / "install.cfg").substr(0, config.size()), config);
   EXPECT_NE(b.Out.find("uninstaller.exe (3002 bytes"), std::string::npos) << b.Out;
 
   // Refused: a missing file, and a second uninstaller beside the payload's own.
