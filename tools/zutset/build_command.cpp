@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -17,9 +18,11 @@
 #include "compress/compress.h"
 #include "platform/platform.h"
 #include "platform/posix/posix_platform.h"
+#include "platform/profile_text.h"
 #include "tools/zutset/commands.h"
 #include "tools/zutset/progress.h"
 #include "tools/zutset/setup_check.h"
+#include "wizard/install_entries.h"
 
 namespace zut::tool {
 
@@ -30,7 +33,7 @@ constexpr char kBaseName[] = "zutsetup";
 constexpr uint32_t kMaxDisks = 999;
 
 struct TBuildArgs {
-  std::string Config, Payload, Out, InstallExe;
+  std::string Config, Payload, Out, InstallExe, Uninstaller;
   bool PayloadOnly = false;  // a set without install.exe, asked for explicitly
   TCompressionMethod Method = TCompressionMethod::coLZH5;
   TEncodeLevel Level = TEncodeLevel::elNormal;
@@ -79,6 +82,8 @@ TBuildArgs ParseArgs(const std::vector<std::string>& args) {
       a.Out = v;
     } else if (k == "--install-exe") {
       a.InstallExe = v;
+    } else if (k == "--uninstaller") {
+      a.Uninstaller = v;
     } else if (k == "--method") {
       const std::string m = LowerCase(v);
       if (m == "lh5")
@@ -163,7 +168,16 @@ void WalkPayload(const std::string& dir, const std::string& rel, std::vector<TPa
     }
     folder.Files.push_back({Join(dir, e.Name), e.Name, e.Size});
   }
-  if (!folder.Files.empty()) out.push_back(std::move(folder));
+  // The installer stops an archive once the sizes of its entries reach the archive's total, so
+  // an empty file behind the last byte would never be created: empty files go first, and a
+  // folder of empty files alone cannot be carried at all.
+  std::stable_partition(folder.Files.begin(), folder.Files.end(),
+                        [](const TPayloadFile& f) { return f.Size == 0; });
+  if (!folder.Files.empty() && folder.Files.back().Size == 0)
+    problems.push_back("the folder " + rel +
+                       " holds only empty files, which the installer would not create");
+  else if (!folder.Files.empty())
+    out.push_back(std::move(folder));
   for (const auto& s : subdirs) WalkPayload(Join(dir, s), rel + "\\" + s, out, problems);
 }
 
@@ -189,16 +203,41 @@ void CopyWhole(const std::string& from, const std::string& to) {
   if (date) f->SetDosDateTime(date);
 }
 
-// The release installer shipped beside this zutset binary, or empty when there is none.
-std::string InstallerBesideTool() {
+// A release program (install.exe, uninstaller.exe) shipped beside this zutset binary, or empty
+// when there is none.
+std::string ProgramBesideTool(const std::string& name) {
   char self[4096];
   const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
   if (n <= 0) return {};
   self[n] = '\0';
   const std::string dir = ExtractFilePath(PlatformPath(self));
-  for (const char* name : {"install.exe", "INSTALL.EXE"})
-    if (Platform().FileExists(dir + name)) return dir + name;
+  for (const std::string& spelling : {name, UpperCase(name)})
+    if (Platform().FileExists(dir + spelling)) return dir + spelling;
   return {};
+}
+
+constexpr char kUninstaller[] = "uninstaller.exe";
+
+// The set's copy of install.cfg with a [Files] entry that puts uninstaller.exe into the install
+// folder, unless an entry names it already. Empty when nothing is to be added; added tells the
+// entry.
+std::string ConfigWithUninstaller(const std::string& configText, std::string& added) {
+  TProfileText cfg(configText);
+  for (const auto& key : cfg.Keys("Files")) {
+    std::string value;
+    cfg.GetString("Files", key, value);
+    if (SameText(ParseFileEntry(value).Name, kUninstaller)) return {};
+  }
+  std::string key = "Uninstaller";
+  const auto keys = cfg.Keys("Files");
+  for (int i = 2; std::any_of(keys.begin(), keys.end(),
+                              [&](const std::string& k) { return SameText(k, key); });
+       ++i)
+    key = "Uninstaller" + std::to_string(i);
+  const std::string value = std::string(kUninstaller) + "~<INSTALLDIR>";
+  cfg.SetString("Files", key, value);
+  added = key + "=" + value;
+  return cfg.Text();
 }
 
 // A folder of our own for the archives while they wait for their turn in the stream.
@@ -226,16 +265,37 @@ int Build(TBuildArgs a) {
     throw EBuildError("install.exe not found: " + HostPath(a.InstallExe));
   // Disks without the installer cannot start: that takes an explicit --payload-only.
   if (a.InstallExe.empty() && !a.PayloadOnly) {
-    a.InstallExe = InstallerBesideTool();
+    a.InstallExe = ProgramBesideTool("install.exe");
     if (a.InstallExe.empty())
       throw EBuildError(
           "no release install.exe beside zutset: name the installer with --install-exe PATH, "
           "or build a set without it with --payload-only");
   }
 
+  // The uninstaller that the installation registers: named, or beside zutset, or the payload's.
+  std::set<std::string> payloadNames = PayloadNames(a.Payload);
+  const bool payloadUninstaller = payloadNames.count(UpperCase(kUninstaller)) != 0;
+  if (!a.Uninstaller.empty() && !p.FileExists(a.Uninstaller))
+    throw EBuildError("uninstaller not found: " + HostPath(a.Uninstaller));
+  if (!a.Uninstaller.empty() && payloadUninstaller)
+    throw EBuildError("the payload holds an uninstaller.exe of its own; leave out --uninstaller");
+  int32_t configDate = 0;
+  const std::vector<uint8_t> configBytes = ReadWhole(a.Config, configDate);
+  std::string setConfig(configBytes.begin(), configBytes.end()), uninstallerEntry;
+  if (a.Uninstaller.empty() && !payloadUninstaller) a.Uninstaller = ProgramBesideTool(kUninstaller);
+  if (!a.Uninstaller.empty()) {
+    const std::string withEntry = ConfigWithUninstaller(setConfig, uninstallerEntry);
+    if (!withEntry.empty()) setConfig = withEntry;
+    payloadNames.insert(UpperCase(kUninstaller));
+  } else if (!payloadUninstaller) {
+    std::cerr << "zutset build: warning: no uninstaller.exe beside zutset or in the payload: "
+                 "installations register an uninstaller that is not there (name one with "
+                 "--uninstaller PATH)\n";
+  }
+
   // What would make the installation fail stops the build; the rest is worth a warning.
   bool configErrors = false;
-  for (const auto& f : CheckSetupConfig(a.Config, PayloadNames(a.Payload))) {
+  for (const auto& f : CheckSetupConfig(a.Config, payloadNames)) {
     std::cerr << "zutset build: " << FormatFinding(HostPath(a.Config), f) << "\n";
     configErrors = configErrors || f.Error;
   }
@@ -246,6 +306,13 @@ int Build(TBuildArgs a) {
   std::string rootName = ExtractFileName(ExcludeTrailingBackslash(p.ExpandFileName(a.Payload)));
   if (rootName.empty()) rootName = "payload";
   WalkPayload(a.Payload, rootName, folders, problems);
+  // The uninstaller travels in the payload's top folder, for the install folder.
+  if (!a.Uninstaller.empty()) {
+    const std::string top = rootName + "\\*.*";
+    if (folders.empty() || folders.front().Template != top)
+      folders.insert(folders.begin(), TPayloadFolder{top, {}});
+    folders.front().Files.push_back({a.Uninstaller, kUninstaller, p.GetFileSize(a.Uninstaller)});
+  }
   // The installer puts every file into one working folder, so bare names must differ.
   std::map<std::string, std::string> byName;
   for (const auto& f : folders)
@@ -263,14 +330,15 @@ int Build(TBuildArgs a) {
   }
 
   // Disk 1 carries install.exe and install.cfg beside segment 1.
-  const int64_t cfgSize = p.GetFileSize(a.Config);
+  const int64_t cfgSize = static_cast<int64_t>(setConfig.size());
   const int64_t exeSize = a.InstallExe.empty() ? 0 : p.GetFileSize(a.InstallExe);
-  const int64_t firstSeg = a.DiskSize - cfgSize - exeSize;
-  if (firstSeg <= TSegIDHeader::kSize)
-    throw EBuildError("install.exe (" + std::to_string(exeSize) + " bytes) and install.cfg (" +
-                      std::to_string(cfgSize) +
-                      " bytes) leave no room for segment 1 on a disk of " +
-                      std::to_string(a.DiskSize) + " bytes; choose a larger --disk-size");
+  int64_t firstSeg = a.DiskSize - cfgSize - exeSize;
+  const auto noRoom = [&](int64_t cfg) {
+    return EBuildError("install.exe (" + std::to_string(exeSize) + " bytes) and install.cfg (" +
+                       std::to_string(cfg) + " bytes) leave no room for segment 1 on a disk of " +
+                       std::to_string(a.DiskSize) + " bytes; choose a larger --disk-size");
+  };
+  if (firstSeg <= TSegIDHeader::kSize) throw noRoom(cfgSize);
 
   if (!p.DirectoryExists(a.Out)) {
     TCompress::MakeDirectoryPath(a.Out);
@@ -321,22 +389,51 @@ int Build(TBuildArgs a) {
   o.OutDir = a.Out;
   o.BaseName = kBaseName;
   o.SegSize = a.DiskSize;
-  o.FirstSegSize = firstSeg;
   o.ScanMethod = a.Method;
   progress.Finish();
   o.OnProgress = [&](int64_t done, int64_t total) {
     progress.Update("writing segments", 0, 0, done, total);
   };
-  const auto segments = WriteSegmentSet(o, archives);
-  progress.Finish();
-  if (segments.size() > kMaxDisks) {
+  // install.cfg beside segment 1 carries the set's integrity record, which grows with the number
+  // of segments: when it no longer fits on disk 1, segment 1 is cut again, smaller by the excess.
+  const std::string cfgOut = Join(a.Out, "install.cfg");
+  std::vector<std::string> segments;
+  for (;;) {
+    o.FirstSegSize = firstSeg;
+    std::vector<TSegmentCheck> checks;
+    segments = WriteSegmentSet(o, archives, &checks);
+    progress.Finish();
+    if (segments.size() > kMaxDisks) {
+      for (const auto& s : segments) p.DeleteFile(s);
+      throw EBuildError("the set needs " + std::to_string(segments.size()) +
+                        " disks; the installer asks for at most 999: choose a larger --disk-size");
+    }
+    if (uninstallerEntry.empty()) {
+      CopyWhole(a.Config, cfgOut);
+    } else {
+      auto f = p.OpenFile(cfgOut, TFileAccess::faWrite, TFileShare::fsExclusive,
+                          TFileDisposition::fdCreateAlways);
+      if (!f) throw EBuildError("cannot create " + HostPath(cfgOut));
+      f->WriteBuffer(setConfig.data(), static_cast<int32_t>(setConfig.size()));
+    }
+    WriteSegmentChecks(cfgOut, segments, checks);
+    const int64_t excess =
+        p.GetFileSize(segments[0]) + p.GetFileSize(cfgOut) + exeSize - a.DiskSize;
+    if (excess <= 0) break;
     for (const auto& s : segments) p.DeleteFile(s);
-    throw EBuildError("the set needs " + std::to_string(segments.size()) +
-                      " disks; the installer asks for at most 999: choose a larger --disk-size");
+    p.DeleteFile(cfgOut);
+    firstSeg -= excess;
+    if (firstSeg <= TSegIDHeader::kSize) throw noRoom(cfgSize + excess);
   }
-  CopyWhole(a.Config, Join(a.Out, "install.cfg"));
   if (!a.InstallExe.empty()) CopyWhole(a.InstallExe, Join(a.Out, "install.exe"));
 
+  if (!a.Uninstaller.empty())
+    std::cout << "uninstaller.exe (" << p.GetFileSize(a.Uninstaller) << " bytes, "
+              << HostPath(a.Uninstaller) << ") added to the payload"
+              << (uninstallerEntry.empty()
+                      ? ""
+                      : ", and [Files] " + uninstallerEntry + " to the set's install.cfg")
+              << "\n";
   std::cout << "payload: " << fileCount << " files, " << payloadBytes << " bytes in "
             << archives.size() << " archive(s), method " << MethodCode(a.Method) << "\n";
   if (payloadBytes > 0) {
@@ -348,7 +445,9 @@ int Build(TBuildArgs a) {
   }
   if (firstSeg < a.DiskSize)
     std::cout << "disk 1 also holds " << (exeSize ? "install.exe and " : "") << "install.cfg ("
-              << exeSize + cfgSize << " bytes): segment 1 is limited to " << firstSeg << " bytes\n";
+              << exeSize + p.GetFileSize(cfgOut)
+              << " bytes, with the segment check record): segment 1 is limited to " << firstSeg
+              << " bytes\n";
   for (const auto& s : segments)
     std::cout << "  " << ExtractFileName(s) << "  " << p.GetFileSize(s) << " bytes\n";
   std::cout << segments.size() << " segment(s) of at most " << a.DiskSize << " bytes in "
