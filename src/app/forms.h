@@ -1,5 +1,5 @@
-// The forms of the program as their logic sees them, and the placeholder dialogs that stand in for
-// the wizard and the directory dialog until those exist.
+// The forms of the program as their logic sees them. The preparation dialog lives in prepare/, the
+// wizard and the directory dialog in wizard/.
 #pragma once
 
 #include <cstdint>
@@ -64,22 +64,6 @@ class TForm {
   bool InModal = false;
   bool Released = false;
   int Shown = 0;
-};
-
-// The directory selection dialog (placeholder: never shown by the start sequence).
-class TForm3 : public TForm {
- public:
-  TForm3() : TForm("Form3", "Select Directory") {}
-};
-
-// The setup wizard (placeholder): holds the end-of-install choices, which outlive its window, and
-// a Next step that does nothing yet. Shown, it waits for its Cancel button.
-class TZUT : public TForm {
- public:
-  TZUT() : TForm("ZUT", "ZUT32 - Setup") {}
-  TEndChoices Choices;
-  void FormCreate() {}
-  void nextClick() {}
 };
 
 }  // namespace zut

@@ -31,6 +31,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     app.MainForm().View = &mainWindow;
     app.Unzip->Window = &unzipWindow;
     app.ZUT->Window = &wizardWindow;
+    // Until the wizard has its window, a placeholder waits for its Cancel button.
 
     mainWindow.ShowForm();
     int code = zut::ui::Application().Run();

@@ -9,6 +9,7 @@
 #include "app/win_reboot.h"
 #include "config/setup_config.h"
 #include "prepare/unzip.h"
+#include "wizard/setup_wizard.h"
 
 namespace zut {
 

@@ -59,6 +59,8 @@ std::vector<uint8_t> EncodeEntryData(TCompressionMethod method, const uint8_t* d
       return EncodeLZH(data, size);
     case TCompressionMethod::coLZH5:
       return EncodeLH5(data, size, level);
+    case TCompressionMethod::coLZH7:
+      return EncodeLH7(data, size, level);
     case TCompressionMethod::coNone:
       return std::vector<uint8_t>(data, data + size);
     default:

@@ -38,7 +38,7 @@ class TArchiveWriter {
   TArchiveWriter(const TArchiveWriter&) = delete;
   TArchiveWriter& operator=(const TArchiveWriter&) = delete;
 
-  // Compresses data with method (coNone, coRLE, coLZH or coLZH5) and appends the entry.
+  // Compresses data with method (coNone, coRLE, coLZH, coLZH5 or coLZH7) and appends the entry.
   // dosDate: MS-DOS packed local date (high word) and time. lockFlag: 0 unlocked, 2 locked and
   // scrambled, other positive values locked only. Locked entries carry sum + key as checksum.
   const TWrittenEntry& AddEntry(const std::string& storedName, const std::vector<uint8_t>& data,

@@ -17,5 +17,8 @@ std::vector<uint8_t> EncodeRLE(const uint8_t* data, size_t size);
 std::vector<uint8_t> EncodeLZH(const uint8_t* data, size_t size);
 std::vector<uint8_t> EncodeLH5(const uint8_t* data, size_t size,
                                TEncodeLevel level = TEncodeLevel::elNormal);
+// The same parse and block cutting with LH7's 64 KiB window and 17 distance slots.
+std::vector<uint8_t> EncodeLH7(const uint8_t* data, size_t size,
+                               TEncodeLevel level = TEncodeLevel::elNormal);
 
 }  // namespace zut

@@ -1,4 +1,6 @@
-// -lh5- encoder: LZSS over an 8 KiB window with per-block canonical Huffman codes.
+// -lh5- and -lh7- encoder: LZSS over an 8 KiB or a 64 KiB window with per-block canonical
+// Huffman codes. The two formats differ only in the window and the number of distance slots;
+// everything here is a template over the window's bits.
 //
 // The input is cut into chunks that are encoded independently, on as many threads as the machine
 // offers, and joined bit for bit; each chunk still matches into the window before it, so the
@@ -26,11 +28,9 @@ namespace zut {
 
 namespace {
 
-constexpr int kWindow = 8192;
 constexpr int kMinMatch = 3;
 constexpr int kMaxMatch = 256;
 constexpr int kNumLit = 510;  // literals 0..255, lengths 3..256 as 256..509
-constexpr int kNumDist = 14;  // distance slots
 constexpr int kNumPre = 19;   // pre-code symbols
 constexpr int kMaxCodeLen = 16;
 constexpr int kMaxBlockSymbols = 65535;
@@ -49,22 +49,23 @@ constexpr int kRefinePasses = 2;
 // Rounds of block cuts per level (fast, normal, max); the fast level refines no block.
 constexpr int kSplitRounds[] = {1, 1, 3};
 constexpr unsigned kMaxThreads = 8;
-constexpr size_t kCycle = 2 * kWindow;  // a power of two above the window, for cheap indexing
 
 // Prices are in 1/16 bit.
 constexpr uint32_t kPriceScale = 16;
 
+// Distances are kept as the stream carries them: the distance less one (0 .. window - 1).
 struct TMatch {
   uint16_t Len;
-  uint16_t Dist;  // 1..8192
+  uint16_t Dist;
 };
 
 struct TSymbol {
   uint16_t Sym;   // literal byte, or 253 + match length
-  uint16_t Dist;  // match distance 1..8192 (0 for a literal)
+  uint16_t Dist;  // for a match, its distance less one
 };
 
-inline int DistSlot(int dist) { return std::bit_width(static_cast<unsigned>(dist - 1)); }
+// Slot 0 holds distance less one 0, slot j > 0 the values 2^(j-1) .. 2^j - 1.
+inline int DistSlot(int d) { return std::bit_width(static_cast<unsigned>(d)); }
 
 // MSB-first bit writer into its own buffer; the last byte is padded with zero bits.
 class TBitWriter {
@@ -243,8 +244,13 @@ int SingleSymbol(const uint32_t* freq, int n) {
   return s < 0 ? 0 : s;
 }
 
-// The codes of one block and its header.
+// The codes of one block and its header; NumDist distance slots, whose count takes 4 bits while
+// it fits, else 5.
+template <int NumDist>
 struct TBlockCodes {
+  static constexpr int kNumDist = NumDist;
+  static constexpr int kSlotCountBits = NumDist < 16 ? 4 : 5;
+
   uint8_t LitLen[kNumLit] = {};
   uint16_t LitCode[kNumLit] = {};
   uint8_t DistLen[kNumDist] = {};
@@ -331,11 +337,11 @@ struct TBlockCodes {
       }
     }
     if (DistSingle >= 0) {
-      w.Put(4, 0);
-      w.Put(4, static_cast<uint32_t>(DistSingle));
+      w.Put(kSlotCountBits, 0);
+      w.Put(kSlotCountBits, static_cast<uint32_t>(DistSingle));
     } else {
       int n = UsedCount(DistLen, kNumDist);
-      w.Put(4, static_cast<uint32_t>(n));
+      w.Put(kSlotCountBits, static_cast<uint32_t>(n));
       for (int i = 0; i < n; ++i) PutSmallLength(w, DistLen[i]);
     }
   }
@@ -345,7 +351,7 @@ struct TBlockCodes {
     if (s.Sym >= 256) {
       int j = DistSlot(s.Dist);
       if (DistSingle < 0) w.Put(DistLen[j], DistCode[j]);
-      if (j > 1) w.Put(j - 1, static_cast<uint32_t>(s.Dist - 1) - (1u << (j - 1)));
+      if (j > 1) w.Put(j - 1, static_cast<uint32_t>(s.Dist) - (1u << (j - 1)));
     }
   }
 
@@ -364,18 +370,21 @@ struct TBlockCodes {
 };
 
 // Bits of a block with these counts under its own codes, header included.
+template <int NumDist>
 double BlockBits(const uint32_t* lit, const uint32_t* dist) {
-  TBlockCodes c;
+  TBlockCodes<NumDist> c;
   c.Build(lit, dist);
   return c.Bits(lit, dist);
 }
 
 // Prices of a parse, in 1/16 bit.
+template <int NumDist>
 struct TPrices {
+  static constexpr int kNumDist = NumDist;
   uint32_t Lit[kNumLit];
   uint32_t Slot[kNumDist];  // slot code and extra bits
 
-  uint32_t Dist(int dist) const { return Slot[DistSlot(dist)]; }
+  uint32_t Dist(int d) const { return Slot[DistSlot(d)]; }
 
   void SetSlotCodePrices(const uint32_t* codePrice) {
     for (int j = 0; j < kNumDist; ++j)
@@ -403,7 +412,7 @@ struct TPrices {
   // (entropy) lengths of its counts, with weight entropyShare on the latter. Code lengths alone
   // tie often, being whole bits; the blend breaks ties toward the symbols the block favours.
   // Symbols the block lacks get a long price.
-  void FromCounts(const TBlockCodes& c, const uint32_t* lit, const uint32_t* dist,
+  void FromCounts(const TBlockCodes<NumDist>& c, const uint32_t* lit, const uint32_t* dist,
                   double entropyShare) {
     auto blend = [&](double code, uint32_t count, double total) {
       double ideal = count ? std::max(std::log2(total / count), 1.0) : std::log2(total + 1) + 1;
@@ -429,8 +438,10 @@ struct TPrices {
   }
 };
 
+template <int NumDist>
 void CountSymbols(const std::vector<TSymbol>& syms, size_t b, size_t e, uint32_t* lit,
                   uint32_t* dist) {
+  constexpr int kNumDist = NumDist;
   std::fill(lit, lit + kNumLit, 0);
   std::fill(dist, dist + kNumDist, 0);
   for (size_t k = b; k < e; ++k) {
@@ -440,7 +451,21 @@ void CountSymbols(const std::vector<TSymbol>& syms, size_t b, size_t e, uint32_t
 }
 
 // Encodes chunks of one input; one per thread, reused for every chunk the thread takes.
+template <int WindowBits>
 class TChunkEncoder {
+  static constexpr int kWindow = 1 << WindowBits;
+  static constexpr int kNumDist = WindowBits + 1;  // distance slots
+  static constexpr size_t kCycle = 2 * kWindow;    // a power of two above the window, for indexing
+  using TCodes = TBlockCodes<kNumDist>;
+  using TSlotPrices = TPrices<kNumDist>;
+  static double BlockBits(const uint32_t* lit, const uint32_t* dist) {
+    return zut::BlockBits<kNumDist>(lit, dist);
+  }
+  static void CountSymbols(const std::vector<TSymbol>& syms, size_t b, size_t e, uint32_t* lit,
+                           uint32_t* dist) {
+    zut::CountSymbols<kNumDist>(syms, b, e, lit, dist);
+  }
+
  public:
   TChunkEncoder(const uint8_t* data, TEncodeLevel level)
       : Data(data), Level(level), Head(size_t{1} << kHashBits, 0), Son(2 * kCycle, 0) {}
@@ -523,8 +548,8 @@ class TChunkEncoder {
       const uint8_t* p = Data + c;
       size_t len = MatchLength(p, q, std::min(lenLeft, lenRight), limit);
       if (found && len >= kMinMatch) {
-        TMatch m{static_cast<uint16_t>(len), static_cast<uint16_t>(dist)};
-        int s = DistSlot(static_cast<int>(dist));
+        TMatch m{static_cast<uint16_t>(len), static_cast<uint16_t>(dist - 1)};
+        int s = DistSlot(static_cast<int>(dist - 1));
         if (s != lastSlot) {
           found[count++] = m;
           lastSlot = s;
@@ -589,7 +614,7 @@ class TChunkEncoder {
   // A rough parse (Full = false) tries each match only at its whole length: it is fast and good
   // enough to show where blocks should be cut.
   template <bool Full = true>
-  void Parse(size_t from, size_t to, const TPrices& pr, std::vector<TSymbol>& out) {
+  void Parse(size_t from, size_t to, const TSlotPrices& pr, std::vector<TSymbol>& out) {
     // Best[k]: the cost of the cheapest path to k, then the symbol that ends it, then its
     // distance, so that one unsigned minimum keeps the cheaper of two paths. On equal cost a
     // literal wins, then the longer match: the symbol is kept as the byte or as 0xFFFF - length.
@@ -780,7 +805,7 @@ class TChunkEncoder {
     CountSymbols(syms, 0, syms.size(), lit, dist);
     double bestBits = BlockBits(lit, dist);
     std::vector<TSymbol> best = syms;
-    TBlockCodes codes;
+    TCodes codes;
     for (int pass = 0; pass < kRefinePasses; ++pass) {
       codes.Build(lit, dist);
       BlockPrices.FromCounts(codes, lit, dist, pass == 0 ? 1.0 : 0.125);
@@ -798,7 +823,7 @@ class TChunkEncoder {
   // Writes symbols as one block, or several when there are too many for one.
   static void WriteBlocks(const std::vector<TSymbol>& syms, TBitWriter& out) {
     uint32_t lit[kNumLit], dist[kNumDist];
-    TBlockCodes codes;
+    TCodes codes;
     for (size_t b = 0; b < syms.size(); b += kMaxBlockSymbols) {
       size_t e = std::min(syms.size(), b + kMaxBlockSymbols);
       CountSymbols(syms, b, e, lit, dist);
@@ -817,13 +842,12 @@ class TChunkEncoder {
   std::vector<uint32_t> MatchStart;
   std::vector<TMatch> Matches;
   std::vector<uint64_t> Best;
-  TPrices FirstPrices;
-  TPrices BlockPrices;
+  TSlotPrices FirstPrices;
+  TSlotPrices BlockPrices;
 };
 
-}  // namespace
-
-std::vector<uint8_t> EncodeLH5(const uint8_t* data, size_t size, TEncodeLevel level) {
+template <int WindowBits>
+std::vector<uint8_t> Encode(const uint8_t* data, size_t size, TEncodeLevel level) {
   if (size == 0) return {};
   size_t chunks = (size + kChunk - 1) / kChunk;
   std::vector<TBitWriter> parts(chunks);
@@ -833,7 +857,7 @@ std::vector<uint8_t> EncodeLH5(const uint8_t* data, size_t size, TEncodeLevel le
   // Each worker takes the next chunk until none is left; chunks come out the same on any thread.
   auto work = [&] {
     try {
-      TChunkEncoder enc(data, level);
+      TChunkEncoder<WindowBits> enc(data, level);
       for (size_t c; (c = next++) < chunks;)
         enc.Encode(c * kChunk, std::min(size, (c + 1) * kChunk), parts[c]);
     } catch (...) {
@@ -864,6 +888,15 @@ std::vector<uint8_t> EncodeLH5(const uint8_t* data, size_t size, TEncodeLevel le
   for (const TBitWriter& p : parts) all.Append(p);
   all.Flush();
   return std::move(all.Out);
+}
+
+}  // namespace
+
+std::vector<uint8_t> EncodeLH5(const uint8_t* data, size_t size, TEncodeLevel level) {
+  return Encode<13>(data, size, level);
+}
+std::vector<uint8_t> EncodeLH7(const uint8_t* data, size_t size, TEncodeLevel level) {
+  return Encode<16>(data, size, level);
 }
 
 }  // namespace zut

@@ -60,15 +60,17 @@ TCompressedFileInfo::TCompressedFileInfo(const TEntryHeader& h, int32_t headerPo
       HeaderPosition(headerPosition),
       Locked(h.LockFlag > 0) {}
 
-static const char* const kMethodCodes[] = {"NON", "RLE", "LZH", "CUS", "LH5"};
+// By ordinal.
+static const char* const kMethodCodes[] = {"NON", "RLE", "LZH", "CUS", "LH5", "LH7"};
+constexpr size_t kMethodCount = sizeof kMethodCodes / sizeof kMethodCodes[0];
 
 std::string MethodCode(TCompressionMethod m) {
   auto i = static_cast<size_t>(m);
-  return i < 5 ? kMethodCodes[i] : "";
+  return i < kMethodCount ? kMethodCodes[i] : "";
 }
 
 TCompressionMethod LookupMethod(const std::string& code, const TRecognizeEvent& onRecognize) {
-  for (size_t i = 0; i < 5; ++i)
+  for (size_t i = 0; i < kMethodCount; ++i)
     if (code == kMethodCodes[i]) return static_cast<TCompressionMethod>(i);
   if (onRecognize) {
     bool recognized = false;

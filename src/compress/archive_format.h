@@ -12,13 +12,16 @@
 
 namespace zut {
 
-// The ordinal is what an entry header stores; bytes of 5 and above select no decoder.
+// The ordinal is what an entry header stores; bytes of 6 and above select no decoder.
+// coLZH7 came later than the others: sets that use it need an installer that knows it. Older
+// installers refuse its archives (by the code "LH7") before writing anything.
 enum class TCompressionMethod : uint8_t {
   coNone = 0,
   coRLE = 1,
   coLZH = 2,
   coCustom = 3,
-  coLZH5 = 4
+  coLZH5 = 4,
+  coLZH7 = 5
 };
 
 // The only archive type read: a multi-file archive.
@@ -29,7 +32,7 @@ constexpr int32_t kEntryHeaderSize = 25;
 // "KOVA" followed by 0x1A.
 inline constexpr uint8_t kArchiveSignature[5] = {'K', 'O', 'V', 'A', 0x1A};
 
-// (CompressID, var recognized): accepts a method code that is not one of the built-in five.
+// (CompressID, var recognized): accepts a method code that is not one of the built-in ones.
 using TRecognizeEvent = std::function<void(const std::string& CompressID, bool& recognized)>;
 
 ZUT_DECLARE_EXCEPTION(EInvalidHeader);
@@ -90,7 +93,8 @@ class TCompressedFileInfo : public TObject {
   bool Locked = false;
 };
 
-// The three-character code of a built-in method ("NON", "RLE", "LZH", "CUS", "LH5"); "" otherwise.
+// The three-character code of a built-in method ("NON", "RLE", "LZH", "CUS", "LH5", "LH7"); ""
+// otherwise.
 std::string MethodCode(TCompressionMethod m);
 
 // Maps a code to its method; asks onRecognize about other codes (accepted ones are coCustom);

@@ -97,5 +97,7 @@ class TCodecContext {
 void ExpandRLE(TCodecContext& ctx);
 void ExpandLZH(TCodecContext& ctx, int32_t ExpandedSize);
 void ExpandLH5(TCodecContext& ctx, int32_t ExpandedSize);
+// LH5's block format with a 64 KiB window and 17 distance slots.
+void ExpandLH7(TCodecContext& ctx, int32_t ExpandedSize);
 
 }  // namespace zut

@@ -136,6 +136,7 @@ void TCompress::ExpandEntry(TStream& dest, TStream& source, int32_t CompressedSi
     case TCompressionMethod::coRLE:
     case TCompressionMethod::coLZH:
     case TCompressionMethod::coLZH5:
+    case TCompressionMethod::coLZH7:
       try {
         RunCodec(dest, source, LockFlag == 2, checksum, Method, ExpandedSize, CompressedSize);
       } catch (const ELZHBadDecodeTable&) {
@@ -172,6 +173,9 @@ void TCompress::RunCodec(TStream& dest, TStream& source, bool scrambled, int32_t
       break;
     case TCompressionMethod::coLZH5:
       ExpandLH5(ctx, ExpandedSize);
+      break;
+    case TCompressionMethod::coLZH7:
+      ExpandLH7(ctx, ExpandedSize);
       break;
     default:
       break;

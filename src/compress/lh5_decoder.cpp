@@ -1,4 +1,8 @@
-// The LH5 decoder: LZSS over an 8192-byte window, coded in blocks of canonical Huffman codes.
+// The LH5 and LH7 decoders: LZSS coded in blocks of canonical Huffman codes. The two methods
+// differ only in the window (8 KiB and 64 KiB) and the number of distance slots (14 and 17, whose
+// count is sent in 4 and 5 bits); one core with those two as parameters decodes both. They are
+// run-time values, not template arguments: a second copy of the core would cost the installer
+// about 10 KB of code for no measurable speed.
 // Symbols are decoded through direct lookup tables (12 bits for literals and lengths, 8 bits for
 // distances and the pre-code) with small trees for the rare longer codes. Whatever the stream
 // says, no index leaves its table: every count, length and run is checked before it is used.
@@ -13,12 +17,11 @@ namespace zut {
 namespace {
 
 constexpr int kNC = 510;  // literal/length symbols
-constexpr int kNP = 14;   // distance codes
 constexpr int kNT = 19;   // pre-code symbols
-constexpr int kCBit = 9, kPBit = 4, kTBit = 5;
+constexpr int kCBit = 9, kTBit = 5;
 constexpr int kCTableBits = 12, kPTableBits = 8;
-constexpr uint32_t kWindowSize = 8192, kWindowMask = kWindowSize - 1;
 constexpr int kMaxMatch = 256;
+constexpr int kMaxNP = 17;  // distance slots of the largest window
 
 [[noreturn]] void BadTable() { throw ELZHBadDecodeTable(kMsgBadDecodeTable); }
 
@@ -129,9 +132,18 @@ struct TBitReader {
   }
 };
 
-class TLH5Decoder {
+// windowBits: log2 of the window; slot j of 1 .. windowBits stands for the distances 2^(j-1) ..
+// 2^j - 1 (told apart by j - 1 extra bits), slot 0 for distance 0: windowBits + 1 slots, whose
+// lengths are counted in 4 bits while they fit, else in 5.
+class TBlockDecoder {
  public:
-  explicit TLH5Decoder(TCodecContext& ctx) : Ctx(ctx) {}
+  TBlockDecoder(TCodecContext& ctx, int windowBits)
+      : Ctx(ctx),
+        NP(windowBits + 1),
+        PBit(windowBits + 1 < 16 ? 4 : 5),
+        WindowSize(1u << windowBits),
+        WindowMask(WindowSize - 1),
+        Window(new uint8_t[WindowSize]) {}
   void Run(int32_t expandedSize);
 
  private:
@@ -140,32 +152,37 @@ class TLH5Decoder {
   inline uint32_t GetBits(int n) { return Bits.GetBits(Ctx, n); }
 
   void ReadBlockHeader();
+  // nn: the symbols of this code (the first nn of h's).
   template <int NChar>
-  void ReadLengthTable(THuffman<NChar, kPTableBits>& h, int nbit, int special);
+  void ReadLengthTable(THuffman<NChar, kPTableBits>& h, uint32_t nn, int nbit, int special);
   void ReadSymbolLengths();
   void FlushWindow();
 
   TCodecContext& Ctx;
+  const uint32_t NP;  // distance slots
+  const int PBit;     // bits of their count
+  const uint32_t WindowSize, WindowMask;
   TBitReader Bits;
   uint32_t BlockSize = 0;
   THuffman<kNC, kCTableBits> C;
   THuffman<kNT, kPTableBits> T;
-  THuffman<kNP, kPTableBits> P;
-  uint8_t Window[kWindowSize];
+  THuffman<kMaxNP, kPTableBits> P;  // slots from NP on have no code
+  std::unique_ptr<uint8_t[]> Window;
   uint32_t R = 0;        // write position in the window
   uint32_t Flushed = 0;  // window position up to which the context has the bytes
 };
 
 template <int NChar>
-void TLH5Decoder::ReadLengthTable(THuffman<NChar, kPTableBits>& h, int nbit, int special) {
+void TBlockDecoder::ReadLengthTable(THuffman<NChar, kPTableBits>& h, uint32_t nn, int nbit,
+                                    int special) {
   uint32_t n = GetBits(nbit);
   if (n == 0) {
     uint32_t v = GetBits(nbit);
-    if (v >= static_cast<uint32_t>(NChar)) BadTable();
+    if (v >= nn) BadTable();
     h.SetSingle(v);
     return;
   }
-  if (n > static_cast<uint32_t>(NChar)) BadTable();
+  if (n > nn) BadTable();
   uint32_t i = 0;
   while (i < n) {
     uint32_t c = Peek(3);
@@ -178,14 +195,14 @@ void TLH5Decoder::ReadLengthTable(THuffman<NChar, kPTableBits>& h, int nbit, int
     h.Len[i++] = static_cast<uint8_t>(c);
     if (static_cast<int>(i) == special) {
       uint32_t z = GetBits(2);
-      while (z-- > 0 && i < static_cast<uint32_t>(NChar)) h.Len[i++] = 0;
+      while (z-- > 0 && i < nn) h.Len[i++] = 0;
     }
   }
   while (i < static_cast<uint32_t>(NChar)) h.Len[i++] = 0;
   h.Build();
 }
 
-void TLH5Decoder::ReadSymbolLengths() {
+void TBlockDecoder::ReadSymbolLengths() {
   uint32_t n = GetBits(kCBit);
   if (n == 0) {
     uint32_t v = GetBits(kCBit);
@@ -217,41 +234,42 @@ void TLH5Decoder::ReadSymbolLengths() {
   C.Build();
 }
 
-void TLH5Decoder::ReadBlockHeader() {
+void TBlockDecoder::ReadBlockHeader() {
   BlockSize = GetBits(16);
-  ReadLengthTable(T, kTBit, 3);
+  ReadLengthTable(T, kNT, kTBit, 3);
   ReadSymbolLengths();
-  ReadLengthTable(P, kPBit, -1);
+  ReadLengthTable(P, NP, PBit, -1);
 }
 
 // Hands the window bytes produced since the last flush to the context.
-void TLH5Decoder::FlushWindow() {
+void TBlockDecoder::FlushWindow() {
   if (R == Flushed) return;
   if (R > Flushed) {
-    Ctx.WriteCodecBytes(Window + Flushed, R - Flushed);
+    Ctx.WriteCodecBytes(Window.get() + Flushed, R - Flushed);
   } else {
-    Ctx.WriteCodecBytes(Window + Flushed, kWindowSize - Flushed);
-    Ctx.WriteCodecBytes(Window, R);
+    Ctx.WriteCodecBytes(Window.get() + Flushed, WindowSize - Flushed);
+    Ctx.WriteCodecBytes(Window.get(), R);
   }
   Flushed = R;
 }
 
-void TLH5Decoder::Run(int32_t expandedSize) {
+void TBlockDecoder::Run(int32_t expandedSize) {
   Bits.Refill(Ctx);
-  std::memset(Window, 0x20, sizeof Window);
+  std::memset(Window.get(), 0x20, WindowSize);
   // Output is collected in the window and handed on in runs; before a block header (where a
   // damaged stream raises) everything produced so far has been handed on, as byte-wise output
   // would have it. The hot state lives in locals so that stores into the window cannot force
   // it back to memory.
-  constexpr uint32_t kFlushAt = kWindowSize - 2 * kMaxMatch;
+  const uint32_t windowSize = WindowSize, mask = WindowMask, np = NP;
+  const uint32_t flushAt = windowSize - 2 * kMaxMatch;
   TCodecContext& ctx = Ctx;
   TBitReader bits = Bits;
-  uint8_t* const window = Window;
+  uint8_t* const window = Window.get();
   uint32_t r = R;
   uint32_t blockSize = BlockSize;
   int64_t produced = 0;
   while (produced < expandedSize) {
-    if (((r - Flushed) & kWindowMask) >= kFlushAt || blockSize == 0) {
+    if (((r - Flushed) & mask) >= flushAt || blockSize == 0) {
       R = r;
       FlushWindow();
       if (blockSize == 0) {
@@ -273,32 +291,32 @@ void TLH5Decoder::Run(int32_t expandedSize) {
     }
     if (c < 256) {
       window[r] = static_cast<uint8_t>(c);
-      r = (r + 1) & kWindowMask;
+      r = (r + 1) & mask;
       ++produced;
       continue;
     }
     uint32_t len = c - 253;
     uint32_t pe = P.Table[bits.Peek(kPTableBits)];
     uint32_t j = pe & 0xFFF;
-    if (j < static_cast<uint32_t>(kNP)) {
+    if (j < np) {
       bits.Skip(ctx, static_cast<int>(pe >> 12));
     } else {
       j = P.Walk(j, bits.Peek(16));
       bits.Skip(ctx, P.Len[j]);
     }
     uint32_t d = j == 0 ? 0 : (1u << (j - 1)) + bits.GetBits(ctx, static_cast<int>(j) - 1);
-    uint32_t s = (r - d - 1) & kWindowMask;
+    uint32_t s = (r - d - 1) & mask;
     produced += len;
-    if (s + len <= kWindowSize && r + len <= kWindowSize && (d + 1 >= len || s > r)) {
+    if (s + len <= windowSize && r + len <= windowSize && (d + 1 >= len || s > r)) {
       std::memmove(window + r, window + s, len);  // no overlap that would repeat bytes
-      r = (r + len) & kWindowMask;
-    } else if (d == 0 && r + len <= kWindowSize) {
+      r = (r + len) & mask;
+    } else if (d == 0 && r + len <= windowSize) {
       std::memset(window + r, window[s], len);
-      r = (r + len) & kWindowMask;
+      r = (r + len) & mask;
     } else {
       for (uint32_t k = 0; k < len; ++k) {
-        window[r] = window[(s + k) & kWindowMask];
-        r = (r + 1) & kWindowMask;
+        window[r] = window[(s + k) & mask];
+        r = (r + 1) & mask;
       }
     }
   }
@@ -306,12 +324,15 @@ void TLH5Decoder::Run(int32_t expandedSize) {
   FlushWindow();
 }
 
+void Expand(TCodecContext& ctx, int32_t expandedSize, int windowBits) {
+  if (expandedSize == 0) return;
+  auto decoder = std::make_unique<TBlockDecoder>(ctx, windowBits);
+  decoder->Run(expandedSize);
+}
+
 }  // namespace
 
-void ExpandLH5(TCodecContext& ctx, int32_t ExpandedSize) {
-  if (ExpandedSize == 0) return;
-  auto decoder = std::make_unique<TLH5Decoder>(ctx);
-  decoder->Run(ExpandedSize);
-}
+void ExpandLH5(TCodecContext& ctx, int32_t ExpandedSize) { Expand(ctx, ExpandedSize, 13); }
+void ExpandLH7(TCodecContext& ctx, int32_t ExpandedSize) { Expand(ctx, ExpandedSize, 16); }
 
 }  // namespace zut

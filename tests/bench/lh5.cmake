@@ -1,5 +1,6 @@
-# LH5 on a mixed corpus built at run time: our encoder and decoder beside the Java archiver,
-# lhasa and 7-Zip, and the peak memory of expanding a small and a huge entry (scripts/bench).
+# LH5 and LH7 on a mixed corpus built at run time: our encoders and decoders beside the Java
+# archiver, lhasa and 7-Zip, gzip and xz, disk counts, and the peak memory of expanding a small and
+# a huge entry (scripts/bench).
 if(TARGET zut_builder AND TARGET zut_platform_memory)
   find_program(ZUT_BENCH_JLHA jlha)
   find_program(ZUT_BENCH_LHASA lhasa)

@@ -1,11 +1,14 @@
-// Prints LH5 figures on a mixed corpus made from this machine's files at run time (text, ELF
-// binaries, compressed files, repetitive data; 64 MiB by default):
+// Prints LH5 and LH7 figures on a mixed corpus made from this machine's files at run time (text,
+// ELF binaries, compressed files, repetitive data; 64 MiB by default), one table per method:
 //   - our encoder: compressed size relative to the original and MB/s (elapsed, and per CPU second
-//     of all its threads), beside the Java archiver (jlha a0o5q) on the same files;
+//     of all its threads), beside the Java archiver (jlha a0o5q, a0o7q) on the same files;
 //   - decoding our streams, in expanded MB/s: our decoder (in process, memory to memory) beside
 //     lhasa and 7-Zip (whole process, extracting to /dev/null);
+//   - for LH7 also: its size against our LH5 and against gzip -6 and xz -6, its encoding CPU time
+//     against our LH5 encoder's, and our decoding speed against 7-Zip's on the same streams;
+//   - the disks `zutset build` needs for the corpus as a payload, with LH5 and with LH7;
 //   - peak memory (max RSS) of `zutset test` on an archive with a small and with a huge entry.
-// Usage: zut_lh5_bench [--mib N] [--kinds text,binary,...] [--no-java]
+// Usage: zut_lh5_bench [--mib N] [--kinds text,binary,...] [--no-java] [--no-build]
 // Nothing is asserted. Decoding figures are CPU times, which a busy machine disturbs less than
 // elapsed times; both encoders use more than one thread, so they are shown both ways.
 #include <sys/resource.h>
@@ -91,8 +94,30 @@ Bytes Build(const std::string& kind, size_t size) {
   return all;
 }
 
+// A method as the LHA tools and our archives name it, with our encoder and decoder of it.
+struct TMethod {
+  const char* Name;    // "LH5"
+  const char* LhaId;   // "-lh5-"
+  const char* JlhaOp;  // the Java archiver's command letters
+  TCompressionMethod Method;
+  std::vector<uint8_t> (*Encode)(const uint8_t* data, size_t size);
+  void (*Expand)(TCodecContext& ctx, int32_t ExpandedSize);
+};
+const TMethod kLH5{"LH5",
+                   "-lh5-",
+                   "a0o5q",
+                   TCompressionMethod::coLZH5,
+                   [](const uint8_t* d, size_t n) { return EncodeLH5(d, n); },
+                   ExpandLH5};
+const TMethod kLH7{"LH7",
+                   "-lh7-",
+                   "a0o7q",
+                   TCompressionMethod::coLZH7,
+                   [](const uint8_t* d, size_t n) { return EncodeLH7(d, n); },
+                   ExpandLH7};
+
 // Our decoder, memory to memory; best CPU seconds of a few runs.
-double DecodeSeconds(const Bytes& packed, const Bytes& original, bool& same) {
+double DecodeSeconds(const TMethod& m, const Bytes& packed, const Bytes& original, bool& same) {
   TMemoryPlatform machine;
   TPlatformScope scope(machine);
   double best = 1e30;
@@ -101,7 +126,7 @@ double DecodeSeconds(const Bytes& packed, const Bytes& original, bool& same) {
     dst.Data.reserve(original.size());
     double t0 = CpuNow();
     TCodecContext ctx(src, dst, static_cast<int32_t>(packed.size()), false, 0, nullptr);
-    ExpandLH5(ctx, static_cast<int32_t>(original.size()));
+    m.Expand(ctx, static_cast<int32_t>(original.size()));
     ctx.FinishOutput();
     best = std::min(best, CpuNow() - t0);
     same = dst.Data == original;
@@ -122,8 +147,116 @@ long MaxRssOf(const std::string& cmd) {
   return pclose(p) == 0 ? rss : -1;
 }
 
+// The first number a command prints, or -1.
+long long NumberFrom(const std::string& cmd) {
+  FILE* p = popen(cmd.c_str(), "r");
+  if (!p) return -1;
+  long long v = -1;
+  if (std::fscanf(p, "%lld", &v) != 1) v = -1;
+  return pclose(p) == 0 ? v : -1;
+}
+
 double MBps(size_t bytes, double seconds) {
   return seconds > 0 ? static_cast<double>(bytes) / seconds / 1e6 : 0.0;
+}
+
+// The figures of one method on one kind (times in seconds, negative when not measured).
+struct TFigures {
+  size_t In = 0, Ours = 0, Java = 0;
+  double Enc = 0, EncWall = 0, JavaCpu = -1, JavaWall = -1;
+  double Dec = 0, Lhasa = -1, SevenZip = -1;
+  bool Same = false;
+
+  void Add(const TFigures& f) {
+    In += f.In;
+    Ours += f.Ours;
+    Java += f.Java;
+    Enc += f.Enc;
+    EncWall += f.EncWall;
+    Dec += f.Dec;
+    auto sum = [](double& a, double b) { a = b < 0 ? a : (a < 0 ? 0 : a) + b; };
+    sum(JavaCpu, f.JavaCpu);
+    sum(JavaWall, f.JavaWall);
+    sum(Lhasa, f.Lhasa);
+    sum(SevenZip, f.SevenZip);
+    Same = f.Same;
+  }
+  double Ratio() const { return In ? static_cast<double>(Ours) / static_cast<double>(In) : 0; }
+  double JavaRatio() const {
+    return In && Java ? static_cast<double>(Java) / static_cast<double>(In) : 0;
+  }
+};
+
+const std::string kJlha = ZUT_JLHA_PATH, kLhasa = ZUT_LHASA_PATH, kSevenZip = ZUT_7ZZ_PATH;
+
+TFigures Measure(const TMethod& m, const std::string& kind, const Bytes& data,
+                 const fs::path& scratch, bool java) {
+  TFigures f;
+  f.In = data.size();
+  double c0 = CpuNow(), w0 = Now();
+  Bytes packed = m.Encode(data.data(), data.size());
+  f.Enc = CpuNow() - c0;
+  f.EncWall = Now() - w0;
+  f.Ours = packed.size();
+  f.Dec = DecodeSeconds(m, packed, data, f.Same);
+
+  fs::path lzh = scratch / (kind + ".lzh");
+  WriteFile(lzh, MakeLhaArchive(m.LhaId, kind, packed, data));
+  if (!kLhasa.empty())
+    f.Lhasa = TimeCommand(Quote(kLhasa) + " pq " + Quote(lzh.string()) + " >/dev/null");
+  if (!kSevenZip.empty())
+    f.SevenZip =
+        TimeCommand(Quote(kSevenZip) + " e -so -bd " + Quote(lzh.string()) + " >/dev/null 2>&1");
+  fs::remove(lzh);
+  // The Java archiver on the same bytes; its member's packed size (stored when it gave up).
+  if (java && !kJlha.empty()) {
+    fs::path in = scratch / kind;
+    WriteFile(in, data);
+    fs::path ja = scratch / (kind + "-java.lzh");
+    double wall = 0;
+    f.JavaCpu =
+        TimeCommand("cd " + Quote(scratch.string()) + " && " + Quote(kJlha) + " " + m.JlhaOp + " " +
+                        Quote(ja.string()) + " " + Quote(kind) + " >/dev/null 2>&1",
+                    nullptr, &wall);
+    f.JavaWall = f.JavaCpu > 0 ? wall : -1;
+    std::vector<TLhaMember> members;
+    if (f.JavaCpu > 0 && ReadLhaArchive(ReadFile(ja), members) && members.size() == 1)
+      f.Java = members[0].Packed.size();
+    fs::remove(in);
+    fs::remove(ja);
+  }
+  return f;
+}
+
+void PrintHeader(const TMethod& m) {
+  std::printf("\n%s; MB/s of expanded bytes; ratio = packed/original\n", m.Name);
+  std::printf("%-11s %8s | %7s %7s %7s | %8s %8s | %8s %8s | %8s %8s %8s | %s\n", "kind", "MiB",
+              "ratio", "java", "gain", "enc ours", "java", "cpu ours", "java", "dec ours", "lhasa",
+              "7zz", "check");
+}
+
+void PrintRow(const std::string& kind, const TFigures& f) {
+  double jr = f.JavaRatio();
+  std::printf(
+      "%-11s %8.1f | %7.4f %7.4f %6.2f%% | %8.2f %8.2f | %8.2f %8.2f | %8.1f %8.1f %8.1f | %s\n",
+      kind.c_str(), static_cast<double>(f.In) / (1 << 20), f.Ratio(), jr,
+      jr > 0 ? 100.0 * (1.0 - f.Ratio() / jr) : 0.0, MBps(f.In, f.EncWall), MBps(f.In, f.JavaWall),
+      MBps(f.In, f.Enc), MBps(f.In, f.JavaCpu), MBps(f.In, f.Dec), MBps(f.In, f.Lhasa),
+      MBps(f.In, f.SevenZip), f.Same ? "ok" : "MISMATCH");
+}
+
+// The number of segment files `zutset build` makes of the payload at 1.44 MB disks, or -1.
+long long DisksFor(const std::string& zutset, const fs::path& scratch, const fs::path& payload,
+                   const char* method) {
+  fs::path cfg = scratch / "install.cfg", out = scratch / (std::string("set-") + method);
+  std::ofstream(cfg) << "[Setup]\n";
+  long long n = NumberFrom(
+      Quote(zutset) + " build --config " + Quote(cfg.string()) + " --payload " +
+      Quote(payload.string()) + " --out " + Quote(out.string()) + " --method " + method +
+      " --payload-only --disk-size 1440000 2>/dev/null | sed -n 's/^\\([0-9]*\\) segment.*/\\1/p'");
+  std::error_code ec;
+  fs::remove_all(out, ec);
+  return n;
 }
 
 }  // namespace
@@ -136,7 +269,7 @@ int main(int argc, char** argv) {
     return t < 0 ? 1 : 0;
   }
   size_t mib = 64;
-  bool java = true;
+  bool java = true, build = true;
   std::vector<std::string> kinds = {"text", "binary", "compressed", "repetitive"};
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
@@ -144,6 +277,8 @@ int main(int argc, char** argv) {
       mib = std::stoul(argv[++i]);
     } else if (a == "--no-java") {
       java = false;
+    } else if (a == "--no-build") {
+      build = false;
     } else if (a == "--kinds" && i + 1 < argc) {
       kinds.clear();
       std::string s = argv[++i];
@@ -154,24 +289,20 @@ int main(int argc, char** argv) {
         p = q + 1;
       }
     } else {
-      std::fprintf(stderr, "usage: %s [--mib N] [--kinds a,b] [--no-java]\n", argv[0]);
+      std::fprintf(stderr, "usage: %s [--mib N] [--kinds a,b] [--no-java] [--no-build]\n", argv[0]);
       return 2;
     }
   }
   TScratchDir scratch;
   if (scratch.Path.empty()) return 1;
-  const std::string jlha = ZUT_JLHA_PATH, lhasa = ZUT_LHASA_PATH, sevenzip = ZUT_7ZZ_PATH;
   size_t perKind = (mib << 20) / kinds.size();
+  const fs::path payload = scratch.Path / "payload";
+  fs::create_directory(payload);
 
-  std::printf(
-      "LH5 on %zu MiB (%zu MiB per kind); MB/s of expanded bytes; ratio = packed/original\n", mib,
-      perKind >> 20);
-  std::printf("%-11s %8s | %7s %7s %7s | %8s %8s | %8s %8s | %8s %8s %8s | %s\n", "kind", "MiB",
-              "ratio", "java", "gain", "enc ours", "java", "cpu ours", "java", "dec ours", "lhasa",
-              "7zz", "check");
-  size_t totalIn = 0, totalOurs = 0, totalJava = 0;
-  double totalEnc = 0, totalEncWall = 0, totalJavaSec = 0, totalJavaWall = 0;
-  double totalDec = 0, totalLhasa = 0, total7z = 0;
+  std::printf("LH5 and LH7 on %zu MiB (%zu MiB per kind)\n", mib, perKind >> 20);
+  std::vector<std::string> done;
+  std::vector<TFigures> lh5, lh7;
+  std::vector<long long> gzip, xz;
   Bytes hugeEntry;
   for (const std::string& kind : kinds) {
     Bytes data = Build(kind, perKind);
@@ -179,92 +310,99 @@ int main(int argc, char** argv) {
       std::printf("%-11s no input found\n", kind.c_str());
       continue;
     }
-    double c0 = CpuNow(), w0 = Now();
-    Bytes packed = EncodeLH5(data.data(), data.size());
-    double enc = CpuNow() - c0, encWall = Now() - w0;
-    bool same = false;
-    double dec = DecodeSeconds(packed, data, same);
-
-    fs::path lzh = scratch.Path / (kind + ".lzh");
-    WriteFile(lzh, MakeLhaArchive("-lh5-", kind, packed, data));
-    double tl = lhasa.empty()
-                    ? -1
-                    : TimeCommand(Quote(lhasa) + " pq " + Quote(lzh.string()) + " >/dev/null");
-    double t7 = sevenzip.empty() ? -1
-                                 : TimeCommand(Quote(sevenzip) + " e -so -bd " +
-                                               Quote(lzh.string()) + " >/dev/null 2>&1");
-    // The Java archiver on the same bytes; its member's packed size (stored when it gave up).
-    size_t javaSize = 0;
-    double tj = -1, tjWall = 0;
-    if (java && !jlha.empty()) {
-      fs::path in = scratch.Path / kind;
-      WriteFile(in, data);
-      fs::path ja = scratch.Path / (kind + "-java.lzh");
-      tj = TimeCommand("cd " + Quote(scratch.Path.string()) + " && " + Quote(jlha) + " a0o5q " +
-                           Quote(ja.string()) + " " + Quote(kind) + " >/dev/null 2>&1",
-                       nullptr, &tjWall);
-      std::vector<TLhaMember> members;
-      if (tj > 0 && ReadLhaArchive(ReadFile(ja), members) && members.size() == 1)
-        javaSize = members[0].Packed.size();
-      fs::remove(in);
-    }
-    double ratio = static_cast<double>(packed.size()) / static_cast<double>(data.size());
-    double jratio = javaSize ? static_cast<double>(javaSize) / static_cast<double>(data.size()) : 0;
-    std::printf(
-        "%-11s %8.1f | %7.4f %7.4f %6.2f%% | %8.2f %8.2f | %8.2f %8.2f | %8.1f %8.1f %8.1f | %s\n",
-        kind.c_str(), static_cast<double>(data.size()) / (1 << 20), ratio, jratio,
-        javaSize ? 100.0 * (1.0 - ratio / jratio) : 0.0, MBps(data.size(), encWall),
-        MBps(data.size(), tj > 0 ? tjWall : -1), MBps(data.size(), enc), MBps(data.size(), tj),
-        MBps(data.size(), dec), MBps(data.size(), tl), MBps(data.size(), t7),
-        same ? "ok" : "MISMATCH");
-    std::fflush(stdout);
-    totalIn += data.size();
-    totalOurs += packed.size();
-    totalJava += javaSize;
-    totalEnc += enc;
-    totalEncWall += encWall;
-    totalJavaSec += tj > 0 ? tj : 0;
-    totalJavaWall += tj > 0 ? tjWall : 0;
-    totalDec += dec;
-    totalLhasa += tl > 0 ? tl : 0;
-    total7z += t7 > 0 ? t7 : 0;
+    std::fprintf(stderr, "%s: %zu bytes...\n", kind.c_str(), data.size());
+    done.push_back(kind);
+    lh5.push_back(Measure(kLH5, kind, data, scratch.Path, java));
+    lh7.push_back(Measure(kLH7, kind, data, scratch.Path, java));
+    fs::path file = payload / (kind + ".bin");
+    WriteFile(file, data);
+    gzip.push_back(NumberFrom("gzip -6 -c " + Quote(file.string()) + " | wc -c"));
+    xz.push_back(NumberFrom("xz -6 -T1 -c " + Quote(file.string()) + " | wc -c"));
     if (kind == "text" || hugeEntry.empty()) hugeEntry = std::move(data);
   }
-  if (totalIn) {
-    double r = static_cast<double>(totalOurs) / static_cast<double>(totalIn);
-    double jr = static_cast<double>(totalJava) / static_cast<double>(totalIn);
-    std::printf(
-        "%-11s %8.1f | %7.4f %7.4f %6.2f%% | %8.2f %8.2f | %8.2f %8.2f | %8.1f %8.1f %8.1f |\n",
-        "all", static_cast<double>(totalIn) / (1 << 20), r, jr,
-        totalJava ? 100.0 * (1 - r / jr) : 0.0, MBps(totalIn, totalEncWall),
-        MBps(totalIn, totalJavaWall), MBps(totalIn, totalEnc), MBps(totalIn, totalJavaSec),
-        MBps(totalIn, totalDec), MBps(totalIn, totalLhasa), MBps(totalIn, total7z));
+  if (done.empty()) return 1;
+
+  for (const TMethod* m : {&kLH5, &kLH7}) {
+    const std::vector<TFigures>& rows = m == &kLH5 ? lh5 : lh7;
+    PrintHeader(*m);
+    TFigures all;
+    for (size_t k = 0; k < done.size(); ++k) {
+      PrintRow(done[k], rows[k]);
+      all.Add(rows[k]);
+    }
+    all.Same = true;
+    for (const TFigures& f : rows) all.Same = all.Same && f.Same;
+    PrintRow("all", all);
   }
   std::printf(
       "(enc: elapsed MB/s; cpu: MB per CPU second of all threads. Ours in process on %u\n"
-      " threads, java the whole jlha a0o5q process with its start-up.\n"
-      " Elapsed in all: java %.1f s, ours %.1f s.\n"
-      " dec: CPU seconds; ours in process, best of 3; lhasa and 7zz the whole process)\n",
-      std::max(1u, std::thread::hardware_concurrency()), totalJavaWall, totalEncWall);
+      " threads, java the whole jlha process with its start-up. dec: CPU seconds; ours in\n"
+      " process, best of 3; lhasa and 7zz the whole process)\n",
+      std::max(1u, std::thread::hardware_concurrency()));
+
+  // LH7 against LH5 and the general-purpose compressors, and the speed goals as factors.
+  std::printf(
+      "\nLH7 against LH5, gzip -6 and xz -6 (packed bytes; gain = how much smaller LH7 is)\n");
+  std::printf("%-11s | %10s %10s %7s | %10s %7s | %10s %7s | %10s | %8s %8s\n", "kind", "lh5",
+              "lh7", "gain", "java lh7", "gain", "gzip -6", "gain", "xz -6", "enc cpu", "elapsed");
+  std::printf("%-11s | %10s %10s %7s | %10s %7s | %10s %7s | %10s | %8s %8s\n", "", "", "", "", "",
+              "", "", "", "", "lh7/lh5", "lh7/lh5");
+  auto gain = [](double ours, double other) {
+    return other > 0 ? 100.0 * (1.0 - ours / other) : 0.0;
+  };
+  TFigures a5, a7;
+  long long gz = 0, x = 0;
+  for (size_t k = 0; k <= done.size(); ++k) {
+    bool total = k == done.size();
+    const TFigures& f5 = total ? a5 : lh5[k];
+    const TFigures& f7 = total ? a7 : lh7[k];
+    long long g = total ? gz : gzip[k], xv = total ? x : xz[k];
+    std::printf(
+        "%-11s | %10zu %10zu %6.2f%% | %10zu %6.2f%% | %10lld %6.2f%% | %10lld | %8.2f %8.2f\n",
+        total ? "all" : done[k].c_str(), f5.Ours, f7.Ours,
+        gain(static_cast<double>(f7.Ours), static_cast<double>(f5.Ours)), f7.Java,
+        gain(static_cast<double>(f7.Ours), static_cast<double>(f7.Java)), g,
+        gain(static_cast<double>(f7.Ours), static_cast<double>(g)), xv,
+        f5.Enc > 0 ? f7.Enc / f5.Enc : 0.0, f5.EncWall > 0 ? f7.EncWall / f5.EncWall : 0.0);
+    if (!total) {
+      a5.Add(f5);
+      a7.Add(f7);
+      gz += g < 0 ? 0 : g;
+      x += xv < 0 ? 0 : xv;
+    }
+  }
+  std::printf(
+      "\nLH7 decoding speed against 7-Zip on the same -lh7- streams (CPU time; > 1: ours "
+      "faster)\n");
+  for (size_t k = 0; k < done.size(); ++k)
+    std::printf("  %-11s %5.2fx\n", done[k].c_str(),
+                lh7[k].Dec > 0 && lh7[k].SevenZip > 0 ? lh7[k].SevenZip / lh7[k].Dec : 0.0);
+
+  const std::string zutset = ZUT_ZUTSET_PATH;
+  if (build && !zutset.empty()) {
+    std::printf("\n`zutset build` of the corpus as a payload (%zu files), 1,440,000-byte disks:\n",
+                done.size());
+    for (const char* method : {"lh5", "lh7"})
+      std::printf("  %s: %lld disks\n", method, DisksFor(zutset, scratch.Path, payload, method));
+  }
 
   // Peak memory of expanding one entry: a 4 KiB entry against the largest one.
-  const std::string zutset = ZUT_ZUTSET_PATH;
   if (!zutset.empty() && !hugeEntry.empty()) {
     std::printf("\npeak memory of `zutset test` (max RSS):\n");
     Bytes small(hugeEntry.begin(), hugeEntry.begin() + static_cast<ptrdiff_t>(std::min<size_t>(
                                                            4096, hugeEntry.size())));
-    for (const Bytes* entry : {&small, &hugeEntry}) {
-      TMemoryStream out;
-      TArchiveWriter w(out, "LH5", 0);
-      w.AddEntry("entry.bin", *entry, TCompressionMethod::coLZH5, 0x21210000, 0x20, 0);
-      w.Finish();
-      fs::path a = scratch.Path / "entry.arc";
-      WriteFile(a, out.Data);
-      long rss = MaxRssOf(Quote(zutset) + " test " + Quote(a.string()) + " >/dev/null 2>&1");
-      double t = rss < 0 ? -1 : 0;
-      std::printf("  entry of %10zu bytes (%9zu packed): %6ld KiB%s\n", entry->size(),
-                  out.Data.size(), rss, t < 0 ? "  (zutset test failed)" : "");
-    }
+    for (const TMethod* m : {&kLH5, &kLH7})
+      for (const Bytes* entry : {&small, &hugeEntry}) {
+        TMemoryStream out;
+        TArchiveWriter w(out, m->Name, 0);
+        w.AddEntry("entry.bin", *entry, m->Method, 0x21210000, 0x20, 0);
+        w.Finish();
+        fs::path a = scratch.Path / "entry.arc";
+        WriteFile(a, out.Data);
+        long rss = MaxRssOf(Quote(zutset) + " test " + Quote(a.string()) + " >/dev/null 2>&1");
+        std::printf("  %s entry of %10zu bytes (%9zu packed): %6ld KiB%s\n", m->Name, entry->size(),
+                    out.Data.size(), rss, rss < 0 ? "  (zutset test failed)" : "");
+      }
   }
   return 0;
 }

@@ -57,7 +57,7 @@ TEST_F(WriterRoundTrip, EveryMethodAndSize) {
                             Bytes(100000, 7),
                             RandomBytes(5000, 2),
                             Concat({WordText(3000, 3), RandomBytes(300, 4), Bytes(900, 0)})};
-  const M methods[] = {M::coNone, M::coRLE, M::coLZH, M::coLZH5};
+  const M methods[] = {M::coNone, M::coRLE, M::coLZH, M::coLZH5, M::coLZH7};
   int n = 0;
   for (M m : methods)
     for (const Bytes& c : contents)
@@ -88,10 +88,12 @@ TEST_F(WriterRoundTrip, EveryMethodAndSize) {
       EXPECT_EQ(info[i].Method, M::coNone);
     }
   }
-  // LH5 shrinks the text and the run; random bytes are stored.
-  EXPECT_EQ(info[18 + 2].Method, M::coLZH5);
-  EXPECT_EQ(info[18 + 3].Method, M::coLZH5);
-  EXPECT_EQ(info[18 + 4].Method, M::coNone);
+  // LH5 and LH7 shrink the text and the run; random bytes are stored.
+  for (size_t first : {18, 24}) {
+    EXPECT_EQ(info[first + 2].Method, files[first].Method);
+    EXPECT_EQ(info[first + 3].Method, files[first].Method);
+    EXPECT_EQ(info[first + 4].Method, M::coNone);
+  }
 }
 
 TEST_F(WriterRoundTrip, EntryHeadersCarryWhatWasGiven) {
@@ -128,7 +130,8 @@ TEST_F(WriterRoundTrip, LockedEntriesNeedTheirKey) {
   struct {
     M Method;
     int32_t LockFlag;
-  } cases[] = {{M::coLZH5, 2}, {M::coLZH5, 1}, {M::coRLE, 2}, {M::coLZH, 2}, {M::coNone, 2}};
+  } cases[] = {{M::coLZH5, 2}, {M::coLZH5, 1}, {M::coLZH7, 2}, {M::coRLE, 2},
+               {M::coLZH, 2},  {M::coNone, 2}};
   for (const auto& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.Method) * 10 + c.LockFlag);
     std::vector<TWrittenEntry> info;

@@ -1,4 +1,4 @@
-// Inputs made at test time for the encoder and writer tests, and a direct LH5 decode.
+// Inputs made at test time for the encoder and writer tests, and a direct LH5 (or LH7) decode.
 #pragma once
 
 #include <cstdint>
@@ -55,14 +55,15 @@ inline Bytes WordText(size_t n, uint32_t seed) {
   return b;
 }
 
-// Decodes an LH5 stream through the engine's decoder; returns the bytes and their sum.
-// The codec context yields the processor through the platform, so one is put in place.
-inline Bytes DecodeLH5(const Bytes& packed, size_t expandedSize, int32_t* sum = nullptr) {
+// Decodes an LH5 stream (or another, with its decoder) through the engine; returns the bytes and
+// their sum. The codec context yields the processor through the platform, so one is put in place.
+inline Bytes DecodeLH5(const Bytes& packed, size_t expandedSize, int32_t* sum = nullptr,
+                       void (*expand)(TCodecContext&, int32_t) = ExpandLH5) {
   TMemoryPlatform machine;
   TPlatformScope scope(machine);
   TMemoryStream src(packed), dst;
   TCodecContext ctx(src, dst, static_cast<int32_t>(packed.size()), false, 0, nullptr);
-  ExpandLH5(ctx, static_cast<int32_t>(expandedSize));
+  expand(ctx, static_cast<int32_t>(expandedSize));
   ctx.FinishOutput();
   if (sum) *sum = ctx.OutputSum();
   return dst.Data;

@@ -42,11 +42,10 @@ TEST(ArchiveFormat, HeadersHaveTheirByteLayout) {
 }
 
 TEST(ArchiveFormat, LookupMethodMapsCodesExactly) {
-  const std::pair<const char*, TCompressionMethod> known[] = {{"NON", TCompressionMethod::coNone},
-                                                              {"RLE", TCompressionMethod::coRLE},
-                                                              {"LZH", TCompressionMethod::coLZH},
-                                                              {"CUS", TCompressionMethod::coCustom},
-                                                              {"LH5", TCompressionMethod::coLZH5}};
+  const std::pair<const char*, TCompressionMethod> known[] = {
+      {"NON", TCompressionMethod::coNone}, {"RLE", TCompressionMethod::coRLE},
+      {"LZH", TCompressionMethod::coLZH},  {"CUS", TCompressionMethod::coCustom},
+      {"LH5", TCompressionMethod::coLZH5}, {"LH7", TCompressionMethod::coLZH7}};
   for (const auto& [code, m] : known) EXPECT_EQ(LookupMethod(code, {}), m) << code;
   try {
     LookupMethod("lh5", {});

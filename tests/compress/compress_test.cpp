@@ -179,7 +179,7 @@ TEST_F(Expand, ChecksumRulesPerMethod) {
       {"custom handler", 3, sum, true, nullptr, 7},
       {"custom handler, wrong checksum", 3, sum + 1, true,
        "Bad checksum during expansion -- data may be invalid", 7},
-      {"method 5", 5, 1, false, "Bad checksum during expansion -- data may be invalid", 0},
+      {"method 6", 6, 1, false, "Bad checksum during expansion -- data may be invalid", 0},
       {"method 200, checksum 0", 200, 0, false, nullptr, 0},
   };
   for (const auto& c : cases) {
@@ -240,6 +240,10 @@ TEST_F(Expand, LockedEntriesNeedTheKey) {
       {"lh5, unlocked, sum+key", TCompressionMethod::coLZH5, 0, 99, 0, 99, kSum},
       {"lh5, negative lock flag", TCompressionMethod::coLZH5, -3, 0, 0, 0, nullptr},
       {"lh5, unlocked, key set", TCompressionMethod::coLZH5, 0, 99, 0, 0, nullptr},
+      {"lh7, unlocked", TCompressionMethod::coLZH7, 0, 0, 0, 0, nullptr},
+      {"lh7, lock 2, right key", TCompressionMethod::coLZH7, 2, 0x1234567, 0x1234567, 0, nullptr},
+      {"lh7, lock 2, wrong key", TCompressionMethod::coLZH7, 2, 0x7654321, 0x1234567, 0, kKey},
+      {"lh7, unlocked, sum+key", TCompressionMethod::coLZH7, 0, 99, 0, 99, kSum},
   };
   Bytes data = NoiseBytes(5000, 11);
   for (const auto& c : cases) {

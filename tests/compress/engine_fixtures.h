@@ -1,6 +1,6 @@
 // Test-side writers for the engine tests: a most-significant-bit-first bit writer with the block
-// layout of the LH5 format, and a small archive assembler. They are independent of the builder
-// so that damaged and unusual streams can be made on purpose.
+// layout of the LH5 and LH7 formats, and a small archive assembler. They are independent of the
+// builder so that damaged and unusual streams can be made on purpose.
 #pragma once
 
 #include <algorithm>
@@ -10,10 +10,24 @@
 
 #include "common/bytes.h"
 #include "compress/archive_format.h"
+#include "compress/codec_context.h"
 
 namespace zut::test {
 
 using Bytes = std::vector<uint8_t>;
+
+// The two block formats: they differ in the window and in the number of distance slots.
+struct TBlockFormat {
+  const char* Name;
+  int WindowBits;
+  void (*Expand)(TCodecContext& ctx, int32_t ExpandedSize);
+  uint32_t WindowSize() const { return 1u << WindowBits; }
+  int Slots() const { return WindowBits + 1; }
+  int SlotCountBits() const { return Slots() < 16 ? 4 : 5; }
+};
+inline const TBlockFormat kLH5Format{"LH5", 13, ExpandLH5};
+inline const TBlockFormat kLH7Format{"LH7", 16, ExpandLH7};
+inline const TBlockFormat kBlockFormats[] = {kLH5Format, kLH7Format};
 
 class TBitWriter {
  public:
@@ -103,40 +117,45 @@ inline std::vector<int> FlatSymbolCode() {
   t[0] = t[1] = 8;
   return t;
 }
-// A distance code: codes 0 and 1 of 3 bits, 2..13 of 4 bits.
-inline std::vector<int> FlatDistanceCode() {
-  std::vector<int> t(14, 4);
-  t[0] = t[1] = 3;
+// A distance code of every slot. LH5 (14 slots): 0 and 1 of 3 bits, 2..13 of 4 bits.
+// LH7 (17 slots): 0..14 of 4 bits, 15 and 16 of 5 bits.
+inline std::vector<int> FlatDistanceCode(int slots = 14) {
+  std::vector<int> t(static_cast<size_t>(slots), 4);
+  if (slots == 14) t[0] = t[1] = 3;
+  if (slots == 17) t[15] = t[16] = 5;
   return t;
 }
 
-// Writes a whole block header with full (not single-value) tables.
+// Writes a whole block header with full (not single-value) tables; the number of distance
+// lengths (14 or 17) tells the format.
 inline void PutBlockHeader(TBitWriter& w, uint32_t blockSize, const std::vector<int>& symbolLen,
                            const std::vector<int>& distanceLen) {
   w.Put(blockSize, 16);
   auto pre = FixturePreCode();
   PutLengthTable(w, pre, 5, true);
   PutSymbolLengths(w, TCode(pre), symbolLen);
-  PutLengthTable(w, distanceLen, 4, false);
+  PutLengthTable(w, distanceLen, distanceLen.size() < 16 ? 4 : 5, false);
 }
 
-// A match of length 3..256 at distance 0..8191 with the given codes.
+// A match of length 3..256 at distance 0 .. window - 1 with the given codes (14 or 17 slots).
 inline void PutMatch(TBitWriter& w, const TCode& sym, const TCode& dist, int length, uint32_t d) {
   sym.Put(w, length + 253);
+  const int slots = static_cast<int>(dist.Len.size());
   int j = 0;
-  while (j < 14 && (j == 0 ? d != 0 : d >= (2u << (j - 1)))) ++j;
+  while (j < slots && (j == 0 ? d != 0 : d >= (2u << (j - 1)))) ++j;
   dist.Put(w, j);
   if (j > 1) w.Put(d - (1u << (j - 1)), j - 1);
 }
 
-// An LH5 stream of literals only, in blocks of at most 65535 symbols, with the flat codes.
-inline Bytes EncodeLiteralsLH5(const Bytes& data) {
+// An LH5 (or, with 17 slots, LH7) stream of literals only, in blocks of at most 65535 symbols,
+// with the flat codes.
+inline Bytes EncodeLiteralsLH5(const Bytes& data, int slots = 14) {
   TBitWriter w;
   TCode sym(FlatSymbolCode());
   size_t i = 0;
   while (i < data.size()) {
     size_t n = std::min<size_t>(data.size() - i, 65535);
-    PutBlockHeader(w, static_cast<uint32_t>(n), FlatSymbolCode(), FlatDistanceCode());
+    PutBlockHeader(w, static_cast<uint32_t>(n), FlatSymbolCode(), FlatDistanceCode(slots));
     for (size_t k = 0; k < n; ++k) sym.Put(w, data[i + k]);
     i += n;
   }
@@ -156,13 +175,15 @@ struct TFixtureEntry {
   Bytes Data;
 };
 
-// An entry whose data is `expanded` coded with method m (coNone or coLZH5 made here).
+// An entry whose data is `expanded` coded with method m (coNone, coLZH5 or coLZH7 made here).
 inline TFixtureEntry MakeEntry(const std::string& name, const Bytes& expanded,
                                TCompressionMethod m = TCompressionMethod::coLZH5,
                                int32_t fileDate = 0x5A2B6C3D, int16_t attributes = 0x20) {
   TFixtureEntry e;
   e.Name = name;
-  e.Data = m == TCompressionMethod::coLZH5 ? EncodeLiteralsLH5(expanded) : expanded;
+  e.Data = m == TCompressionMethod::coLZH5   ? EncodeLiteralsLH5(expanded)
+           : m == TCompressionMethod::coLZH7 ? EncodeLiteralsLH5(expanded, 17)
+                                             : expanded;
   e.Header.NameLength = static_cast<int16_t>(name.size());
   e.Header.FileDate = fileDate;
   e.Header.Attributes = attributes;

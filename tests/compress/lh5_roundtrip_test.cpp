@@ -1,5 +1,5 @@
-// The builder's LH5 encoder through our decoder: every kind of data comes back byte for byte,
-// and the checksum of the codec context is the sum of the bytes.
+// The builder's LH5 and LH7 encoders through our decoders: every kind of data comes back byte for
+// byte, and the checksum of the codec context is the sum of the bytes.
 #include <gtest/gtest.h>
 
 #include "builder/encoders.h"
@@ -34,16 +34,18 @@ TEST(LH5RoundTrip, EncoderOutputDecodesToTheInput) {
       {"window-sized period",
        Repeat(std::string(reinterpret_cast<const char*>(NoiseBytes(8191).data()), 8191), 50000)},
   };
-  for (const auto& [name, data] : cases) {
-    SCOPED_TRACE(name);
-    Bytes packed = EncodeLH5(data.data(), data.size());
-    TMemoryStream src(packed), dst;
-    TCodecContext ctx(src, dst, static_cast<int32_t>(packed.size()), false, 0, {});
-    ExpandLH5(ctx, static_cast<int32_t>(data.size()));
-    ctx.FinishOutput();
-    EXPECT_TRUE(dst.Data == data);
-    EXPECT_EQ(ctx.OutputSum(), ByteSum(data));
-  }
+  for (const TBlockFormat& f : kBlockFormats)
+    for (const auto& [name, data] : cases) {
+      SCOPED_TRACE(std::string(f.Name) + ": " + name);
+      Bytes packed = f.WindowBits == 13 ? EncodeLH5(data.data(), data.size())
+                                        : EncodeLH7(data.data(), data.size());
+      TMemoryStream src(packed), dst;
+      TCodecContext ctx(src, dst, static_cast<int32_t>(packed.size()), false, 0, {});
+      f.Expand(ctx, static_cast<int32_t>(data.size()));
+      ctx.FinishOutput();
+      EXPECT_TRUE(dst.Data == data);
+      EXPECT_EQ(ctx.OutputSum(), ByteSum(data));
+    }
 }
 
 }  // namespace

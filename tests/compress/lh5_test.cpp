@@ -1,5 +1,6 @@
 // The LH5 decoder on hand-made bit streams: table forms, long codes, block boundaries, the
-// preset window, and every damaged block header it must refuse.
+// preset window, and every damaged block header it must refuse. The LH7 decoder, the same core
+// with a larger window and more distance slots, runs the cases where the two differ.
 #include <gtest/gtest.h>
 
 #include "compress/codec_context.h"
@@ -12,19 +13,23 @@ namespace {
 class LH5 : public ::testing::Test {
  protected:
   // Decodes a raw stream through a codec context on memory streams.
-  Bytes Decode(const Bytes& stream, int32_t expandedSize, int32_t* inputLeft = nullptr) {
+  Bytes Decode(const Bytes& stream, int32_t expandedSize, int32_t* inputLeft = nullptr,
+               const TBlockFormat& format = kLH5Format) {
     TMemoryStream src(stream), dst;
     {
       TCodecContext ctx(src, dst, static_cast<int32_t>(stream.size()), false, 0, {});
-      ExpandLH5(ctx, expandedSize);
+      format.Expand(ctx, expandedSize);
       ctx.FinishOutput();
     }
     if (inputLeft) *inputLeft = static_cast<int32_t>(src.Size() - src.Pos);
     return dst.Data;
   }
-  void ExpectBadTable(const Bytes& stream, int32_t expandedSize) {
+  Bytes Decode(const TBlockFormat& format, const Bytes& stream, int32_t expandedSize) {
+    return Decode(stream, expandedSize, nullptr, format);
+  }
+  void ExpectBadTable(const TBlockFormat& format, const Bytes& stream, int32_t expandedSize) {
     try {
-      Decode(stream, expandedSize);
+      Decode(format, stream, expandedSize);
       FAIL() << "no exception";
     } catch (const ELZHBadDecodeTable& e) {
       EXPECT_STREQ(e.what(), "Bad decode table in archive!");
@@ -35,14 +40,15 @@ class LH5 : public ::testing::Test {
 };
 
 // Header with single-value tables: every symbol of the block is `symbol` and takes no bits.
-void PutSingleValueHeader(TBitWriter& w, uint32_t blockSize, uint32_t symbol, uint32_t distance) {
+void PutSingleValueHeader(TBitWriter& w, uint32_t blockSize, uint32_t symbol, uint32_t distance,
+                          const TBlockFormat& format = kLH5Format) {
   w.Put(blockSize, 16);
   w.Put(0, 5);
   w.Put(0, 5);  // pre-code: single value 0
   w.Put(0, 9);
   w.Put(symbol, 9);
-  w.Put(0, 4);
-  w.Put(distance, 4);
+  w.Put(0, format.SlotCountBits());
+  w.Put(distance, format.SlotCountBits());
 }
 
 TEST_F(LH5, LiteralsRoundTripThroughFlatCodes) {
@@ -94,17 +100,42 @@ TEST_F(LH5, OverlappingMatchesRepeatAPattern) {
 }
 
 TEST_F(LH5, MatchesWrapAroundTheWindowAndReachTheFarthestDistance) {
-  Bytes data = NoiseBytes(8200, 7);
+  for (const TBlockFormat& f : kBlockFormats) {
+    SCOPED_TRACE(f.Name);
+    const uint32_t window = f.WindowSize();
+    Bytes data = NoiseBytes(window + 8, 7);
+    TBitWriter w;
+    TCode sym(FlatSymbolCode()), dist(FlatDistanceCode(f.Slots()));
+    // Two blocks: a block holds at most 65535 symbols.
+    const size_t half = data.size() / 2;
+    PutBlockHeader(w, static_cast<uint32_t>(half) + 1, FlatSymbolCode(),
+                   FlatDistanceCode(f.Slots()));
+    PutMatch(w, sym, dist, 5, window - 1);  // the farthest reach from the start: preset spaces
+    for (size_t i = 0; i < half; ++i) sym.Put(w, data[i]);
+    PutBlockHeader(w, static_cast<uint32_t>(data.size() - half) + 2, FlatSymbolCode(),
+                   FlatDistanceCode(f.Slots()));
+    for (size_t i = half; i < data.size(); ++i) sym.Put(w, data[i]);
+    PutMatch(w, sym, dist, 256, window - 1);  // crosses the window's end
+    PutMatch(w, sym, dist, 20, 0);
+    Bytes want(5 + data.size(), 0x20);
+    std::copy(data.begin(), data.end(), want.begin() + 5);
+    for (int i = 0; i < 256; ++i) want.push_back(want[want.size() - window]);
+    for (int i = 0; i < 20; ++i) want.push_back(want.back());
+    EXPECT_EQ(Decode(f, w.Finish(), static_cast<int32_t>(want.size())), want);
+  }
+}
+
+TEST_F(LH5, AnLH5StreamIsNotAnLH7Stream) {
+  // The distance lengths' count has one bit more in LH7, so the same bits read differently.
   TBitWriter w;
   TCode sym(FlatSymbolCode()), dist(FlatDistanceCode());
-  PutBlockHeader(w, 8200 + 2, FlatSymbolCode(), FlatDistanceCode());
-  for (uint8_t b : data) sym.Put(w, b);
-  PutMatch(w, sym, dist, 256, 8191);  // from 8192 back: crosses the window's end
-  PutMatch(w, sym, dist, 20, 0);
-  Bytes want = data;
-  for (int i = 0; i < 256; ++i) want.push_back(want[want.size() - 8192]);
-  for (int i = 0; i < 20; ++i) want.push_back(want.back());
-  EXPECT_EQ(Decode(w.Finish(), static_cast<int32_t>(want.size())), want);
+  PutBlockHeader(w, 3, FlatSymbolCode(), FlatDistanceCode());
+  sym.Put(w, 'a');
+  PutMatch(w, sym, dist, 4, 0);
+  sym.Put(w, 'b');
+  Bytes stream = w.Finish();
+  EXPECT_EQ(Decode(stream, 6), TextBytes("aaaaab"));
+  EXPECT_THROW(Decode(kLH7Format, stream, 6), ELZHBadDecodeTable);
 }
 
 TEST_F(LH5, CodesLongerThanTheLookupWidthGoThroughTheTree) {
@@ -121,29 +152,34 @@ TEST_F(LH5, CodesLongerThanTheLookupWidthGoThroughTheTree) {
 }
 
 TEST_F(LH5, LongDistanceAndPreCodesGoThroughTheirTrees) {
-  // Distance codes of up to 13 bits and pre-codes of 11 and 12 bits (over the 8-bit lookup).
-  std::vector<int> dlen(14);
-  for (int j = 0; j < 13; ++j) dlen[static_cast<size_t>(j)] = j + 1;
-  dlen[13] = 13;
-  TCode dist(dlen);
-  std::vector<int> pre(19, 0);
-  for (int i = 0; i < 16; ++i) pre[static_cast<size_t>(i)] = i + 1;  // 0, 1, 2 ... 15
-  pre[18] = 16;  // lengths 1..15, then two of 16: complete
-  TCode preCode(pre);
-  std::vector<int> slen = FlatSymbolCode();
-  TBitWriter w;
-  w.Put(3, 16);
-  PutLengthTable(w, pre, 5, true);
-  PutSymbolLengths(w, preCode, slen);
-  PutLengthTable(w, dlen, 4, false);
-  TCode sym(slen);
-  sym.Put(w, 'z');
-  PutMatch(w, sym, dist, 3, 4096 + 5);  // code 13: the longest distance code
-  PutMatch(w, sym, dist, 4, 0);
-  Bytes want = TextBytes("z");
-  want.insert(want.end(), 3, 0x20);
-  want.insert(want.end(), 4, 0x20);
-  EXPECT_EQ(Decode(w.Finish(), 8), want);
+  // Distance codes of up to 13 bits (LH5) or 16 bits (LH7), and pre-codes of 11 and 12 bits
+  // (over the 8-bit lookup).
+  for (const TBlockFormat& f : kBlockFormats) {
+    SCOPED_TRACE(f.Name);
+    const int slots = f.Slots();
+    std::vector<int> dlen(static_cast<size_t>(slots));
+    for (int j = 0; j < slots - 1; ++j) dlen[static_cast<size_t>(j)] = j + 1;
+    dlen.back() = slots - 1;
+    TCode dist(dlen);
+    std::vector<int> pre(19, 0);
+    for (int i = 0; i < 16; ++i) pre[static_cast<size_t>(i)] = i + 1;  // 0, 1, 2 ... 15
+    pre[18] = 16;  // lengths 1..15, then two of 16: complete
+    TCode preCode(pre);
+    std::vector<int> slen = FlatSymbolCode();
+    TBitWriter w;
+    w.Put(3, 16);
+    PutLengthTable(w, pre, 5, true);
+    PutSymbolLengths(w, preCode, slen);
+    PutLengthTable(w, dlen, f.SlotCountBits(), false);
+    TCode sym(slen);
+    sym.Put(w, 'z');
+    PutMatch(w, sym, dist, 3, (1u << (slots - 2)) + 5);  // the longest distance code
+    PutMatch(w, sym, dist, 4, 0);
+    Bytes want = TextBytes("z");
+    want.insert(want.end(), 3, 0x20);
+    want.insert(want.end(), 4, 0x20);
+    EXPECT_EQ(Decode(f, w.Finish(), 8), want);
+  }
 }
 
 TEST_F(LH5, BlocksFollowEachOtherWithoutAlignment) {
@@ -191,17 +227,17 @@ TEST_F(LH5, LastMatchIsCopiedInFull) {
 
 struct TDamage {
   const char* Name;
-  void (*Write)(TBitWriter& w);
+  void (*Write)(TBitWriter& w, const TBlockFormat& f);
 };
 
 const TDamage kDamagedHeaders[] = {
     {"pre-code lengths not complete",
-     [](TBitWriter& w) {
+     [](TBitWriter& w, const TBlockFormat&) {
        w.Put(1, 16);
        PutLengthTable(w, {1, 1, 1, 1}, 5, true);
      }},
     {"literal lengths not complete",
-     [](TBitWriter& w) {
+     [](TBitWriter& w, const TBlockFormat&) {
        w.Put(1, 16);
        auto pre = FixturePreCode();
        PutLengthTable(w, pre, 5, true);
@@ -209,7 +245,7 @@ const TDamage kDamagedHeaders[] = {
        PutSymbolLengths(w, TCode(pre), four);
      }},
     {"literal lengths over-full",
-     [](TBitWriter& w) {
+     [](TBitWriter& w, const TBlockFormat&) {
        w.Put(1, 16);
        auto pre = FixturePreCode();
        PutLengthTable(w, pre, 5, true);
@@ -218,54 +254,54 @@ const TDamage kDamagedHeaders[] = {
        PutSymbolLengths(w, TCode(pre), len);
      }},
     {"distance lengths not complete",
-     [](TBitWriter& w) {
+     [](TBitWriter& w, const TBlockFormat& f) {
        w.Put(1, 16);
        auto pre = FixturePreCode();
        PutLengthTable(w, pre, 5, true);
        PutSymbolLengths(w, TCode(pre), FlatSymbolCode());
-       PutLengthTable(w, {1, 2, 3}, 4, false);
+       PutLengthTable(w, {1, 2, 3}, f.SlotCountBits(), false);
      }},
     {"a single literal of length 1",
-     [](TBitWriter& w) {
+     [](TBitWriter& w, const TBlockFormat&) {
        w.Put(1, 16);
        auto pre = FixturePreCode();
        PutLengthTable(w, pre, 5, true);
        PutSymbolLengths(w, TCode(pre), {1});
      }},
     {"pre-code length above 16",
-     [](TBitWriter& w) {
+     [](TBitWriter& w, const TBlockFormat&) {
        w.Put(1, 16);
        w.Put(19, 5);
        PutSmallLength(w, 17);
      }},
     {"pre-code length with thirteen 1-bits",
-     [](TBitWriter& w) {
+     [](TBitWriter& w, const TBlockFormat&) {
        w.Put(1, 16);
        w.Put(19, 5);
        w.Put(0xFFFF, 16);
      }},
     {"distance length above 16",
-     [](TBitWriter& w) {
+     [](TBitWriter& w, const TBlockFormat& f) {
        w.Put(1, 16);
        auto pre = FixturePreCode();
        PutLengthTable(w, pre, 5, true);
        PutSymbolLengths(w, TCode(pre), FlatSymbolCode());
-       w.Put(14, 4);
+       w.Put(static_cast<uint32_t>(f.Slots()), f.SlotCountBits());
        PutSmallLength(w, 18);
      }},
     {"pre-code single value 19",
-     [](TBitWriter& w) {
+     [](TBitWriter& w, const TBlockFormat&) {
        w.Put(1, 16);
        w.Put(0, 5);
        w.Put(19, 5);
      }},
     {"pre-code count 20",
-     [](TBitWriter& w) {
+     [](TBitWriter& w, const TBlockFormat&) {
        w.Put(1, 16);
        w.Put(20, 5);
      }},
     {"literal single value 510",
-     [](TBitWriter& w) {
+     [](TBitWriter& w, const TBlockFormat&) {
        w.Put(1, 16);
        w.Put(0, 5);
        w.Put(0, 5);
@@ -273,33 +309,33 @@ const TDamage kDamagedHeaders[] = {
        w.Put(510, 9);
      }},
     {"literal count 511",
-     [](TBitWriter& w) {
+     [](TBitWriter& w, const TBlockFormat&) {
        w.Put(1, 16);
        w.Put(0, 5);
        w.Put(0, 5);  // pre-code: always symbol 0 (a zero length)
        w.Put(511, 9);
      }},
-    {"distance single value 14",
-     [](TBitWriter& w) {
+    {"distance single value: the number of slots",
+     [](TBitWriter& w, const TBlockFormat& f) {
        w.Put(1, 16);
        w.Put(0, 5);
        w.Put(0, 5);
        w.Put(0, 9);
        w.Put('a', 9);
-       w.Put(0, 4);
-       w.Put(14, 4);
+       w.Put(0, f.SlotCountBits());
+       w.Put(static_cast<uint32_t>(f.Slots()), f.SlotCountBits());
      }},
-    {"distance count 15",
-     [](TBitWriter& w) {
+    {"distance count: one more than the slots",
+     [](TBitWriter& w, const TBlockFormat& f) {
        w.Put(1, 16);
        w.Put(0, 5);
        w.Put(0, 5);
        w.Put(0, 9);
        w.Put('a', 9);
-       w.Put(15, 4);
+       w.Put(static_cast<uint32_t>(f.Slots()) + 1, f.SlotCountBits());
      }},
     {"zero run past entry 510",
-     [](TBitWriter& w) {
+     [](TBitWriter& w, const TBlockFormat&) {
        w.Put(1, 16);
        auto pre = FixturePreCode();
        PutLengthTable(w, pre, 5, true);
@@ -309,21 +345,22 @@ const TDamage kDamagedHeaders[] = {
        w.Put(500, 9);  // 520 zero lengths
      }},
     {"second block damaged",
-     [](TBitWriter& w) {
-       PutSingleValueHeader(w, 1, 'a', 0);
+     [](TBitWriter& w, const TBlockFormat& f) {
+       PutSingleValueHeader(w, 1, 'a', 0, f);
        w.Put(1, 16);
        w.Put(20, 5);
      }},
 };
 
 TEST_F(LH5, DamagedBlockHeadersAreRefused) {
-  for (const auto& d : kDamagedHeaders) {
-    SCOPED_TRACE(d.Name);
-    TBitWriter w;
-    d.Write(w);
-    for (int i = 0; i < 8; ++i) w.Put(0xAA, 8);
-    ExpectBadTable(w.Finish(), 1000);
-  }
+  for (const TBlockFormat& f : kBlockFormats)
+    for (const auto& d : kDamagedHeaders) {
+      SCOPED_TRACE(std::string(f.Name) + ": " + d.Name);
+      TBitWriter w;
+      d.Write(w, f);
+      for (int i = 0; i < 8; ++i) w.Put(0xAA, 8);
+      ExpectBadTable(f, w.Finish(), 1000);
+    }
 }
 
 TEST_F(LH5, BytesProducedBeforeADamagedBlockStayWrittenByTheBuffer) {

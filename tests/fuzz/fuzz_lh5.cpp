@@ -1,9 +1,10 @@
-// The LH5 decoder on arbitrary input. Byte 0 picks the mode:
+// The LH5 decoder on arbitrary input; built with ZUT_FUZZ_LH7 (target fuzz_lh7), the LH7 decoder
+// and encoder, which share the core with a larger window. Byte 0 picks the mode:
 //   bit 0 clear: bytes 1..3 give the expanded size (up to 256 KiB), byte 4 the progress call
 //     that aborts (0: none) and bit 1 of byte 0 descrambling with a fixed key; the rest is the
 //     compressed data. The decoder must end, refuse only with ELZHBadDecodeTable, produce at
 //     least the size asked for (at most one match more) and keep the sum of what it wrote.
-//   bit 0 set: the rest is a file; EncodeLH5 then ExpandLH5 must give it back byte for byte
+//   bit 0 set: the rest is a file; the encoder then the decoder must give it back byte for byte
 //     (only where the builder's encoder is linked).
 #include <cstdint>
 #include <cstdlib>
@@ -17,6 +18,18 @@
 #endif
 
 namespace {
+
+#ifdef ZUT_FUZZ_LH7
+constexpr auto Expand = zut::ExpandLH7;
+#ifdef ZUT_FUZZ_WITH_ENCODER
+std::vector<uint8_t> Encode(const uint8_t* d, size_t n) { return zut::EncodeLH7(d, n); }
+#endif
+#else
+constexpr auto Expand = zut::ExpandLH5;
+#ifdef ZUT_FUZZ_WITH_ENCODER
+std::vector<uint8_t> Encode(const uint8_t* d, size_t n) { return zut::EncodeLH5(d, n); }
+#endif
+#endif
 
 void InstallPlatform() {
   static zut::TMemoryPlatform os;
@@ -37,10 +50,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (data[0] & 1) {
 #ifdef ZUT_FUZZ_WITH_ENCODER
     std::vector<uint8_t> file(data + 1, data + size);
-    std::vector<uint8_t> packed = zut::EncodeLH5(file.data(), file.size());
+    std::vector<uint8_t> packed = Encode(file.data(), file.size());
     zut::TMemoryStream src(packed), dst;
     zut::TCodecContext ctx(src, dst, static_cast<int32_t>(packed.size()), false, 0, {});
-    zut::ExpandLH5(ctx, static_cast<int32_t>(file.size()));
+    Expand(ctx, static_cast<int32_t>(file.size()));
     ctx.FinishOutput();
     if (dst.Data != file) std::abort();
 #endif
@@ -59,7 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                            if (++calls == abortAt) p = -1;
                          });
   try {
-    zut::ExpandLH5(ctx, expanded);
+    Expand(ctx, expanded);
   } catch (const zut::ELZHBadDecodeTable&) {
     // Output still held is not written: only whole buffers reached the stream.
     if (dst.Data.size() % zut::TCodecContext::kBufferSize != 0) std::abort();

@@ -1,4 +1,4 @@
-# Interop of the LH5 method with the independent LHA tools: the Java LHA library (through
+# Interop of the LH5 and LH7 methods with the independent LHA tools: the Java LHA library (through
 # java/LhaRaw.java, compiled into the build tree), lhasa and 7-Zip. Tools that are missing make
 # their tests skip. lh1.cmake reuses the Java helper (target interop_lharaw, ZUT_LHARAW_CP).
 find_program(ZUT_JAVA java)

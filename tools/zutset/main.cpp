@@ -23,8 +23,8 @@ const TCommand kCommands[] = {
      "one archive\n"
      "  --out DIR          where the set is written (segment files of an earlier build are "
      "removed)\n"
-     "  --method M         lh5 (default), lzh, rle or none\n"
-     "  --level L          LH5 effort: fast, normal (default) or max\n"
+     "  --method M         lh5 (default), lh7 (64 KiB window), lzh, rle or none\n"
+     "  --level L          LH5/LH7 effort: fast, normal (default) or max\n"
      "  --disk-size BYTES  size of one disk (default 1440000)\n"
      "  --install-exe PATH the installer to put on disk 1 (default: install.exe beside zutset)\n"
      "  --payload-only     make a set without install.exe\n",

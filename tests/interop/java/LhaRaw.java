@@ -1,7 +1,8 @@
 // Encodes or decodes raw LHA method streams (no archive header) with the Java LHA library.
 //   java LhaRaw encode <method> <in> <out> [<in> <out>]...
 //   java LhaRaw decode <method> <in> <out> <size> [<in> <out> <size>]...
-// method: -lh1- or -lh5-; size: the expanded size in bytes. Several files share one JVM start.
+// method: -lh1-, -lh5- or -lh7-; size: the expanded size in bytes. Several files share one JVM
+// start.
 import java.io.BufferedInputStream;
 import java.io.BufferedOutputStream;
 import java.io.FileInputStream;
@@ -18,8 +19,8 @@ public class LhaRaw {
     boolean decode = args.length > 0 && args[0].equals("decode");
     int group = encode ? 2 : 3;
     if (!(encode || decode) || args.length < 2 + group || (args.length - 2) % group != 0
-        || !(args[1].equals("-lh1-") || args[1].equals("-lh5-"))) {
-      System.err.println("usage: LhaRaw encode|decode -lh1-|-lh5- <in> <out> [size] ...");
+        || !(args[1].equals("-lh1-") || args[1].equals("-lh5-") || args[1].equals("-lh7-"))) {
+      System.err.println("usage: LhaRaw encode|decode -lh1-|-lh5-|-lh7- <in> <out> [size] ...");
       System.exit(2);
     }
     Properties props = LhaProperty.getProperties();
