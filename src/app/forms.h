@@ -1,5 +1,5 @@
-// The forms of the program as their logic sees them: the base of every form. The forms live
-// beside their subsystems (prepare/, wizard/).
+// The forms of the program as their logic sees them. The preparation dialog lives in prepare/, the
+// wizard and the directory dialog in wizard/.
 #pragma once
 
 #include <cstdint>

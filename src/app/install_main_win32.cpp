@@ -11,6 +11,7 @@
 #include "prepare/unzip_win32.h"
 #include "ui/application.h"
 #include "wizard/directory_dialog_win32.h"
+#include "wizard/install_page.h"
 #include "wizard/setup_wizard_win32.h"
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
@@ -38,6 +39,15 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     app.Form3->Window = &directoryWindow;
     // Questions asked while the wizard is up belong to it; nothing asks any after it.
     app.ZUT->OnShow = [&] { platform.SetOwnerWindow(wizardWindow.Handle()); };
+    // The installation run shows its progress in a strip near the bottom of the main screen.
+    app.OnProgressLayout = [&] {
+      RECT screen{}, wizard{};
+      GetWindowRect(mainWindow.Handle(), &screen);
+      GetWindowRect(wizardWindow.Handle(), &wizard);
+      SetWindowPos(wizardWindow.Handle(), nullptr, wizard.left,
+                   zut::ProgressStripTop(screen.bottom - screen.top), wizard.right - wizard.left,
+                   zut::kProgressStripHeight, SWP_NOZORDER | SWP_NOACTIVATE);
+    };
 
     mainWindow.ShowForm();
     int code = zut::ui::Application().Run();

@@ -244,34 +244,4 @@ void TMainSetupWindow::ShowBackgroundBitmap(const std::string& picturePath) {
   ui::Application().ProcessMessages();
 }
 
-TPlaceholderDialog::TPlaceholderDialog(TForm& form, ui::TWindow& owner) : Form(form), Owner(owner) {
-  OnCloseRequest = [this] { Form.Close(); };
-}
-
-void TPlaceholderDialog::ShowModal() {
-  ui::TCreateParams p;
-  p.ClassName = "T" + Form.Name;
-  p.Caption = Form.Caption;
-  p.Style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME;
-  p.ExStyle = WS_EX_DLGMODALFRAME;
-  p.Width = 320;
-  p.Height = 120;
-  p.Left = (GetSystemMetrics(SM_CXSCREEN) - p.Width) / 2;
-  p.Top = (GetSystemMetrics(SM_CYSCREEN) - p.Height) / 2;
-  p.Parent = Owner.Handle();
-  DefaultButtonId = IDCANCEL;
-  ui::TModalWindow::ShowModal(p, [this] {
-    Cancel.Create(Handle(), IDCANCEL, "&Cancel", 220, 50, 75, 23,
-                  static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT)), true);
-    Cancel.SetFocus();
-    Form.FormShow();
-  });
-}
-
-bool TPlaceholderDialog::OnCommand(int id, int) {
-  // The Cancel button, or Escape through the dialog manager.
-  if (id == IDCANCEL) Form.Close();
-  return true;
-}
-
 }  // namespace zut

@@ -58,23 +58,6 @@ class TMainSetupWindow : public ui::TWindow, public TMainSetupView {
   COLORREF BandsStart = 0, BandsEnd = 0;
 };
 
-// A dialog frame for a form whose page content does not exist yet: it runs the form's show
-// handler and ends when the form closes (its Cancel button or close box).
-class TPlaceholderDialog : public ui::TModalWindow, public TFormWindow {
- public:
-  TPlaceholderDialog(TForm& form, ui::TWindow& owner);
-  void ShowModal() override;
-  void EndModal() override { ui::TModalWindow::EndModal(); }
-
- protected:
-  bool OnCommand(int id, int code) override;
-
- private:
-  TForm& Form;
-  ui::TWindow& Owner;
-  ui::TButton Cancel;
-};
-
 // A colour of the GUI library's numbering as RGB (system colours resolved).
 COLORREF ColorToRGB(TColor color);
 

@@ -148,9 +148,10 @@ void TZUTWindow::CreateControls() {
       .Create(h, idReboot, "Re Boot Windows After installed", 8, 106, 210, 17, f, false);
   OnPage(Memo4, wpReady).Create(h, idMemo4, 226, 44, 199, 172, f, {true, false, true, false, true});
 
-  OnPage(source, wpInstall).Create(h, Logic.source, 16, 60, f, 401, 16, SS_PATHELLIPSIS);
-  OnPage(Dest, wpInstall).Create(h, Logic.Dest, 16, 90, f, 401, 16, SS_PATHELLIPSIS);
-  OnPage(ProgressBar1, wpInstall).Create(h, 16, 124, 401, 18);
+  // The run shrinks the wizard to a strip of about a hundred client pixels: all of it fits there.
+  OnPage(source, wpInstall).Create(h, Logic.source, 16, 10, f, 401, 16, SS_PATHELLIPSIS);
+  OnPage(Dest, wpInstall).Create(h, Logic.Dest, 16, 32, f, 401, 16, SS_PATHELLIPSIS);
+  OnPage(ProgressBar1, wpInstall).Create(h, 16, 58, 401, 18);
   ShownProgress = TProgressBarState{};
 
   // The button bar.
@@ -166,9 +167,13 @@ void TZUTWindow::CreateControls() {
   back.OnClick = [this] { Forward([this] { Logic.backClick(); }); };
   next.OnClick = [this] { Forward([this] { Logic.nextClick(); }); };
   install.OnClick = [this] {
-    Installing = true;
+    // A failed run raises through here to the error box; the close box works again after it.
+    struct TRunning {
+      bool& Flag;
+      explicit TRunning(bool& flag) : Flag(flag) { Flag = true; }
+      ~TRunning() { Flag = false; }
+    } running(Installing);
     Forward([this] { Logic.installClick(); });
-    Installing = false;
   };
   accept.OnClick = [this] { Forward([this] { Logic.acceptClick(); }); };
   decline.OnClick = [this] { Forward([this] { Logic.declineClick(); }); };

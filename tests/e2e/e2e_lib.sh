@@ -29,7 +29,8 @@ fail() { echo "FAIL: $*"; exit 1; }
 # segment 1 (the test build's install.exe is larger than a floppy, so it is not counted in).
 make_set() {
   local config=$1 payload=$2 out=$3; shift 3
-  "$zutset" build --config "$config" --payload "$payload" --out "$out" "$@" >"$work/build.log" ||
+  "$zutset" build --config "$config" --payload "$payload" --out "$out" --payload-only "$@" \
+    >"$work/build.log" ||
     { cat "$work/build.log"; fail "zutset build"; }
   cp "$install_exe" "$out/install.exe"
 }

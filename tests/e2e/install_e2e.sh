@@ -21,11 +21,12 @@ if [ -z "${WINEPREFIX:-}" ] || [ ! -d "$WINEPREFIX/drive_c" ]; then start_wine; 
 work=$(mktemp -d "${TMPDIR:-/tmp}/zut-e2e.XXXXXX")
 cp "$install_exe" "$work/install.exe"
 cp "$driver" "$work/driver.exe"
-printf '[Setup - Main]\r\nHeader=E2E Test Setup\r\nShow Re-Boot=0\r\nDither From=$0000FF\r\nDither To=0\r\n' \
+printf '[Setup - Main]\r\nHeader=E2E Test Setup\r\nShow Re-Boot=0\r\nDither From=$0000FF\r\nDither To=0\r\n[Directories]\r\nDir1=<INSTALLDIR>~\r\n[Files]\r\nFile1=readme.txt~<INSTALLDIR>\r\n' \
   >"$work/config.cfg"
 mkdir -p "$work/payload"
 echo "read me" >"$work/payload/readme.txt"
-"$zutset" build --config "$work/config.cfg" --payload "$work/payload" --out "$work/set" >/dev/null
+"$zutset" build --config "$work/config.cfg" --payload "$work/payload" --out "$work/set" --payload-only \
+  >/dev/null
 cp "$work/set/install.cfg" "$work/set/zutsetup.001" "$work/"
 
 # The working folder with a leftover of an "earlier run".
