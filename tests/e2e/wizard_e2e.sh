@@ -45,7 +45,7 @@ config() {  # warning-screen licence-file
   printf 'Link3=Not Listed~<INSTALLDIR>help.txt~x~x~<INSTALLDIR>tarrow.exe\r\n'
 }
 config 1 1 >"$work/install.cfg"
-make_set "$work/install.cfg" "$payload" "$work/set" --payload-only
+make_set "$work/install.cfg" "$payload" "$work/set"
 
 on_hold() { import -window root "$shots/$1.png" || echo "screenshot $1 failed"; }
 W='ZUT32 - Setup'
@@ -103,7 +103,7 @@ SCRIPT
 mkdir -p "$work/nolicence"
 rm "$payload/license.txt"
 config 0 0 >"$work/install2.cfg"
-make_set "$work/install2.cfg" "$payload" "$work/nolicence" --payload-only
+make_set "$work/install2.cfg" "$payload" "$work/nolicence"
 run_script "$work/nolicence" nolicence <<SCRIPT || fail "no licence: driver"
 window	$W
 expect	$W	Accept
