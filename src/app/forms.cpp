@@ -28,11 +28,6 @@ void TForm::FormShow() {
   if (OnShow) OnShow();
 }
 
-void TZUT::FormShow() {
-  TForm::FormShow();
-  Close();
-}
-
 void TUnzip::FormShow() {
   TForm::FormShow();
   Close();

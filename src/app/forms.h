@@ -1,5 +1,5 @@
-// The forms of the program as their logic sees them, and the placeholder dialogs that stand in for
-// the preparation dialog, the wizard and the directory dialog until those exist.
+// The forms of the program as their logic sees them, and the placeholder dialog that stands in for
+// the preparation dialog until it exists. The wizard and the directory dialog live in wizard/.
 #pragma once
 
 #include <functional>
@@ -55,23 +55,6 @@ class TForm {
   bool InModal = false;
   bool Released = false;
   int Shown = 0;
-};
-
-// The directory selection dialog (placeholder: never shown by the start sequence).
-class TForm3 : public TForm {
- public:
-  TForm3() : TForm("Form3", "Select Directory") {}
-};
-
-// The setup wizard (placeholder): holds the end-of-install choices, which outlive its window, and
-// a Next step that does nothing yet. Shown, it closes at once.
-class TZUT : public TForm {
- public:
-  TZUT() : TForm("ZUT", "ZUT Setup") {}
-  TEndChoices Choices;
-  void FormCreate() {}
-  void nextClick() {}
-  void FormShow() override;
 };
 
 // The preparation dialog (placeholder): shown, it closes at once and leaves PrepareFailed as it is.

@@ -29,6 +29,8 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     app.MainForm().View = &mainWindow;
     app.Unzip->Window = &unzipWindow;
     app.ZUT->Window = &wizardWindow;
+    // Until the wizard has its window, it closes as soon as it is shown.
+    app.ZUT->OnShow = [&app] { app.ZUT->CloseWizard(); };
 
     mainWindow.ShowForm();
     int code = zut::ui::Application().Run();

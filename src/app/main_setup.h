@@ -8,6 +8,7 @@
 #include "app/forms.h"
 #include "app/win_reboot.h"
 #include "config/setup_config.h"
+#include "wizard/setup_wizard.h"
 
 namespace zut {
 

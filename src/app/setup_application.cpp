@@ -16,6 +16,8 @@ void TSetupApplication::CreateForms() {
 
   ZUT = std::make_unique<TZUT>();
   Created.push_back(ZUT.get());
+  ZUT->Settings = &MainSetup->SetupSettings;
+  ZUT->Form3 = Form3.get();
   ZUT->FormCreate();
 
   Unzip = std::make_unique<TUnzip>();

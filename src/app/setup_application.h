@@ -7,6 +7,8 @@
 
 #include "app/forms.h"
 #include "app/main_setup.h"
+#include "wizard/directory_dialog.h"
+#include "wizard/setup_wizard.h"
 
 namespace zut {
 

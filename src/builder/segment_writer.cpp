@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "builder/archive_writer.h"
+#include "common/crc32.h"
 #include "common/text.h"
 #include "platform/platform.h"
 
@@ -51,6 +52,7 @@ void TSegmentFileWriter::OpenNext() {
   id.Store(b);
   if (FCurrent->Write(b, sizeof b) != static_cast<int32_t>(sizeof b))
     throw ESegWriteError("Cannot write segment file " + path);
+  FChecks.push_back({sizeof b, Crc32Update(0, b, sizeof b)});
   FRoom = (FNumber == 1 ? FFirstSegSize : FSegSize) - TSegIDHeader::kSize;
 }
 
@@ -63,6 +65,9 @@ void TSegmentFileWriter::Write(const uint8_t* data, size_t size) {
         std::min<int64_t>({static_cast<int64_t>(size), FRoom, int64_t{1} << 20}));
     if (FCurrent->Write(data, n) != n)
       throw ESegWriteError("Cannot write segment file " + FFiles.back());
+    TSegmentCheck& check = FChecks.back();
+    check.Crc = Crc32Update(check.Crc, data, static_cast<size_t>(n));
+    check.Size += n;
     data += n;
     size -= static_cast<size_t>(n);
     FRoom -= n;
@@ -127,7 +132,8 @@ void CopyFileInto(TSegmentFileWriter& w, const std::string& path, int64_t size,
 }  // namespace
 
 std::vector<std::string> WriteSegmentSet(const TSegSetOptions& options,
-                                         const std::vector<TSegSetArchive>& archives) {
+                                         const std::vector<TSegSetArchive>& archives,
+                                         std::vector<TSegmentCheck>* checks) {
   if (archives.size() > 0xFFFF) throw ESegWriteError("A set holds at most 65535 archives");
   const std::string scanName = options.BaseName + ".$S$";
 
@@ -197,7 +203,35 @@ std::vector<std::string> WriteSegmentSet(const TSegSetOptions& options,
     CopyFileInto(w, archives[i].ArchivePath, prepared[i].ArcSize, options, done, total);
   }
   w.Finish();
+  if (checks) *checks = w.SegmentChecks();
   return w.SegmentFiles();
+}
+
+void WriteSegmentChecks(const std::string& configFile, const std::vector<std::string>& segmentFiles,
+                        const std::vector<TSegmentCheck>& checks) {
+  TPlatform& p = Platform();
+  // An earlier record goes; the author's own text is kept byte for byte and the record appended.
+  if (!p.GetProfileKeys(configFile, kSegCheckSection).empty())
+    p.EraseProfileSection(configFile, kSegCheckSection);
+  std::string text;
+  {
+    auto in = p.OpenFile(configFile, TFileAccess::faRead, TFileShare::fsDenyWrite,
+                         TFileDisposition::fdOpenExisting);
+    const int64_t size = in ? in->Size() : -1;
+    if (size < 0 || size > kMaxInt32) throw ESegWriteError("Cannot read " + configFile);
+    text.resize(static_cast<size_t>(size));
+    if (size > 0) in->ReadBuffer(text.data(), static_cast<int32_t>(size));
+  }
+  std::string record = text.empty() || text.back() == '\n' ? "" : "\r\n";
+  record += std::string("\r\n[") + kSegCheckSection + "]\r\n";
+  for (size_t i = 0; i < segmentFiles.size() && i < checks.size(); ++i)
+    record += ExtractFileName(segmentFiles[i]) + "=" + FormatSegmentCheck(checks[i]) + "\r\n";
+  auto out = p.OpenFile(configFile, TFileAccess::faWrite, TFileShare::fsExclusive,
+                        TFileDisposition::fdOpenExisting);
+  if (!out || out->Seek(0, TSeekOrigin::soEnd) != static_cast<int64_t>(text.size()) ||
+      out->Write(record.data(), static_cast<int32_t>(record.size())) !=
+          static_cast<int32_t>(record.size()))
+    throw ESegWriteError("Cannot write the segment check record into " + configFile);
 }
 
 }  // namespace zut

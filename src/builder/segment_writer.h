@@ -35,8 +35,9 @@ class TSegmentFileWriter {
   // Closes the last segment; at least one segment exists afterwards.
   void Finish();
 
-  // Full paths of the segment files written, first to last.
+  // Full paths of the segment files written, first to last, and the size and CRC-32 of each.
   const std::vector<std::string>& SegmentFiles() const { return FFiles; }
+  const std::vector<TSegmentCheck>& SegmentChecks() const { return FChecks; }
   int64_t BytesWritten() const { return FBytes; }
 
  private:
@@ -50,6 +51,7 @@ class TSegmentFileWriter {
   uint32_t FNumber = 0;
   int64_t FBytes = 0;
   std::vector<std::string> FFiles;
+  std::vector<TSegmentCheck> FChecks;
 };
 
 // One archive of a set.
@@ -78,9 +80,16 @@ struct TSegSetOptions {
 // trailing space, 8192 bytes or more).
 std::vector<uint8_t> BuildScanList(const std::vector<std::string>& names, int32_t& lineWidth);
 
-// Writes the whole set and returns the segment file paths. ESegWriteError for input the format
-// cannot carry or files that cannot be read or written.
+// Writes the whole set and returns the segment file paths; checks, when given, receives the size
+// and CRC-32 of each. ESegWriteError for input the format cannot carry or files that cannot be
+// read or written.
 std::vector<std::string> WriteSegmentSet(const TSegSetOptions& options,
-                                         const std::vector<TSegSetArchive>& archives);
+                                         const std::vector<TSegSetArchive>& archives,
+                                         std::vector<TSegmentCheck>* checks = nullptr);
+
+// Writes the set's integrity record (one key per segment file) into the profile file
+// configFile, in place of an earlier one. ESegWriteError when it cannot be written.
+void WriteSegmentChecks(const std::string& configFile, const std::vector<std::string>& segmentFiles,
+                        const std::vector<TSegmentCheck>& checks);
 
 }  // namespace zut

@@ -99,6 +99,8 @@ class TPlatform {
   virtual std::unique_ptr<TFileStream> OpenFile(const std::string& path, TFileAccess access,
                                                 TFileShare share, TFileDisposition disposition) = 0;
 
+  // The letters of the machine's drives, in alphabetical order ("ACD").
+  virtual std::string GetDriveLetters() = 0;
   // Free bytes on a drive: 0 the current drive, 1 A:, 2 B:, ...; -1 when the query fails.
   virtual int64_t DiskFree(int drive) = 0;
 

@@ -1,9 +1,11 @@
 #include "segment/segment.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <utility>
 
+#include "common/crc32.h"
 #include "common/text.h"
 #include "platform/platform.h"
 
@@ -75,6 +77,11 @@ std::string ZeroTerminated(const uint8_t* p, size_t max) {
 }
 
 }  // namespace
+
+ESegDamaged::ESegDamaged(std::string segmentName, std::string detail)
+    : ESegError("(TSegCompress) Segment " + segmentName + " is damaged (" + detail + ")"),
+      SegmentName(std::move(segmentName)),
+      Detail(std::move(detail)) {}
 
 std::string MissingSegmentQuestion(const std::string& SegName) {
   return "Unable to locate \"" + SegName + "\" on this segment!\n\r" + kQuestionTail;
@@ -149,6 +156,17 @@ void TSegCompress::ExpandSegments(TSegArcList& SegArcList) {
 
 void TSegCompress::ReadSegmentSet(TSegArcList& List) {
   TScopeExit close([this] { CloseSegment(); });
+  try {
+    ReadSegments(List);
+  } catch (const ESegDamaged&) {
+    throw;
+  } catch (const std::exception&) {
+    VerifyAfterFailure();
+    throw;
+  }
+}
+
+void TSegCompress::ReadSegments(TSegArcList& List) {
   OpenSegment(1);
   ReadSegIDHeader();
   const uint16_t arcCount = ReadSegHeader();
@@ -188,6 +206,11 @@ void TSegCompress::ReadSegIDHeader() {
   h.Parse(b);
   if (!h.Valid()) Fail(kMsgSegIDHeader);
   FSegRemaining -= TSegIDHeader::kSize;
+  if (FSegChecked) {
+    FSegCrc = Crc32Update(FSegCrc, b, TSegIDHeader::kSize);
+    FSegUnread -= TSegIDHeader::kSize;
+    if (FSegUnread == 0) FinishSegmentCheck();
+  }
 }
 
 void TSegCompress::BuildSegmentPath(const std::string& Folder) {
@@ -229,6 +252,93 @@ void TSegCompress::OpenSegment(uint16_t N) {
     CloseSegment();
     Fail(kMsgStreamOpen);
   }
+  if (N == 1) LoadSegmentChecks();
+  StartSegmentCheck();
+}
+
+void TSegCompress::LoadSegmentChecks() {
+  FSegChecked = false;
+  FSegChecks.clear();
+  if (SegCheckFile.empty()) return;
+  const std::string file = Platform().ExpandFileName(SegmentPath(FSegDir, SegCheckFile));
+  if (!Platform().FileExists(file)) return;
+  // Read whole now: on floppies the file is on disk 1, which is gone once disk 2 is in.
+  for (const auto& key : Platform().GetProfileKeys(file, kSegCheckSection)) {
+    TSegmentCheck check;
+    if (!ParseSegmentCheck(Platform().GetProfileString(file, kSegCheckSection, key, ""), check))
+      throw ESegDamaged(SegCheckFile, std::string("its [") + kSegCheckSection + "] entry " + key +
+                                          " is not a size and a CRC-32");
+    FSegChecks.emplace_back(UpperCase(key), check);
+  }
+  FSegChecked = !FSegChecks.empty();
+}
+
+void TSegCompress::StartSegmentCheck() {
+  FSegUnread = FSegRemaining;
+  FSegCrc = 0;
+  if (!FSegChecked) return;
+  const std::string key = UpperCase(FSegName);
+  const auto it = std::find_if(FSegChecks.begin(), FSegChecks.end(),
+                               [&](const auto& c) { return c.first == key; });
+  std::string problem;
+  if (it == FSegChecks.end()) {
+    problem = "the set's record does not name it";
+  } else {
+    FSegExpected = it->second;
+    if (FSegRemaining != FSegExpected.Size)
+      problem = std::to_string(FSegRemaining) + " bytes, the set's record says " +
+                std::to_string(FSegExpected.Size) +
+                (FSegRemaining < FSegExpected.Size ? ": shorter than the set needs" : "");
+  }
+  if (!problem.empty()) {
+    CloseSegment();
+    throw ESegDamaged(FSegName, problem);
+  }
+}
+
+void TSegCompress::FinishSegmentCheck() {
+  if (!FSegChecked || FSegCrc == FSegExpected.Crc) return;
+  char text[80];
+  std::snprintf(text, sizeof text, "CRC-32 %08X, the set's record says %08X",
+                static_cast<unsigned>(FSegCrc), static_cast<unsigned>(FSegExpected.Crc));
+  throw ESegDamaged(FSegName, text);
+}
+
+void TSegCompress::VerifySegmentsRead() {
+  if (!FSegChecked || !FSegStream || FSegUnread == 0) return;
+  FSpillPath = MakeTempName(FSegTmpDir, FSegBaseName, ".$L$");
+  FSpill = Platform().OpenFile(FSpillPath, TFileAccess::faReadWrite, TFileShare::fsExclusive,
+                               TFileDisposition::fdCreateAlways);
+  if (!FSpill) Fail(kMsgStreamOpen);
+  std::vector<uint8_t> buf(kSegBufferSize);
+  while (FSegUnread > 0) {
+    const int32_t n = static_cast<int32_t>(std::min<int64_t>(kSegBufferSize, FSegUnread));
+    const int32_t got = FSegStream->Read(buf.data(), n);
+    if (got <= 0) throw ESegError(std::string(kMsgSegmentShort) + FSegName);
+    FSegCrc = Crc32Update(FSegCrc, buf.data(), static_cast<size_t>(got));
+    FSpill->WriteBuffer(buf.data(), got);
+    FSegUnread -= got;
+    Platform().ProcessMessages();
+  }
+  FinishSegmentCheck();
+  if (FSpill->Seek(0, TSeekOrigin::soBeginning) != 0) Fail(kMsgStreamRead);
+}
+
+void TSegCompress::VerifyAfterFailure() {
+  if (FAborted) return;
+  try {
+    VerifySegmentsRead();
+  } catch (const ESegDamaged&) {
+    throw;
+  } catch (const std::exception&) {
+    // The segment cannot be read to its end: the original failure says more.
+  }
+}
+
+void TSegCompress::DropSpill() {
+  FSpill.reset();
+  if (!FSpillPath.empty()) DeleteOwnFile(FSpillPath);
+  FSpillPath.clear();
 }
 
 void TSegCompress::MountSegment() {
@@ -266,6 +376,7 @@ void TSegCompress::ReadSpanned(uint8_t* Buffer, int32_t Count) {
   while (left > 0) {
     if (FSegRemaining == 0) {
       FSegStream.reset();
+      DropSpill();
       if (OnSegAfter) OnSegAfter(FSegMode, FSegName, FSegNumber);
       if (FAborted) Fail(kMsgAborted);
       if (FSegNumber == 0xFFFF) Fail(kMsgTooManySegments);
@@ -275,10 +386,21 @@ void TSegCompress::ReadSpanned(uint8_t* Buffer, int32_t Count) {
     const int32_t n =
         static_cast<int32_t>(std::min<int64_t>({kSegBufferSize, left, FSegRemaining}));
     if (n > 0) {
-      const int32_t got = FSegStream->Read(Buffer + done, n);
-      // A segment that ends before its size (a disk pulled out, a file cut while open) would
-      // otherwise be asked for forever.
-      if (got <= 0) throw ESegError(std::string(kMsgSegmentShort) + FSegName);
+      int32_t got;
+      if (FSpill) {
+        got = FSpill->Read(Buffer + done, n);
+        if (got <= 0) Fail(kMsgStreamRead);
+      } else {
+        got = FSegStream->Read(Buffer + done, n);
+        // A segment that ends before its size (a disk pulled out, a file cut while open) would
+        // otherwise be asked for forever.
+        if (got <= 0) throw ESegError(std::string(kMsgSegmentShort) + FSegName);
+        if (FSegChecked) {
+          FSegCrc = Crc32Update(FSegCrc, Buffer + done, static_cast<size_t>(got));
+          FSegUnread -= got;
+          if (FSegUnread == 0) FinishSegmentCheck();
+        }
+      }
       done += got;
       left -= got;
       FSegRemaining -= got;
@@ -334,6 +456,7 @@ void TSegCompress::ReadScanBlock(TSegArc& Arc) {
     if (!f) Fail(kMsgStreamOpen);
     CopySpanned(f.get(), h.ScanSize, false);
   }
+  VerifySegmentsRead();
 
   // The scan list is expanded into the temporary folder exactly as stored (the owner's handlers
   // are suspended), so where each entry lands is known beforehand: whatever this step creates
@@ -399,6 +522,7 @@ void TSegCompress::ExpandSegArc(TSegArc& Arc) {
     if (!f) Fail(kMsgStreamOpen);
     CopySpanned(f.get(), h.ArcSize, true);
   }
+  VerifySegmentsRead();
   MakeDirectories = true;
   SetTargetPath(Arc.TemplatePath);
   ExpandArchive(FTempArcName, &Arc.Files);
@@ -408,7 +532,9 @@ void TSegCompress::ExpandSegArc(TSegArc& Arc) {
 
 void TSegCompress::CloseSegment() {
   FSegStream.reset();
+  DropSpill();
   FSegRemaining = 0;
+  FSegUnread = 0;
 }
 
 void TSegCompress::SuspendEvents() {

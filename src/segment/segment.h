@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/exceptions.h"
@@ -19,6 +20,16 @@ namespace zut {
 
 // Every failure the reader detects itself; the messages begin with "(TSegCompress) ".
 ZUT_DECLARE_EXCEPTION(ESegError);
+
+// A segment file whose size or CRC-32 differs from the set's integrity record, raised before
+// any file is expanded from it. SegmentName is the file to name to the user (such as
+// "zutsetup.002"; "install.cfg" when the record itself cannot be read); Detail says what differs.
+class ESegDamaged : public ESegError {
+ public:
+  ESegDamaged(std::string segmentName, std::string detail);
+  std::string SegmentName;
+  std::string Detail;
+};
 
 inline constexpr char kMsgSegIDHeader[] = "(TSegCompress) Invalid Segment ID Header";
 inline constexpr char kMsgSegHeaderID[] = "(TSegCompress) Invalid Segment Header ID";
@@ -99,6 +110,9 @@ class TSegCompress : public TCompress {
   const std::string& SegExt() const { return FSegExt; }
   void SetSegExt(const std::string& value);
   bool SegPopUp = true;
+  // The file beside segment 1 whose "Segment Check" section holds the set's integrity record;
+  // empty: no record is looked for. A set without the record is read as the format has it.
+  std::string SegCheckFile = kSegCheckFile;
   int32_t SegSize() const { return FSegSize; }
   void SetSegSize(int32_t value);
   const std::string& SegTmpDir() const { return FSegTmpDir; }
@@ -124,6 +138,8 @@ class TSegCompress : public TCompress {
   // Lets a handler end the run at the next test ("(TSegCompress) Operation aborted by user").
   void Abort() { FAborted = true; }
   int64_t SegRemaining() const { return FSegRemaining; }
+  // Whether the set carries an integrity record (known once segment 1 is open).
+  bool SegChecked() const { return FSegChecked; }
   const std::string& TempArcName() const { return FTempArcName; }
   const std::string& ScanFileName() const { return FScanFileName; }
 
@@ -146,6 +162,14 @@ class TSegCompress : public TCompress {
   TSegArcHeader LocateArchive(const TSegArc& Arc);
   void ExpandSegArc(TSegArc& Arc);
   void CloseSegment();
+  // With an integrity record: reads the rest of the open segment into a spill file, so that its
+  // CRC is known, and raises ESegDamaged when it differs. Called before anything read so far is
+  // expanded; ReadSpanned then delivers the spilled bytes first, so nothing is read twice.
+  void VerifySegmentsRead();
+  // For a step that failed on a set with a record: raises ESegDamaged when the segment being read
+  // does not match (damage explains the failure better than the failure itself); returns when it
+  // matches or cannot be checked, and the caller rethrows its own failure.
+  void VerifyAfterFailure();
   void SuspendEvents();
   void RestoreEvents();
   // folder (one trailing backslash removed) + "\" + base name + ext; an existing file is deleted.
@@ -173,6 +197,20 @@ class TSegCompress : public TCompress {
   std::string FTempArcName;
   std::string FScanFileName;
   std::unique_ptr<TFileStream> FSegStream;
+
+  void ReadSegments(TSegArcList& List);
+  // The integrity record and the running check of the open segment.
+  void LoadSegmentChecks();
+  void StartSegmentCheck();
+  void FinishSegmentCheck();
+  void DropSpill();
+  bool FSegChecked = false;
+  std::vector<std::pair<std::string, TSegmentCheck>> FSegChecks;  // upper-cased file name
+  TSegmentCheck FSegExpected;                                     // of the open segment
+  uint32_t FSegCrc = 0;
+  int64_t FSegUnread = 0;  // bytes of the open segment file not yet read from it
+  std::unique_ptr<TFileStream> FSpill;
+  std::string FSpillPath;
 
   struct TSavedEvents {
     TCompressEvent OnCompress;

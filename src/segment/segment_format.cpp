@@ -1,5 +1,6 @@
 #include "segment/segment_format.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "common/bytes.h"
@@ -78,6 +79,37 @@ void TSegArcHeader::Store(uint8_t* p) const {
   PutI32(p + 12, ArcSize);
 }
 bool TSegArcHeader::Valid() const { return IsID(ID, "SArc"); }
+
+std::string FormatSegmentCheck(const TSegmentCheck& check) {
+  char crc[9];
+  std::snprintf(crc, sizeof crc, "%08X", static_cast<unsigned>(check.Crc));
+  return std::to_string(check.Size) + "," + crc;
+}
+
+bool ParseSegmentCheck(std::string_view text, TSegmentCheck& check) {
+  const size_t comma = text.find(',');
+  if (comma == std::string_view::npos) return false;
+  const std::string_view size = text.substr(0, comma), crc = text.substr(comma + 1);
+  if (size.empty() || size.size() > 10 || crc.empty() || crc.size() > 8) return false;
+  int64_t n = 0;
+  for (char c : size) {
+    if (c < '0' || c > '9') return false;
+    n = n * 10 + (c - '0');
+  }
+  uint32_t v = 0;
+  for (char c : crc) {
+    const int d = c >= '0' && c <= '9'   ? c - '0'
+                  : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                  : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                                         : -1;
+    if (d < 0) return false;
+    v = v << 4 | static_cast<uint32_t>(d);
+  }
+  if (n > 0x7FFFFFFF) return false;
+  check.Size = n;
+  check.Crc = v;
+  return true;
+}
 
 std::string SegmentSuffix(std::string_view ext, uint32_t n) {
   if (!ext.empty()) return std::string(ext);

@@ -72,6 +72,22 @@ struct TSegArcHeader {
   bool Valid() const;
 };
 
+// The integrity record of a set: the size and CRC-32 of every segment file (id record included),
+// one key per segment named as its file ("zutsetup.001=1440000,1A2B3C4D"), in a section of the
+// install.cfg beside segment 1. Readers that do not know the section pass it by, as they pass by
+// any other, so the segment files themselves stay exactly as the format has them.
+inline constexpr char kSegCheckFile[] = "install.cfg";
+inline constexpr char kSegCheckSection[] = "Segment Check";
+
+struct TSegmentCheck {
+  int64_t Size = 0;
+  uint32_t Crc = 0;
+};
+// "size,CRC" with the CRC in eight upper-case hexadecimal digits.
+std::string FormatSegmentCheck(const TSegmentCheck& check);
+// false for anything but a size of 0 to 2^31 - 1 and a CRC of one to eight hex digits.
+bool ParseSegmentCheck(std::string_view text, TSegmentCheck& check);
+
 // The suffix of segment n: ext when given, else n padded to three digits.
 std::string SegmentSuffix(std::string_view ext, uint32_t n);
 // baseName + "." + suffix.

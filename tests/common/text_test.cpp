@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "common/bytes.h"
+#include "common/crc32.h"
 #include "common/string_list.h"
 #include "common/text.h"
 
@@ -15,7 +18,11 @@ TEST(Text, UpperCaseMapsOnlyAsciiLetters) {
 }
 
 TEST(Text, PathParts) {
-  struct Case { const char* path; const char* name; const char* folder; };
+  struct Case {
+    const char* path;
+    const char* name;
+    const char* folder;
+  };
   const Case cases[] = {
       {"C:\\app\\*.*", "*.*", "C:\\app\\"},
       {"C:file.txt", "file.txt", "C:"},
@@ -50,4 +57,28 @@ TEST(StringList, IndexErrorsAreExceptions) {
   EXPECT_EQ(l[0], "a");
   EXPECT_THROW(l[1], EStringListError);
   EXPECT_THROW(l.Objects(-1), EStringListError);
+}
+
+TEST(Crc32, KnownValuesAndAnySplit) {
+  const std::string check = "123456789";
+  const auto* p = reinterpret_cast<const uint8_t*>(check.data());
+  EXPECT_EQ(Crc32Update(0, p, check.size()), 0xCBF43926u);
+  EXPECT_EQ(Crc32Update(0, reinterpret_cast<const uint8_t*>("a"), 1), 0xE8B7BE43u);
+  EXPECT_EQ(Crc32Update(0, p, 0), 0u);
+  // The eight-byte steps agree with a plain bitwise CRC, whatever the chunks.
+  std::vector<uint8_t> data(1000);
+  uint32_t x = 7;
+  for (auto& b : data) b = static_cast<uint8_t>((x = x * 1103515245u + 12345u) >> 24);
+  uint32_t bitwise = 0xFFFFFFFFu;
+  for (uint8_t b : data) {
+    bitwise ^= b;
+    for (int k = 0; k < 8; ++k)
+      bitwise = (bitwise & 1) ? (bitwise >> 1) ^ 0xEDB88320u : bitwise >> 1;
+  }
+  bitwise = ~bitwise;
+  for (size_t split : {0u, 1u, 7u, 8u, 13u, 999u, 1000u}) {
+    const uint32_t c =
+        Crc32Update(Crc32Update(0, data.data(), split), data.data() + split, data.size() - split);
+    EXPECT_EQ(c, bitwise) << split;
+  }
 }

@@ -258,6 +258,12 @@ TEST_F(Conformance, CurrentFolderAndFreeSpace) {
   std::string win = P().GetWindowsDir();
   EXPECT_FALSE(win.empty());
   EXPECT_TRUE(P().DirectoryExists(win)) << win;
+  // Drives, where the backend has them: the Windows folder's drive is among them, in order.
+  const std::string drives = P().GetDriveLetters();
+  if (!drives.empty()) {
+    EXPECT_NE(drives.find(UpCaseChar(win[0])), std::string::npos) << drives;
+    EXPECT_TRUE(std::is_sorted(drives.begin(), drives.end())) << drives;
+  }
 }
 
 constexpr const char* kProfile =

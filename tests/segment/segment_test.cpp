@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "common/bytes.h"
+#include "common/crc32.h"
 #include "segment/segment_fixture.h"
 
 namespace zut::testing {
@@ -523,6 +524,105 @@ TEST_F(SegmentFailureTest, ReadErrorsAndTemporaryFiles) {
   EXPECT_EQ(Run(*r), kMsgAborted);
   EXPECT_EQ(Snapshot(P, "C:\\APP\\DATA").size(), 0u);
   ExpectNoLeftovers(segs);
+}
+
+// The integrity record: install.cfg beside segment 1 names the size and CRC-32 of every segment.
+class SegmentCheckTest : public SegmentFailureTest {
+ protected:
+  // Segments as RunDamaged cuts them, the record written for them, then damage applied.
+  // Returns the damaged segment's name ("" when the run succeeds) and the run's message.
+  std::pair<std::string, std::string> RunChecked(
+      const std::function<void(std::vector<std::string>&)>& damage = {}) {
+    auto s = MakeStream(P, kTwoArchives);
+    const auto m = MapStream(s);
+    Segs = WriteCut(P, kSet, s, {m.Scan[0] + 5, m.ArcData[0] + 100});
+    std::vector<TSegmentCheck> checks;
+    for (const auto& f : Segs) {
+      const auto b = P.FileBytes(f);
+      checks.push_back({static_cast<int64_t>(b.size()), Crc32Update(0, b.data(), b.size())});
+    }
+    P.AddFile(Cfg, std::string("[Setup - Main]\r\nFolder=Sample\r\n"));
+    WriteSegmentChecks(Cfg, Segs, checks);
+    if (damage) damage(Segs);
+    Reader_ = Reader();
+    Reader_->OnCheckFile = [this](std::string& path, TCProcessMode) { Written.push_back(path); };
+    try {
+      Reader_->SegExpand();
+    } catch (const ESegDamaged& e) {
+      return {e.SegmentName, e.what()};
+    } catch (const Exception& e) {
+      return {"", e.what()};
+    }
+    return {"", ""};
+  }
+  void Flip(const std::string& file, size_t at) {
+    auto b = P.FileBytes(file);
+    b.at(at) ^= 0x20;
+    P.AddFile(file, b);
+  }
+  const std::string Cfg = std::string(kSet) + "\\install.cfg";
+  std::vector<std::string> Written;
+};
+
+TEST_F(SegmentCheckTest, IntactSetReadsAsWithoutTheRecord) {
+  EXPECT_EQ(RunChecked(), std::make_pair(std::string(), std::string()));
+  EXPECT_TRUE(Reader_->SegChecked());
+  const auto withRecord = Snapshot(P, "C:\\APP");
+  const auto log = Log;
+  EXPECT_EQ(withRecord.size(), 4u);
+  ExpectNoLeftovers(Segs);
+
+  // The same set without the section: the same files, the same segment events.
+  P.EraseProfileSection(Cfg, kSegCheckSection);
+  for (const auto& f : P.ListTree("C:\\APP")) P.DeleteFile(f);
+  Log.clear();
+  auto r = Reader();
+  EXPECT_EQ(Run(*r), "");
+  EXPECT_FALSE(r->SegChecked());
+  EXPECT_EQ(Snapshot(P, "C:\\APP"), withRecord);
+  EXPECT_EQ(Log, log);
+  ExpectNoLeftovers(Segs);
+}
+
+TEST_F(SegmentCheckTest, DamageIsNamedBeforeAnyFileIsWritten) {
+  struct Row {
+    const char* what;
+    std::function<void(std::vector<std::string>&)> damage;
+    std::string segment, detail;
+  };
+  const std::vector<Row> rows = {
+      // segment 3 holds the end of archive 0: it is checked before archive 0 is expanded
+      {"flip in segment 3", [&](auto& f) { Flip(f[2], P.FileBytes(f[2]).size() - 5); },
+       "zutsetup.003", "CRC-32"},
+      {"flip in a template", [&](auto& f) { Flip(f[1], 8 + 14); }, "zutsetup.002", "CRC-32"},
+      {"flip in segment 1", [&](auto& f) { Flip(f[0], 10); }, "zutsetup.001", "CRC-32"},
+      {"cut last segment",
+       [&](auto& f) {
+         auto b = P.FileBytes(f[2]);
+         b.resize(b.size() - 10);
+         P.AddFile(f[2], b);
+       },
+       "zutsetup.003", "the set's record says"},
+      {"appended byte", [&](auto& f) { P.AddFile(f[1], P.FileText(f[1]) + "x"); }, "zutsetup.002",
+       "bytes, the set's record says"},
+      {"record without segment 3",
+       [&](auto&) { P.DeleteProfileKey(Cfg, kSegCheckSection, "zutsetup.003"); }, "zutsetup.003",
+       "the set's record does not name it"},
+      {"record value damaged",
+       [&](auto&) { P.WriteProfileString(Cfg, kSegCheckSection, "zutsetup.002", "8192,XYZ"); },
+       "install.cfg", "zutsetup.002 is not a size and a CRC-32"},
+  };
+  for (const auto& row : rows) {
+    Written.clear();
+    const auto [segment, message] = RunChecked(row.damage);
+    EXPECT_EQ(segment, row.segment) << row.what << ": " << message;
+    EXPECT_NE(message.find(row.detail), std::string::npos) << row.what << ": " << message;
+    EXPECT_EQ(message.rfind("(TSegCompress) Segment " + row.segment + " is damaged (", 0), 0u)
+        << message;
+    EXPECT_TRUE(Written.empty()) << row.what << ": " << Written.size() << " files written";
+    EXPECT_EQ(Snapshot(P, "C:\\APP").size(), 0u) << row.what;
+    ExpectNoLeftovers(Segs);
+  }
 }
 
 }  // namespace

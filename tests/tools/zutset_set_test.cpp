@@ -104,6 +104,13 @@ class ZutsetSetTest : public ::testing::Test {
     for (const auto& f : fa) EXPECT_EQ(ReadText(a / f), ReadText(b / f)) << f;
   }
 
+  // The set as another writer would make it: no segment check record in install.cfg.
+  static void RemoveRecord(const fs::path& set) {
+    std::string text = ReadText(set / "install.cfg");
+    text.erase(text.find("\r\n[Segment Check]"));
+    WriteText(set / "install.cfg", text + "\r\n");
+  }
+
   fs::path Dir, Exe;
 };
 
@@ -113,7 +120,10 @@ TEST_F(ZutsetSetTest, BuildListTestExtractTheSample) {
   ASSERT_EQ(b.Code, 0) << b.Err;
   EXPECT_NE(b.Out.find("segment 1 is limited to"), std::string::npos) << b.Out;
   EXPECT_EQ(ReadText(set / "install.exe"), ReadText(Exe));
-  EXPECT_EQ(ReadText(set / "install.cfg"), ReadText(Sample("install.cfg")));
+  // install.cfg is the author's, with the segment check record added.
+  const std::string cfg = ReadText(set / "install.cfg");
+  EXPECT_EQ(cfg.rfind(ReadText(Sample("install.cfg")), 0), 0u) << cfg;
+  EXPECT_NE(cfg.find("[Segment Check]\r\nzutsetup.001="), std::string::npos) << cfg;
   // Segments of at most the disk size; disk 1 also carries install.exe and install.cfg.
   int segments = 0;
   for (int n = 1; fs::exists(set / ("zutsetup.00" + std::to_string(n))); ++n) {
@@ -138,7 +148,8 @@ TEST_F(ZutsetSetTest, BuildListTestExtractTheSample) {
   }
   const TResult t = Zutset("test " + set.string());
   EXPECT_EQ(t.Code, 0) << t.Err;
-  EXPECT_NE(t.Out.find("OK: 6 entries in 2 archive(s), " + std::to_string(segments)),
+  EXPECT_NE(t.Out.find("OK: 6 entries in 2 archive(s), " + std::to_string(segments) +
+                       " segment(s) read, sizes and CRC-32 as the set's record has them"),
             std::string::npos)
       << t.Out;
 
@@ -313,14 +324,24 @@ TEST_F(ZutsetSetTest, DamagedAndIncompleteSets) {
     return d;
   };
 
-  // A changed byte inside the big entry's data: named by its segments, archive and entry.
+  // A changed byte inside the big entry's data: the record names the segment; without the record
+  // the entry's checksum finds it, named by its segments, archive and entry.
   fs::path bad = copy("bad");
   {
     std::fstream f(bad / "zutsetup.002", std::ios::in | std::ios::out | std::ios::binary);
     f.seekp(4000);
     f.put('\x5A');
   }
-  TResult r = Zutset("test " + bad.string());
+  TResult r;
+  for (const char* cmd : {"test ", "extract "}) {
+    r = Zutset(cmd + bad.string() + (*cmd == 'e' ? " " + (Dir / "bx").string() : ""));
+    EXPECT_EQ(r.Code, 1) << cmd;
+    EXPECT_NE(r.Err.find("zutset: segment zutsetup.002 is damaged (CRC-32 "), std::string::npos)
+        << r.Err;
+  }
+  EXPECT_TRUE(fs::is_empty(Dir / "bx")) << "no file is extracted from a damaged segment";
+  RemoveRecord(bad);
+  r = Zutset("test " + bad.string());
   EXPECT_EQ(r.Code, 1);
   EXPECT_NE(r.Err.find("segments zutsetup.001 to zutsetup.003"), std::string::npos) << r.Err;
   EXPECT_NE(r.Err.find("archive 0 (payload\\*.*)"), std::string::npos) << r.Err;
@@ -351,6 +372,7 @@ TEST_F(ZutsetSetTest, DamagedAndIncompleteSets) {
   };
   for (size_t i = 0; i < rows.size(); ++i) {
     fs::path d = copy("row" + std::to_string(i));
+    RemoveRecord(d);  // with it, the record would name the damaged segment first
     {
       std::fstream f(d / rows[i].file, std::ios::in | std::ios::out | std::ios::binary);
       f.seekp(rows[i].offset);
@@ -360,6 +382,41 @@ TEST_F(ZutsetSetTest, DamagedAndIncompleteSets) {
     EXPECT_EQ(r.Code, 1) << i;
     EXPECT_NE(r.Err.find(rows[i].message), std::string::npos) << i << ": " << r.Err;
   }
+  // A cut last segment: the record names it; without the record it is named beside the next
+  // segment, which the stream would need.
+  fs::path cutLast = copy("cut-last");
+  fs::resize_file(cutLast / "zutsetup.003", fs::file_size(cutLast / "zutsetup.003") - 100);
+  r = Zutset("test " + cutLast.string());
+  EXPECT_EQ(r.Code, 1);
+  EXPECT_NE(r.Err.find("zutset: segment zutsetup.003 is damaged ("), std::string::npos) << r.Err;
+  EXPECT_NE(r.Err.find("shorter than the set needs"), std::string::npos) << r.Err;
+  RemoveRecord(cutLast);
+  r = Zutset("test " + cutLast.string());
+  EXPECT_EQ(r.Code, 1);
+  EXPECT_NE(r.Err.find("segment zutsetup.003 is shorter than the set needs, or segment "
+                       "zutsetup.004 is missing"),
+            std::string::npos)
+      << r.Err;
+
+  // Segment 1 missing from the folder given: named, not taken for an archive.
+  fs::path noFirst = copy("no-first");
+  fs::remove(noFirst / "zutsetup.001");
+  r = Zutset("test " + noFirst.string());
+  EXPECT_EQ(r.Code, 1);
+  EXPECT_NE(r.Err.find("segment zutsetup.001 is missing"), std::string::npos) << r.Err;
+
+  // A damaged record is named as such.
+  fs::path badRecord = copy("bad-record");
+  {
+    std::string text = ReadText(badRecord / "install.cfg");
+    text.replace(text.find("zutsetup.002=") + 13, 1, "Q");
+    WriteText(badRecord / "install.cfg", text);
+  }
+  r = Zutset("list " + badRecord.string());
+  EXPECT_EQ(r.Code, 1);
+  EXPECT_NE(r.Err.find("zutset: install.cfg beside segment 1 is damaged"), std::string::npos)
+      << r.Err;
+
   fs::path cut = copy("cut");
   fs::resize_file(cut / "zutsetup.002", 5);
   r = Zutset("list " + cut.string());

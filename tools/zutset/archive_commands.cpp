@@ -97,9 +97,16 @@ std::string MethodName(TCompressionMethod m) {
   return code.empty() ? "#" + std::to_string(static_cast<int>(m)) : code;
 }
 
+bool HasControlChars(const std::string& text) {
+  for (unsigned char c : text)
+    if (c < 0x20 || c == 0x7F) return true;
+  return false;
+}
+
 // A stored name as a relative path that cannot leave the target folder: no drive, no root, no
-// "." or ".." parts, no empty parts. Empty when nothing is left.
+// "." or ".." parts, no empty parts. Empty when nothing is left or a control character is in it.
 std::string SafeRelativePath(const std::string& stored) {
+  if (HasControlChars(stored)) return "";
   std::string rest = stored;
   if (rest.size() >= 2 && rest[1] == ':') rest.erase(0, 2);
   std::string out, part;

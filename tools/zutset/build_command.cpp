@@ -163,7 +163,16 @@ void WalkPayload(const std::string& dir, const std::string& rel, std::vector<TPa
     }
     folder.Files.push_back({Join(dir, e.Name), e.Name, e.Size});
   }
-  if (!folder.Files.empty()) out.push_back(std::move(folder));
+  // The installer stops an archive once the sizes of its entries reach the archive's total, so
+  // an empty file behind the last byte would never be created: empty files go first, and a
+  // folder of empty files alone cannot be carried at all.
+  std::stable_partition(folder.Files.begin(), folder.Files.end(),
+                        [](const TPayloadFile& f) { return f.Size == 0; });
+  if (!folder.Files.empty() && folder.Files.back().Size == 0)
+    problems.push_back("the folder " + rel +
+                       " holds only empty files, which the installer would not create");
+  else if (!folder.Files.empty())
+    out.push_back(std::move(folder));
   for (const auto& s : subdirs) WalkPayload(Join(dir, s), rel + "\\" + s, out, problems);
 }
 
@@ -265,12 +274,13 @@ int Build(TBuildArgs a) {
   // Disk 1 carries install.exe and install.cfg beside segment 1.
   const int64_t cfgSize = p.GetFileSize(a.Config);
   const int64_t exeSize = a.InstallExe.empty() ? 0 : p.GetFileSize(a.InstallExe);
-  const int64_t firstSeg = a.DiskSize - cfgSize - exeSize;
-  if (firstSeg <= TSegIDHeader::kSize)
-    throw EBuildError("install.exe (" + std::to_string(exeSize) + " bytes) and install.cfg (" +
-                      std::to_string(cfgSize) +
-                      " bytes) leave no room for segment 1 on a disk of " +
-                      std::to_string(a.DiskSize) + " bytes; choose a larger --disk-size");
+  int64_t firstSeg = a.DiskSize - cfgSize - exeSize;
+  const auto noRoom = [&](int64_t cfg) {
+    return EBuildError("install.exe (" + std::to_string(exeSize) + " bytes) and install.cfg (" +
+                       std::to_string(cfg) + " bytes) leave no room for segment 1 on a disk of " +
+                       std::to_string(a.DiskSize) + " bytes; choose a larger --disk-size");
+  };
+  if (firstSeg <= TSegIDHeader::kSize) throw noRoom(cfgSize);
 
   if (!p.DirectoryExists(a.Out)) {
     TCompress::MakeDirectoryPath(a.Out);
@@ -321,20 +331,35 @@ int Build(TBuildArgs a) {
   o.OutDir = a.Out;
   o.BaseName = kBaseName;
   o.SegSize = a.DiskSize;
-  o.FirstSegSize = firstSeg;
   o.ScanMethod = a.Method;
   progress.Finish();
   o.OnProgress = [&](int64_t done, int64_t total) {
     progress.Update("writing segments", 0, 0, done, total);
   };
-  const auto segments = WriteSegmentSet(o, archives);
-  progress.Finish();
-  if (segments.size() > kMaxDisks) {
+  // install.cfg beside segment 1 carries the set's integrity record, which grows with the number
+  // of segments: when it no longer fits on disk 1, segment 1 is cut again, smaller by the excess.
+  const std::string cfgOut = Join(a.Out, "install.cfg");
+  std::vector<std::string> segments;
+  for (;;) {
+    o.FirstSegSize = firstSeg;
+    std::vector<TSegmentCheck> checks;
+    segments = WriteSegmentSet(o, archives, &checks);
+    progress.Finish();
+    if (segments.size() > kMaxDisks) {
+      for (const auto& s : segments) p.DeleteFile(s);
+      throw EBuildError("the set needs " + std::to_string(segments.size()) +
+                        " disks; the installer asks for at most 999: choose a larger --disk-size");
+    }
+    CopyWhole(a.Config, cfgOut);
+    WriteSegmentChecks(cfgOut, segments, checks);
+    const int64_t excess =
+        p.GetFileSize(segments[0]) + p.GetFileSize(cfgOut) + exeSize - a.DiskSize;
+    if (excess <= 0) break;
     for (const auto& s : segments) p.DeleteFile(s);
-    throw EBuildError("the set needs " + std::to_string(segments.size()) +
-                      " disks; the installer asks for at most 999: choose a larger --disk-size");
+    p.DeleteFile(cfgOut);
+    firstSeg -= excess;
+    if (firstSeg <= TSegIDHeader::kSize) throw noRoom(cfgSize + excess);
   }
-  CopyWhole(a.Config, Join(a.Out, "install.cfg"));
   if (!a.InstallExe.empty()) CopyWhole(a.InstallExe, Join(a.Out, "install.exe"));
 
   std::cout << "payload: " << fileCount << " files, " << payloadBytes << " bytes in "
@@ -348,7 +373,9 @@ int Build(TBuildArgs a) {
   }
   if (firstSeg < a.DiskSize)
     std::cout << "disk 1 also holds " << (exeSize ? "install.exe and " : "") << "install.cfg ("
-              << exeSize + cfgSize << " bytes): segment 1 is limited to " << firstSeg << " bytes\n";
+              << exeSize + p.GetFileSize(cfgOut)
+              << " bytes, with the segment check record): segment 1 is limited to " << firstSeg
+              << " bytes\n";
   for (const auto& s : segments)
     std::cout << "  " << ExtractFileName(s) << "  " << p.GetFileSize(s) << " bytes\n";
   std::cout << segments.size() << " segment(s) of at most " << a.DiskSize << " bytes in "

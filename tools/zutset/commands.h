@@ -38,8 +38,10 @@ bool ParseToolOptions(const TArgs& args, TToolOptions& out, std::string& error);
 
 // Shared by the archive and set commands (archive_commands.cpp).
 // A stored name as a relative path that cannot leave the target folder: no drive, no root, no
-// "." or ".." parts, no empty parts; "\" and "/" both separate. Empty when nothing is left.
+// "." or ".." parts, no empty parts; "\" and "/" both separate. Empty when nothing is left, and
+// for a name with control characters, which no Windows file name holds.
 std::string SafeRelativePath(const std::string& stored);
+bool HasControlChars(const std::string& text);
 // The method's three-letter code, or "#n" for a method byte that selects no decoder.
 std::string MethodName(TCompressionMethod m);
 // A stored name as it may be printed: control characters shown as \xNN.

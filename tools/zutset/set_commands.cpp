@@ -38,7 +38,9 @@ bool AllDigits(const std::string& s) {
   return !s.empty() && s.find_first_not_of("0123456789") == std::string::npos;
 }
 
-// A segment file of the set (any of them), or the folder holding segment 1.
+// A segment file of the set (any of them), or the folder holding it. A folder is always taken
+// as a set, of zutsetup.* unless it holds the segments of another base name, so that a folder
+// whose segment 1 is missing is reported as such.
 bool LocateSet(const std::string& path, TSetLocation& loc) {
   TPlatform& p = Platform();
   if (p.FileExists(path)) {
@@ -55,18 +57,21 @@ bool LocateSet(const std::string& path, TSetLocation& loc) {
   }
   if (!p.DirectoryExists(path)) return false;
   const std::string folder = ExcludeTrailingBackslash(path);
-  if (HasSegmentId(folder + "\\zutsetup.001")) {
-    loc = {folder, "zutsetup", ""};
-    return true;
-  }
-  for (const auto& e : p.FindFiles(folder + "\\*.001")) {
-    const std::string full = folder + "\\" + e.Name;
-    if (!(e.Attributes & faDirectory) && HasSegmentId(full)) {
-      loc = {folder, e.Name.substr(0, e.Name.size() - 4), ""};
+  loc = {folder, "zutsetup", ""};
+  if (HasSegmentId(folder + "\\zutsetup.001")) return true;
+  // Segment 1 of another base name first, then any numbered segment.
+  for (const char* pattern : {"\\*.001", "\\*.*"}) {
+    for (const auto& e : p.FindFiles(folder + pattern)) {
+      const size_t dot = e.Name.rfind('.');
+      if ((e.Attributes & faDirectory) || dot == std::string::npos || dot == 0 ||
+          e.Name.size() - dot != 4 || !AllDigits(e.Name.substr(dot + 1)) ||
+          !HasSegmentId(folder + "\\" + e.Name))
+        continue;
+      loc.BaseName = e.Name.substr(0, dot);
       return true;
     }
   }
-  return false;
+  return true;
 }
 
 std::string PlatformPath(const std::string& path) { return TPosixPlatform::FromHost(path); }
@@ -139,6 +144,15 @@ class TSetWalker : public TSegCompress {
     OutDir = outDir;
     try {
       Walk();
+    } catch (const ESegDamaged& e) {
+      // The set's own record says the file differs from what was written: name it alone.
+      if (e.SegmentName == SegCheckFile)
+        std::cerr << "zutset: " << Shown(e.SegmentName) << " beside segment 1 is damaged ("
+                  << Shown(e.Detail) << ")\n";
+      else
+        std::cerr << "zutset: segment " << Shown(e.SegmentName) << " is damaged ("
+                  << Shown(e.Detail) << ")\n";
+      return kExitDamaged;
     } catch (const std::exception& e) {
       std::cerr << "zutset: " << Describe(e.what()) << "\n";
       return kExitDamaged;
@@ -149,10 +163,16 @@ class TSetWalker : public TSegCompress {
  private:
   std::string Describe(const std::string& message) {
     std::string where;
-    if (Aborted() && !Platform().FileExists(SegPath()))
-      return "segment " + SegName() + " is missing (looked for " + HostPath(SegPath()) + ")";
+    if (Aborted() && !Platform().FileExists(SegPath())) {
+      const std::string missing = "segment " + Shown(SegName()) + " is missing (looked for " +
+                                  Shown(HostPath(SegPath())) + ")";
+      if (SegNumber() < 2 || SegChecked()) return missing;
+      // Without a record a cut last segment looks like a missing next one: name both.
+      const std::string before = SegmentFileName(SegBaseName(), SegExt(), SegNumber() - 1u);
+      return "segment " + Shown(before) + " is shorter than the set needs, or " + missing;
+    }
     if (Aborted())
-      return "segment " + SegName() + " is not disk " + std::to_string(SegNumber()) +
+      return "segment " + Shown(SegName()) + " is not disk " + std::to_string(SegNumber()) +
              " of this set";
     const bool segmentLevel = message == kMsgStreamOpen || message == kMsgSegIDHeader ||
                               message.rfind(kMsgSegmentShort, 0) == 0;
@@ -164,7 +184,7 @@ class TSetWalker : public TSegCompress {
       else if (ArcIndex >= 0)
         during =
             " (while reading archive " + std::to_string(ArcIndex) + ", " + Shown(ArcTemplate) + ")";
-      return "segment " + SegName() + ": " + message + during;
+      return "segment " + Shown(SegName()) + ": " + message + during;
     }
     if (ArcIndex >= 0 && FirstSeg > 0 && FirstSeg < SegNumber()) {
       // The damage lies somewhere in the archive's data, which these segments carry.
@@ -187,6 +207,17 @@ class TSetWalker : public TSegCompress {
       TSetWalker* W;
       ~TEnd() { W->EndRun(); }
     } end{this};
+    try {
+      WalkSet();
+    } catch (const ESegDamaged&) {
+      throw;
+    } catch (const std::exception&) {
+      VerifyAfterFailure();
+      throw;
+    }
+  }
+
+  void WalkSet() {
     OpenSegment(1);
     ReadSegIDHeader();
     const uint16_t count = ReadSegHeader();
@@ -202,7 +233,12 @@ class TSetWalker : public TSegCompress {
       FirstSeg = SegNumber();
       auto arc = std::make_unique<TSegArc>();
       OnCheckFile = [&](std::string& path, TCProcessMode) { path = scanPath; };
-      ReadScanBlock(*arc);
+      try {
+        ReadScanBlock(*arc);
+      } catch (const EStringListError&) {
+        // The reader takes the first file its scan list archive expanded to.
+        throw Exception("the scan list archive holds no file");
+      }
       OnCheckFile = nullptr;
       arc->Sequence = static_cast<uint16_t>(i);
       list.Add(std::move(arc));
@@ -211,7 +247,10 @@ class TSetWalker : public TSegCompress {
     ArcIndex = -1;
     Entry.clear();
     std::cout << (Action == TSetAction::saTest ? (Problems ? "FAILED: " : "OK: ") : "") << Entries
-              << " entries in " << count << " archive(s), " << SegNumber() << " segment(s) read\n";
+              << " entries in " << count << " archive(s), " << SegNumber() << " segment(s) read, "
+              << (SegChecked() ? "sizes and CRC-32 as the set's record has them"
+                               : "no segment check record")
+              << "\n";
   }
 
   void DoArchive(TSegArc& arc, int index) {
@@ -228,6 +267,7 @@ class TSetWalker : public TSegCompress {
       if (!f) throw ESegError(kMsgStreamOpen);
       CopySpanned(f.get(), h.ArcSize, false);
     }
+    VerifySegmentsRead();
     TStringList entries;
     ListArchive(temp.Path, entries);
     Entries += entries.Count();
@@ -246,11 +286,12 @@ class TSetWalker : public TSegCompress {
       return;
     }
     // Test and extract take the same walk; only where the bytes go differs.
+    const std::string folder = ExtractFilePath(arc.Template);
+    if (HasControlChars(folder))
+      throw Exception("the template's folder holds control characters, which no folder name may");
+    const std::string safe = SafeRelativePath(folder);
     std::string target;
-    if (Action == TSetAction::saExtract) {
-      const std::string folder = SafeRelativePath(ExtractFilePath(arc.Template));
-      target = OutDir + (folder.empty() ? "" : "\\" + folder);
-    }
+    if (Action == TSetAction::saExtract) target = OutDir + (safe.empty() ? "" : "\\" + safe);
     ExpandChecked(temp.Path, arc, target);
     if (Action == TSetAction::saTest) std::cout << "  ok\n";
   }
@@ -268,10 +309,24 @@ class TSetWalker : public TSegCompress {
     int64_t total = 0;
     TEntryHeader e;
     std::string name;
-    while (ReadEntryHeader(*s, e, name) && total < header.TotalSize) {
+    std::vector<bool> named(static_cast<size_t>(arc.Files.Count()), false);
+    while (total < header.TotalSize) {
+      if (!ReadEntryHeader(*s, e, name)) {
+        Entry.clear();
+        throw Exception("the archive ends after " + std::to_string(total) + " of the " +
+                        std::to_string(header.TotalSize) + " bytes its header gives");
+      }
       Entry = name;
+      // The sizes of an archive add up to its total; a damaged size would make the installer
+      // stop early or fill a file with bytes of nothing.
+      if (e.ExpandedSize < 0 || e.CompressedSize < 0 || total + e.ExpandedSize > header.TotalSize)
+        throw Exception("the entry's sizes (" + std::to_string(e.ExpandedSize) + " expanded, " +
+                        std::to_string(e.CompressedSize) + " compressed) do not fit the archive");
       const int64_t data = s->Position();
-      if (!NameInList(arc.Files, name)) {
+      bool listed = false;
+      for (int i = 0; i < arc.Files.Count(); ++i)
+        if (SameText(arc.Files[i], name)) listed = named[static_cast<size_t>(i)] = true;
+      if (!listed) {
         s->Seek(e.CompressedSize, TSeekOrigin::soCurrent);
         total += e.ExpandedSize;
         continue;
@@ -290,6 +345,11 @@ class TSetWalker : public TSegCompress {
       total += e.ExpandedSize;
     }
     Entry.clear();
+    // Every name of the scan list is a file the installer is to write.
+    for (int i = 0; i < arc.Files.Count(); ++i)
+      if (!named[static_cast<size_t>(i)] && !arc.Files[i].empty())
+        throw Exception("the scan list names " + Shown(arc.Files[i]) +
+                        ", which the archive does not hold within its total size");
   }
 
   void DecodeEntry(TStream& out, TStream& s, const TEntryHeader& e, const std::string& id,

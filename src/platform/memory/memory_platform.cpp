@@ -531,6 +531,12 @@ std::unique_ptr<TFileStream> TMemoryPlatform::OpenFile(const std::string& path, 
   return std::make_unique<TMemoryFileStream>(State, n, id, acc, key);
 }
 
+std::string TMemoryPlatform::GetDriveLetters() {
+  std::string r;
+  for (const auto& d : State->Drives) r += d.first;  // the map keeps them in order
+  return r;
+}
+
 int64_t TMemoryPlatform::DiskFree(int drive) {
   char letter = drive == 0 ? UpCaseChar(CurrentDir[0]) : static_cast<char>('A' + drive - 1);
   if (drive < 0 || drive > 26) return -1;

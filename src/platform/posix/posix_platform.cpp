@@ -395,6 +395,9 @@ std::unique_ptr<TFileStream> TPosixPlatform::OpenFile(const std::string& path, T
   return std::make_unique<TPosixFileStream>(fd, st.st_dev, st.st_ino, id);
 }
 
+// Host files have no drive letters.
+std::string TPosixPlatform::GetDriveLetters() { return std::string(); }
+
 int64_t TPosixPlatform::DiskFree(int drive) {
   struct statvfs v;
   if (drive != 0 || ::statvfs(".", &v) != 0) return -1;
@@ -444,7 +447,9 @@ intptr_t TPosixPlatform::ShellOpen(const std::string&, const std::string&, const
                                    int) {
   return 0;  // not accepted
 }
-std::unique_ptr<TShellLinkWriter> TPosixPlatform::NewShellLink(const TShellLink&) { return nullptr; }
+std::unique_ptr<TShellLinkWriter> TPosixPlatform::NewShellLink(const TShellLink&) {
+  return nullptr;
+}
 bool TPosixPlatform::ReadShellLink(const std::string&, TShellLink&) { return false; }
 bool TPosixPlatform::EnableShutdownPrivilege() { return false; }
 bool TPosixPlatform::ExitWindows(uint32_t) { return false; }

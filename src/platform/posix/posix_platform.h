@@ -28,6 +28,7 @@ class TPosixPlatform : public TPlatform {
   std::vector<TFindData> FindFiles(const std::string& pattern) override;
   std::unique_ptr<TFileStream> OpenFile(const std::string& path, TFileAccess access,
                                         TFileShare share, TFileDisposition disposition) override;
+  std::string GetDriveLetters() override;
   int64_t DiskFree(int drive) override;  // 0 only: the file system of the current folder
   std::string GetProfileString(const std::string& file, const std::string& section,
                                const std::string& key, const std::string& defaultValue,

@@ -222,6 +222,14 @@ std::unique_ptr<TFileStream> TWin32Platform::OpenFile(const std::string& path, T
   return std::make_unique<TWin32FileStream>(h);
 }
 
+std::string TWin32Platform::GetDriveLetters() {
+  std::string r;
+  const DWORD bits = ::GetLogicalDrives();
+  for (int i = 0; i < 26; ++i)
+    if (bits & (1u << i)) r += static_cast<char>('A' + i);
+  return r;
+}
+
 int64_t TWin32Platform::DiskFree(int drive) {
   if (drive < 0 || drive > 26) return -1;
   std::string root = drive == 0 ? std::string() : std::string(1, char('A' + drive - 1)) + ":\\";

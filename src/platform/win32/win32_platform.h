@@ -31,6 +31,7 @@ class TWin32Platform : public TPlatform {
   std::vector<TFindData> FindFiles(const std::string& pattern) override;
   std::unique_ptr<TFileStream> OpenFile(const std::string& path, TFileAccess access,
                                         TFileShare share, TFileDisposition disposition) override;
+  std::string GetDriveLetters() override;
   int64_t DiskFree(int drive) override;
   std::string GetProfileString(const std::string& file, const std::string& section,
                                const std::string& key, const std::string& defaultValue,
