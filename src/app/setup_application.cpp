@@ -1,5 +1,7 @@
 #include "app/setup_application.h"
 
+#include "wizard/install_page.h"
+
 namespace zut {
 
 const char* const kApplicationTitle = "ZUT - Setup";
@@ -19,6 +21,12 @@ void TSetupApplication::CreateForms() {
   ZUT->Settings = &MainSetup->SetupSettings;
   ZUT->Form3 = Form3.get();
   ZUT->FormCreate();
+  // Install runs the installation on the main screen's settings; its failures reach the
+  // standard error box with the wizard left open on its progress page.
+  ZUT->OnInstall = [this] {
+    InstallFromWizard(*ZUT, MainSetup->SetupSettings, MainSetup->Look.Setup_Header.Caption, Title,
+                      OnProgressLayout);
+  };
 
   Unzip = std::make_unique<TUnzip>();
   Created.push_back(Unzip.get());

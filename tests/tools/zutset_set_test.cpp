@@ -158,6 +158,55 @@ TEST_F(ZutsetSetTest, BuildListTestExtractTheSample) {
   ExpectSameTree(Dir / "x" / "payload", Sample("payload"));
 }
 
+// The uninstaller joins the payload's top folder, and the set's install.cfg (not the author's)
+// gets the [Files] entry that puts it into the install folder.
+TEST_F(ZutsetSetTest, BuildAddsTheUninstaller) {
+  const fs::path uninstaller = Dir / "bin" / "uninstaller.exe";
+  WriteText(uninstaller, "MZ" + std::string(3000, 'u'));
+  const fs::path set = Dir / "set";
+  TResult b = BuildSample(set, "--uninstaller " + uninstaller.string());
+  ASSERT_EQ(b.Code, 0) << b.Err;
+  EXPECT_NE(b.Out.find("uninstaller.exe (3002 bytes, " + uninstaller.string() +
+                       ") added to the payload, and [Files] "
+                       "Uninstaller=uninstaller.exe~<INSTALLDIR> to the set's install.cfg"),
+            std::string::npos)
+      << b.Out;
+  const std::string cfg = ReadText(set / "install.cfg");
+  EXPECT_NE(cfg.find("File6=changes.txt~<SUBDOCS>\r\nUninstaller=uninstaller.exe~<INSTALLDIR>\r\n"),
+            std::string::npos)
+      << cfg;
+  EXPECT_EQ(ReadText(Sample("install.cfg")).find("uninstaller"), std::string::npos);
+  EXPECT_LE(fs::file_size(set / "zutsetup.001") + fs::file_size(set / "install.exe") +
+                fs::file_size(set / "install.cfg"),
+            8192u);
+  ASSERT_EQ(Zutset("extract " + set.string() + " " + (Dir / "x").string()).Code, 0);
+  EXPECT_EQ(ReadText(Dir / "x" / "payload" / "uninstaller.exe"), ReadText(uninstaller));
+
+  // A configuration that names it already is shipped as it stands.
+  std::string config = ReadText(Sample("install.cfg"));
+  config.insert(config.find("[Files - OverWrite]"), "Mine=UNINSTALLER.EXE~<INSTALLDIR>\r\n");
+  WriteText(Dir / "named.cfg", config);
+  b = Zutset("build --config " + (Dir / "named.cfg").string() + " --payload " + Sample("payload") +
+             " --out " + set.string() + " --install-exe " + Exe.string() + " --uninstaller " +
+             uninstaller.string());
+  ASSERT_EQ(b.Code, 0) << b.Err;
+  // (The set's integrity record follows what the author wrote.)
+  EXPECT_EQ(ReadText(set / "install.cfg").substr(0, config.size()), config);
+  EXPECT_NE(b.Out.find("uninstaller.exe (3002 bytes"), std::string::npos) << b.Out;
+
+  // Refused: a missing file, and a second uninstaller beside the payload's own.
+  b = BuildSample(set, "--uninstaller " + (Dir / "nowhere.exe").string());
+  EXPECT_EQ(b.Code, 1);
+  EXPECT_NE(b.Err.find("uninstaller not found"), std::string::npos) << b.Err;
+  fs::copy(Sample("payload"), Dir / "payload", fs::copy_options::recursive);
+  WriteText(Dir / "payload" / "uninstaller.exe", "MZ");
+  b = Zutset("build --config " + Sample("install.cfg") + " --payload " +
+             (Dir / "payload").string() + " --out " + set.string() + " --install-exe " +
+             Exe.string() + " --uninstaller " + uninstaller.string());
+  EXPECT_EQ(b.Code, 1);
+  EXPECT_NE(b.Err.find("holds an uninstaller.exe of its own"), std::string::npos) << b.Err;
+}
+
 TEST_F(ZutsetSetTest, EveryMethodRoundTrips) {
   for (const std::string method : {"lh5", "lh7", "lzh", "rle", "none"}) {
     const fs::path set = Dir / ("set-" + method);

@@ -12,6 +12,12 @@
 //     of that window as soon as the program waits in its loop.
 //   zut_e2e_driver click <dialog-caption> <button-text> <timeout-ms>
 //     Clicks a button of a dialog once both exist.
+//   zut_e2e_driver start <command-line> <timeout-ms>
+//     Starts a command line as Windows starts a registered command (the program's path need not
+//     be quoted) and waits for the program's end. Exit code 0 when it ended with exit code 0.
+//   zut_e2e_driver wait <dialog-caption> <timeout-ms>
+//     Waits for a visible dialog box (class #32770) with that caption and prints the texts of its
+//     controls.
 #include <windows.h>
 
 #include <cstdio>
@@ -162,6 +168,46 @@ int Click(const std::string& dialogCaption, const std::string& buttonText, DWORD
   return 1;
 }
 
+int Start(std::string commandLine, DWORD timeout) {
+  STARTUPINFOA si{};
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi{};
+  if (!CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                      &si, &pi)) {
+    std::printf("cannot start %s (error %lu)\n", commandLine.c_str(), GetLastError());
+    return 2;
+  }
+  DWORD code = 259;
+  if (WaitForSingleObject(pi.hProcess, timeout) == WAIT_OBJECT_0) {
+    GetExitCodeProcess(pi.hProcess, &code);
+    std::printf("exit code %lu\n", code);
+  } else {
+    std::printf("still running after %lu ms: terminated\n", timeout);
+    TerminateProcess(pi.hProcess, 3);
+  }
+  CloseHandle(pi.hThread);
+  CloseHandle(pi.hProcess);
+  return code == 0 ? 0 : 1;
+}
+
+int Wait(const std::string& dialogCaption, DWORD timeout) {
+  const DWORD start = GetTickCount();
+  do {
+    for (const TFound& dialog : TopLevelWindows()) {
+      if (!dialog.Visible || dialog.Caption != dialogCaption || dialog.ClassName != "#32770")
+        continue;
+      Sleep(300);  // let it paint
+      std::printf("dialog \"%s\"\n", dialogCaption.c_str());
+      for (const TFound& child : ChildWindows(dialog.Window))
+        std::printf("  %s \"%s\"\n", child.ClassName.c_str(), child.Caption.c_str());
+      return 0;
+    }
+    Sleep(20);
+  } while (GetTickCount() - start < timeout);
+  std::printf("no dialog \"%s\"\n", dialogCaption.c_str());
+  return 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -171,9 +217,15 @@ int main(int argc, char** argv) {
                args.size() == 7);
   if (args.size() == 4 && args[0] == "click")
     return Click(args[1], args[2], std::strtoul(args[3].c_str(), nullptr, 10));
+  if (args.size() == 3 && args[0] == "start")
+    return Start(args[1], std::strtoul(args[2].c_str(), nullptr, 10));
+  if (args.size() == 3 && args[0] == "wait")
+    return Wait(args[1], std::strtoul(args[2].c_str(), nullptr, 10));
   std::fprintf(stderr,
                "usage: zut_e2e_driver run <exe> <caption> <ready-file> <go-file> <timeout-ms>"
                " [dblclick-icon]\n"
-               "       zut_e2e_driver click <dialog-caption> <button-text> <timeout-ms>\n");
+               "       zut_e2e_driver click <dialog-caption> <button-text> <timeout-ms>\n"
+               "       zut_e2e_driver start <command-line> <timeout-ms>\n"
+               "       zut_e2e_driver wait <dialog-caption> <timeout-ms>\n");
   return 64;
 }

@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -17,9 +18,11 @@
 #include "compress/compress.h"
 #include "platform/platform.h"
 #include "platform/posix/posix_platform.h"
+#include "platform/profile_text.h"
 #include "tools/zutset/commands.h"
 #include "tools/zutset/progress.h"
 #include "tools/zutset/setup_check.h"
+#include "wizard/install_entries.h"
 
 namespace zut::tool {
 
@@ -30,7 +33,7 @@ constexpr char kBaseName[] = "zutsetup";
 constexpr uint32_t kMaxDisks = 999;
 
 struct TBuildArgs {
-  std::string Config, Payload, Out, InstallExe;
+  std::string Config, Payload, Out, InstallExe, Uninstaller;
   bool PayloadOnly = false;  // a set without install.exe, asked for explicitly
   TCompressionMethod Method = TCompressionMethod::coLZH5;
   TEncodeLevel Level = TEncodeLevel::elNormal;
@@ -79,6 +82,8 @@ TBuildArgs ParseArgs(const std::vector<std::string>& args) {
       a.Out = v;
     } else if (k == "--install-exe") {
       a.InstallExe = v;
+    } else if (k == "--uninstaller") {
+      a.Uninstaller = v;
     } else if (k == "--method") {
       const std::string m = LowerCase(v);
       if (m == "lh5")
@@ -198,16 +203,41 @@ void CopyWhole(const std::string& from, const std::string& to) {
   if (date) f->SetDosDateTime(date);
 }
 
-// The release installer shipped beside this zutset binary, or empty when there is none.
-std::string InstallerBesideTool() {
+// A release program (install.exe, uninstaller.exe) shipped beside this zutset binary, or empty
+// when there is none.
+std::string ProgramBesideTool(const std::string& name) {
   char self[4096];
   const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
   if (n <= 0) return {};
   self[n] = '\0';
   const std::string dir = ExtractFilePath(PlatformPath(self));
-  for (const char* name : {"install.exe", "INSTALL.EXE"})
-    if (Platform().FileExists(dir + name)) return dir + name;
+  for (const std::string& spelling : {name, UpperCase(name)})
+    if (Platform().FileExists(dir + spelling)) return dir + spelling;
   return {};
+}
+
+constexpr char kUninstaller[] = "uninstaller.exe";
+
+// The set's copy of install.cfg with a [Files] entry that puts uninstaller.exe into the install
+// folder, unless an entry names it already. Empty when nothing is to be added; added tells the
+// entry.
+std::string ConfigWithUninstaller(const std::string& configText, std::string& added) {
+  TProfileText cfg(configText);
+  for (const auto& key : cfg.Keys("Files")) {
+    std::string value;
+    cfg.GetString("Files", key, value);
+    if (SameText(ParseFileEntry(value).Name, kUninstaller)) return {};
+  }
+  std::string key = "Uninstaller";
+  const auto keys = cfg.Keys("Files");
+  for (int i = 2; std::any_of(keys.begin(), keys.end(),
+                              [&](const std::string& k) { return SameText(k, key); });
+       ++i)
+    key = "Uninstaller" + std::to_string(i);
+  const std::string value = std::string(kUninstaller) + "~<INSTALLDIR>";
+  cfg.SetString("Files", key, value);
+  added = key + "=" + value;
+  return cfg.Text();
 }
 
 // A folder of our own for the archives while they wait for their turn in the stream.
@@ -235,16 +265,37 @@ int Build(TBuildArgs a) {
     throw EBuildError("install.exe not found: " + HostPath(a.InstallExe));
   // Disks without the installer cannot start: that takes an explicit --payload-only.
   if (a.InstallExe.empty() && !a.PayloadOnly) {
-    a.InstallExe = InstallerBesideTool();
+    a.InstallExe = ProgramBesideTool("install.exe");
     if (a.InstallExe.empty())
       throw EBuildError(
           "no release install.exe beside zutset: name the installer with --install-exe PATH, "
           "or build a set without it with --payload-only");
   }
 
+  // The uninstaller that the installation registers: named, or beside zutset, or the payload's.
+  std::set<std::string> payloadNames = PayloadNames(a.Payload);
+  const bool payloadUninstaller = payloadNames.count(UpperCase(kUninstaller)) != 0;
+  if (!a.Uninstaller.empty() && !p.FileExists(a.Uninstaller))
+    throw EBuildError("uninstaller not found: " + HostPath(a.Uninstaller));
+  if (!a.Uninstaller.empty() && payloadUninstaller)
+    throw EBuildError("the payload holds an uninstaller.exe of its own; leave out --uninstaller");
+  int32_t configDate = 0;
+  const std::vector<uint8_t> configBytes = ReadWhole(a.Config, configDate);
+  std::string setConfig(configBytes.begin(), configBytes.end()), uninstallerEntry;
+  if (a.Uninstaller.empty() && !payloadUninstaller) a.Uninstaller = ProgramBesideTool(kUninstaller);
+  if (!a.Uninstaller.empty()) {
+    const std::string withEntry = ConfigWithUninstaller(setConfig, uninstallerEntry);
+    if (!withEntry.empty()) setConfig = withEntry;
+    payloadNames.insert(UpperCase(kUninstaller));
+  } else if (!payloadUninstaller) {
+    std::cerr << "zutset build: warning: no uninstaller.exe beside zutset or in the payload: "
+                 "installations register an uninstaller that is not there (name one with "
+                 "--uninstaller PATH)\n";
+  }
+
   // What would make the installation fail stops the build; the rest is worth a warning.
   bool configErrors = false;
-  for (const auto& f : CheckSetupConfig(a.Config, PayloadNames(a.Payload))) {
+  for (const auto& f : CheckSetupConfig(a.Config, payloadNames)) {
     std::cerr << "zutset build: " << FormatFinding(HostPath(a.Config), f) << "\n";
     configErrors = configErrors || f.Error;
   }
@@ -255,6 +306,13 @@ int Build(TBuildArgs a) {
   std::string rootName = ExtractFileName(ExcludeTrailingBackslash(p.ExpandFileName(a.Payload)));
   if (rootName.empty()) rootName = "payload";
   WalkPayload(a.Payload, rootName, folders, problems);
+  // The uninstaller travels in the payload's top folder, for the install folder.
+  if (!a.Uninstaller.empty()) {
+    const std::string top = rootName + "\\*.*";
+    if (folders.empty() || folders.front().Template != top)
+      folders.insert(folders.begin(), TPayloadFolder{top, {}});
+    folders.front().Files.push_back({a.Uninstaller, kUninstaller, p.GetFileSize(a.Uninstaller)});
+  }
   // The installer puts every file into one working folder, so bare names must differ.
   std::map<std::string, std::string> byName;
   for (const auto& f : folders)
@@ -272,7 +330,7 @@ int Build(TBuildArgs a) {
   }
 
   // Disk 1 carries install.exe and install.cfg beside segment 1.
-  const int64_t cfgSize = p.GetFileSize(a.Config);
+  const int64_t cfgSize = static_cast<int64_t>(setConfig.size());
   const int64_t exeSize = a.InstallExe.empty() ? 0 : p.GetFileSize(a.InstallExe);
   int64_t firstSeg = a.DiskSize - cfgSize - exeSize;
   const auto noRoom = [&](int64_t cfg) {
@@ -350,7 +408,14 @@ int Build(TBuildArgs a) {
       throw EBuildError("the set needs " + std::to_string(segments.size()) +
                         " disks; the installer asks for at most 999: choose a larger --disk-size");
     }
-    CopyWhole(a.Config, cfgOut);
+    if (uninstallerEntry.empty()) {
+      CopyWhole(a.Config, cfgOut);
+    } else {
+      auto f = p.OpenFile(cfgOut, TFileAccess::faWrite, TFileShare::fsExclusive,
+                          TFileDisposition::fdCreateAlways);
+      if (!f) throw EBuildError("cannot create " + HostPath(cfgOut));
+      f->WriteBuffer(setConfig.data(), static_cast<int32_t>(setConfig.size()));
+    }
     WriteSegmentChecks(cfgOut, segments, checks);
     const int64_t excess =
         p.GetFileSize(segments[0]) + p.GetFileSize(cfgOut) + exeSize - a.DiskSize;
@@ -362,6 +427,13 @@ int Build(TBuildArgs a) {
   }
   if (!a.InstallExe.empty()) CopyWhole(a.InstallExe, Join(a.Out, "install.exe"));
 
+  if (!a.Uninstaller.empty())
+    std::cout << "uninstaller.exe (" << p.GetFileSize(a.Uninstaller) << " bytes, "
+              << HostPath(a.Uninstaller) << ") added to the payload"
+              << (uninstallerEntry.empty()
+                      ? ""
+                      : ", and [Files] " + uninstallerEntry + " to the set's install.cfg")
+              << "\n";
   std::cout << "payload: " << fileCount << " files, " << payloadBytes << " bytes in "
             << archives.size() << " archive(s), method " << MethodCode(a.Method) << "\n";
   if (payloadBytes > 0) {

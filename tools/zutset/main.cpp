@@ -27,7 +27,9 @@ const TCommand kCommands[] = {
      "  --level L          LH5/LH7 effort: fast, normal (default) or max\n"
      "  --disk-size BYTES  size of one disk (default 1440000)\n"
      "  --install-exe PATH the installer to put on disk 1 (default: install.exe beside zutset)\n"
-     "  --payload-only     make a set without install.exe\n",
+     "  --payload-only     make a set without install.exe\n"
+     "  --uninstaller PATH the uninstaller.exe to add to the payload and to install.cfg's [Files]\n"
+     "                     (default: uninstaller.exe beside zutset)\n",
      RunBuild},
     {"check", "--config FILE --payload DIR",
      "check install.cfg against its payload: errors that make an installation fail, warnings for "

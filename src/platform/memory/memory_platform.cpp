@@ -593,6 +593,7 @@ std::string TMemoryPlatform::RegPath(TRegRoot root, const std::string& subKey) {
 }
 
 bool TMemoryPlatform::RegCreateKey(TRegRoot root, const std::string& subKey) {
+  if (RegCreateKeyFails) return false;
   std::string full = RegPath(root, subKey);
   for (size_t sep = full.find('\\'); sep != std::string::npos; sep = full.find('\\', sep + 1))
     Registry[full.substr(0, sep)];
@@ -606,6 +607,7 @@ bool TMemoryPlatform::RegKeyExists(TRegRoot root, const std::string& subKey) {
 
 bool TMemoryPlatform::RegSetString(TRegRoot root, const std::string& subKey,
                                    const std::string& name, const std::string& value) {
+  if (!RegSetStringFailsFor.empty() && SameText(name, RegSetStringFailsFor)) return false;
   RegCreateKey(root, subKey);
   Registry[RegPath(root, subKey)].Values[UpperCase(name)] = {name, value};
   return true;

@@ -57,6 +57,9 @@ class TMemoryPlatform : public TPlatform {
   void SetReadError(const std::string& path, bool on = true);  // Read returns -1
   void SetLocked(const std::string& path, bool on = true);     // as if open elsewhere, exclusively
   int OpenHandleCount(const std::string& path);
+  // The registry refuses to create keys, or to write values of this name (any key).
+  bool RegCreateKeyFails = false;
+  std::string RegSetStringFailsFor;
 
   // --- Recorded actions ---
   struct TLaunch {

@@ -1,0 +1,101 @@
+#include "uninstall/temporary_copy_win32.h"
+
+#include <cstdint>
+#include <cstdlib>
+
+namespace zut {
+
+namespace {
+
+constexpr char kPhaseSwitch[] = "/remove ";
+
+std::string ModulePath() {
+  char buffer[MAX_PATH + 1] = {};
+  const DWORD n = GetModuleFileNameA(nullptr, buffer, MAX_PATH);
+  return std::string(buffer, n < MAX_PATH ? n : 0);
+}
+
+// Owns a kernel handle.
+class THandle {
+ public:
+  explicit THandle(HANDLE h = nullptr) : H(h == INVALID_HANDLE_VALUE ? nullptr : h) {}
+  ~THandle() {
+    if (H) CloseHandle(H);
+  }
+  THandle(const THandle&) = delete;
+  THandle& operator=(const THandle&) = delete;
+  HANDLE Get() const { return H; }
+  explicit operator bool() const { return H != nullptr; }
+
+ private:
+  HANDLE H;
+};
+
+// A fresh file name in the temporary folder, with the copy already in it.
+std::string CopyToTemporaryFolder(const std::string& self) {
+  char temp[MAX_PATH + 1] = {};
+  const DWORD n = GetTempPathA(MAX_PATH, temp);
+  if (n == 0 || n > MAX_PATH) return "";
+  const std::string stem = std::string(temp) + "zutun" + std::to_string(GetCurrentProcessId());
+  for (int i = 0; i < 100; ++i) {
+    const std::string path = stem + "-" + std::to_string(i) + ".exe";
+    if (CopyFileA(self.c_str(), path.c_str(), TRUE)) return path;
+    if (GetLastError() != ERROR_FILE_EXISTS && GetLastError() != ERROR_ALREADY_EXISTS) return "";
+  }
+  return "";
+}
+
+}  // namespace
+
+bool ParseRemovalPhase(const std::string& arguments, TRemovalPhase& phase) {
+  if (arguments.compare(0, sizeof kPhaseSwitch - 1, kPhaseSwitch) != 0) return false;
+  size_t p = sizeof kPhaseSwitch - 1;
+  if (p >= arguments.size() || arguments[p] != '"') return false;
+  const size_t close = arguments.find('"', p + 1);
+  if (close == std::string::npos) return false;
+  phase.InstallFolder = arguments.substr(p + 1, close - p - 1);
+  char* end = nullptr;
+  const unsigned long long handle = std::strtoull(arguments.c_str() + close + 1, &end, 10);
+  phase.Starter = reinterpret_cast<HANDLE>(static_cast<uintptr_t>(handle));
+  phase.Header = end;
+  while (!phase.Header.empty() && phase.Header.front() == ' ') phase.Header.erase(0, 1);
+  return !phase.InstallFolder.empty();
+}
+
+bool StartTemporaryCopy(const std::string& installFolder, const std::string& header) {
+  const std::string copy = CopyToTemporaryFolder(ModulePath());
+  if (copy.empty()) return false;
+  SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+  // Held by the copy's process through inheritance: when the copy ends, its file goes.
+  THandle self(CreateFileA(copy.c_str(), GENERIC_READ | DELETE, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                           &inherit, OPEN_EXISTING, FILE_FLAG_DELETE_ON_CLOSE, nullptr));
+  HANDLE starter = nullptr;
+  DuplicateHandle(GetCurrentProcess(), GetCurrentProcess(), GetCurrentProcess(), &starter,
+                  SYNCHRONIZE, TRUE, 0);
+  THandle starterHandle(starter);
+  std::string commandLine = "\"" + copy + "\" " + kPhaseSwitch + "\"" + installFolder + "\" " +
+                            std::to_string(reinterpret_cast<uintptr_t>(starter)) + " " + header;
+  STARTUPINFOA si{};
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi{};
+  if (!CreateProcessA(copy.c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
+                      &si, &pi)) {
+    if (!self) DeleteFileA(copy.c_str());
+    return false;
+  }
+  CloseHandle(pi.hThread);
+  CloseHandle(pi.hProcess);
+  return true;
+}
+
+void WaitForStarter(const TRemovalPhase& phase) {
+  if (!phase.Starter) return;
+  WaitForSingleObject(phase.Starter, 30000);
+  CloseHandle(phase.Starter);
+}
+
+void RemoveAtNextStart(const std::string& path) {
+  MoveFileExA(path.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
+}
+
+}  // namespace zut

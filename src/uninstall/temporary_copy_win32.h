@@ -1,0 +1,32 @@
+// The uninstaller removes its own file and folder, which a running program cannot do: after the
+// question, it starts a copy of itself in the temporary folder and ends, and the copy does the
+// removal. The copy is deleted by the system when it ends (and, failing that, at the next start
+// of Windows).
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+namespace zut {
+
+// What the copy is told on its command line.
+struct TRemovalPhase {
+  std::string InstallFolder;
+  std::string Header;
+  HANDLE Starter = nullptr;  // the process that started the copy, to wait for its end
+};
+
+// The arguments after the program's name: "/remove" "folder" handle header words.
+bool ParseRemovalPhase(const std::string& arguments, TRemovalPhase& phase);
+
+// Starts the copy and hands it the removal; false when no copy could be made or started.
+bool StartTemporaryCopy(const std::string& installFolder, const std::string& header);
+
+// Waits (a bounded time) until the starter has ended, so its file can go.
+void WaitForStarter(const TRemovalPhase& phase);
+
+// Asks Windows to delete a file or an empty folder at its next start.
+void RemoveAtNextStart(const std::string& path);
+
+}  // namespace zut

@@ -1,0 +1,33 @@
+// Carrying out an uninstall plan: shortcuts, files, INI entries, folders (only when empty) and
+// the registration, in that order. A file that cannot be removed (in use, access denied) is noted
+// and the rest goes on.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "uninstall/uninstall_plan.h"
+
+namespace zut {
+
+struct TUninstallResult {
+  std::vector<std::string> NotRemoved;  // ours, but the system refused (in use, access denied)
+  std::vector<std::string> Kept;        // left in the install folder: not put there by the setup
+};
+
+// Called before each step with the steps done so far, their total and what comes next.
+using TUninstallProgress = std::function<void(int done, int total, const std::string& item)>;
+
+TUninstallResult RunUninstall(const TUninstallPlan& plan, const TUninstallProgress& progress);
+
+// The dialogue, on the platform's message boxes, captioned kUninstallTitle.
+extern const char* const kUninstallTitle;
+// "Remove <header> and all of its components?" with Yes and No; true on Yes.
+bool ConfirmRemoval(const std::string& header);
+// Tells that the removal is done and lists the files left behind.
+void ShowUninstallResult(const std::string& header, const TUninstallResult& result);
+// The message of a missing or damaged log.
+void ShowUninstallError(const std::string& message);
+
+}  // namespace zut

@@ -1,0 +1,281 @@
+#include "wizard/install_run.h"
+
+#include <algorithm>
+#include <exception>
+#include <map>
+#include <memory>
+#include <utility>
+
+#include "common/exceptions.h"
+#include "common/file_routines.h"
+#include "common/text.h"
+#include "platform/platform.h"
+#include "wizard/install_entries.h"
+
+namespace zut {
+
+namespace {
+
+const char kUninstallKeyBase[] = "Software\\Microsoft\\Windows\\currentversion\\uninstall\\";
+
+// A profile file written entry by entry; every failure is the run's end.
+class TProfileWriter {
+ public:
+  explicit TProfileWriter(std::string file) : File(std::move(file)) {}
+  void Write(const std::string& section, const std::string& key, const std::string& value) {
+    if (!Platform().WriteProfileString(File, section, key, value)) Fail();
+  }
+  void EraseSection(const std::string& section) {
+    if (!Platform().EraseProfileSection(File, section)) Fail();
+  }
+  const std::string File;
+
+ private:
+  [[noreturn]] void Fail() { throw Exception(FormatMessage1("Unable to write to %s", File)); }
+};
+
+// A folder with all its missing parents; one that cannot be made shows later, when copies into
+// it fail. Only an empty path is an error.
+void CreateFolder(const std::string& folder) {
+  if (folder.empty()) throw EInOutError("Unable to create directory");
+  ForceFolders(folder);
+}
+
+bool ContainsUpper(const std::string& text, const std::string& upperNeedle) {
+  return UpperCase(text).find(upperNeedle) != std::string::npos;
+}
+
+bool ItemChecked(const std::vector<TCheckItem>& items, const std::string& text) {
+  for (const auto& item : items)
+    if (item.Text == text) return item.Checked;
+  return false;
+}
+
+class TInstallRun {
+ public:
+  TInstallRun(TSetupSettings& settings, const TInstallInput& input, TInstallView& view,
+              TShortcuts& shortcuts)
+      : S(settings), In(input), View(view), Links(shortcuts), Win(GetWindowsFolder()) {}
+
+  void Run() {
+    View.ShowProgressLayout();
+    Pump();
+    View.SetProgressRange(static_cast<int>(S.FileList.size() + S.DesktopList.size() +
+                                           S.IniSetupList.size() + S.WorkStationList.size()));
+    ResolveFolders();
+    Active = In.NetworkInstall ? &S.WorkStationList : &S.FileList;
+    CopyFileInto(S.WorkingFolder + "\\install.exe", InstallPath);
+    CopyFileInto(S.WorkingFolder + "\\install.cfg", InstallPath);
+    CopyFiles();
+    MakeShortcuts();
+    if (!S.IniFileName.empty()) Log->Write("UNINS", Win + "\\" + S.IniFileName, "");
+    WriteIniEntries();
+    Register();
+    Launch();
+    Pump();
+    View.CloseWizard();
+  }
+
+ private:
+  static void Pump() { Platform().ProcessMessages(); }
+
+  void ResolveFolders() {
+    // Without an install folder there is no place for the installer, its log or its
+    // registration: stop before anything is created.
+    bool hasInstallDir = false;
+    for (const auto& entry : S.DirectoryList)
+      hasInstallDir = hasInstallDir || ClassifyDirectoryKey(ParseDirectoryEntry(entry).Key) ==
+                                           TDirectoryKind::dkInstallDir;
+    if (!hasInstallDir)
+      throw Exception(
+          "install.cfg has no <INSTALLDIR> entry under [Directories], so this setup has no "
+          "install folder. Nothing was installed.");
+
+    const TFolderBase base{Win, S.SystemDrive, In.Destination};
+    for (const auto& text : S.DirectoryList) {
+      const TDirectoryEntry entry = ParseDirectoryEntry(text);
+      const std::string folder = ResolveDirectory(entry, base);
+      if (ClassifyDirectoryKey(entry.Key) == TDirectoryKind::dkInstallDir) OpenLog(folder);
+      Keys.push_back(entry.Key);
+      Folders.push_back(folder);
+      CreateFolder(folder);
+      // A launch program given as a directory key and a file name becomes a full path.
+      if (!entry.Key.empty() && S.LaunchProgram.compare(0, entry.Key.size(), entry.Key) == 0)
+        S.LaunchProgram = folder + "\\" + S.LaunchProgram.substr(entry.Key.size());
+    }
+  }
+
+  void OpenLog(const std::string& folder) {
+    InstallPath = folder;
+    CreateFolder(folder);
+    Log = std::make_unique<TProfileWriter>(folder + "\\uninstall.cfg");
+    if (Platform().FileExists(Log->File)) {
+      Log->EraseSection("UNINS");
+      Log->EraseSection("Folders");
+    }
+    Log->Write("UNINS", InstallPath + "\\*.*", "");
+  }
+
+  // The working copy of a file may go once no later step of the file phase copies it. The
+  // substring test of FileNeededLater keeps it while a later entry of the list names it; the
+  // last step that copies it, in the order the phase runs (folder by folder), keeps it for an
+  // entry whose folder comes later in [Directories] or whose key matches two folders.
+  using TStep = std::pair<size_t, size_t>;  // (folder index, entry index)
+  void FindLastUses() {
+    for (size_t i = 0; i < Keys.size(); ++i)
+      for (size_t j = 0; j < Active->size(); ++j) {
+        const TFileEntry f = ParseFileEntry((*Active)[j]);
+        if (SameText(f.Key, Keys[i])) LastUse[UpperCase(f.Name)] = {i, j};
+      }
+  }
+  bool UsedAfter(size_t i, size_t j, const std::string& name) const {
+    if (FileNeededLater(*Active, name, static_cast<int>(j))) return true;
+    auto last = LastUse.find(UpperCase(name));
+    return last != LastUse.end() && TStep{i, j} < last->second;
+  }
+
+  void CopyFiles() {
+    FindLastUses();
+    for (size_t i = 0; i < Keys.size(); ++i) {
+      Pump();
+      const std::string key = UpperCase(Keys[i]);
+      const bool logged = ClassifyDirectoryKey(Keys[i]) == TDirectoryKind::dkSub;
+      for (size_t j = 0; j < Active->size(); ++j) {
+        const TFileEntry f = ParseFileEntry((*Active)[j]);
+        Pump();
+        if (UpperCase(f.Key) != key) continue;
+        View.SetProgressPosition(static_cast<int>(j));
+        Pump();
+        View.ShowStep(f.Name, Folders[i]);
+        Pump();
+        CopyOne(i, j, f);
+        if (logged) Log->Write("UNINS", Folders[i] + "\\" + f.Name, "");
+      }
+    }
+  }
+
+  void CopyOne(size_t i, size_t j, const TFileEntry& f) {
+    const std::string target = Folders[i] + "\\" + f.Name;
+    if (FlagIsSet(f.AskFlag) && Platform().FileExists(target) &&
+        Platform().MessageBox("File Already Exists (" + f.Name + "). Overwrite?", "Confirm",
+                              mbYesNo | mbIconQuestion) != idYes)
+      return;
+    const std::string source = S.WorkingFolder + "\\" + f.Name;
+    try {
+      CopyFileInto(source, Folders[i]);
+      if (!UsedAfter(i, j, f.Name)) Platform().DeleteFile(source);
+    } catch (const Exception&) {
+      Platform().MessageBox("ERROR on " + f.Name, In.Title, mbOK);
+    }
+    Pump();
+  }
+
+  void MakeShortcuts() {
+    for (size_t i = 0; i < Keys.size(); ++i) {
+      const std::string key = UpperCase(Keys[i]);
+      for (size_t j = 0; j < S.DesktopList.size(); ++j) {
+        const TShortcutEntry e = ParseShortcutEntry(S.DesktopList[j]);
+        if (UpperCase(e.Target.Key) != key) continue;
+        View.ShowStep("Creating Icons and Folders", In.ProgramFolder);
+        Pump();
+        View.SetProgressPosition(static_cast<int>(j));
+        Pump();
+        Links.Folder = In.ProgramFolder;
+        Links.ProgramName = e.Name;
+        Links.RunProgram = Folders[i] + "\\" + e.Target.FilePart;
+        Links.IconFile = Folders[i] + "\\" + e.Icon.FilePart;
+        Links.Desktop = FlagIsSet(e.DesktopFlag) && ItemChecked(In.DK, e.Name);
+        Links.StartMenu = FlagIsSet(e.StartMenuFlag) && ItemChecked(In.SM, e.Name);
+        LogShortcut(e.Name);
+        try {
+          Links.MakeShortcuts();
+        } catch (const std::exception&) {
+          // A shortcut the shell cannot make is skipped; its log lines are already written.
+        }
+      }
+    }
+  }
+
+  void LogShortcut(const std::string& name) {
+    const std::string& folder = In.ProgramFolder;
+    if (Links.FolderDesktop) {
+      Log->Write("Folders", Win + "\\Desktop\\" + folder, "");
+      Log->Write("UNINS", Win + "\\Desktop\\" + folder + "\\" + name + ".*", "");
+    }
+    if (Links.Desktop) Log->Write("UNINS", Win + "\\Desktop\\" + name + ".*", "");
+    if (Links.StartMenu) Log->Write("UNINS", Win + "\\Start Menu\\" + name + ".*", "");
+    if (Links.FolderStartMenu) {
+      Log->Write("Folders", Win + "\\Start Menu\\" + folder, "");
+      Log->Write("UNINS", Win + "\\Start Menu\\" + folder + "\\" + name + ".*", "");
+    }
+    Log->Write("Folders", Win + "\\Start Menu\\Programs\\" + folder, "");
+    Log->Write("UNINS", Win + "\\Start Menu\\Programs\\" + folder + "\\" + name + ".*", "");
+  }
+
+  void WriteIniEntries() {
+    if (S.IniSetupList.empty()) return;
+    TProfileWriter ini(S.IniFileName);
+    for (size_t i = 0; i < Keys.size(); ++i) {
+      const std::string key = UpperCase(Keys[i]);
+      for (size_t j = 0; j < S.IniSetupList.size(); ++j) {
+        const TIniEntry e = ParseIniEntry(S.IniSetupList[j]);
+        if (UpperCase(e.Value.Key) != key) continue;
+        View.SetProgressPosition(static_cast<int>(j));
+        Pump();
+        ini.Write(e.Section, e.Identifier, Folders[i] + "\\" + e.Value.FilePart);
+      }
+    }
+  }
+
+  void Register() {
+    const std::string key = UninstallKeyPath(In.HeaderText);
+    TPlatform& os = Platform();
+    if (!os.RegCreateKey(TRegRoot::rrLocalMachine, key))
+      throw Exception(FormatMessage1("Failed to create key %s", key));
+    auto set = [&](const std::string& name, const std::string& value) {
+      if (!os.RegSetString(TRegRoot::rrLocalMachine, key, name, value))
+        throw Exception(FormatMessage1("Failed to set data for '%s'", name));
+    };
+    set("DisplayName", In.HeaderText);
+    set("UninstallString", InstallPath + "\\uninstaller.exe " + In.HeaderText);
+  }
+
+  void Launch() {
+    // A chained setup program is started whatever the end-of-install choice.
+    if (S.LaunchProgram.empty()) return;
+    if (In.LaunchChosen || ContainsUpper(S.LaunchProgram, "SETUP."))
+      LaunchFile(S.LaunchProgram, "", InstallPath, swShow);
+  }
+
+  TSetupSettings& S;
+  const TInstallInput& In;
+  TInstallView& View;
+  TShortcuts& Links;
+  const std::string Win;
+  std::vector<std::string> Keys;     // DirectoryKeys: each directory entry's key as written
+  std::vector<std::string> Folders;  // DirectoryPaths: its resolved folder
+  std::string InstallPath;
+  const TStrings* Active = nullptr;  // ActiveFileList
+  std::unique_ptr<TProfileWriter> Log;
+  std::map<std::string, TStep> LastUse;  // by upper-cased file name
+};
+
+}  // namespace
+
+bool FileNeededLater(const TStrings& list, const std::string& fileName, int index) {
+  const std::string name = UpperCase(fileName);
+  for (size_t k = static_cast<size_t>(std::max(index + 1, 0)); k < list.size(); ++k)
+    if (UpperCase(list[k]).find(name) != std::string::npos) return true;
+  return false;
+}
+
+std::string UninstallKeyPath(const std::string& headerText) {
+  return kUninstallKeyBase + headerText;
+}
+
+void RunInstallation(TSetupSettings& settings, const TInstallInput& input, TInstallView& view,
+                     TShortcuts& shortcuts) {
+  TInstallRun(settings, input, view, shortcuts).Run();
+}
+
+}  // namespace zut

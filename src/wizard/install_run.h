@@ -1,0 +1,62 @@
+// The installation run: what the wizard's Install button starts once the payload lies expanded
+// in the working folder. It resolves the configured folders, creates them, copies the files
+// (asking before replacing where configured), copies the installer into the install folder,
+// makes the shortcuts, writes the INI entries and the uninstall log, registers the uninstaller
+// with Windows, may launch the installed program, and closes the wizard.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "config/setup_config.h"
+#include "wizard/shortcuts.h"
+
+namespace zut {
+
+// An item of the wizard's shortcut check lists (DK: desktop, SM: Start Menu).
+struct TCheckItem {
+  std::string Text;
+  bool Checked = false;
+};
+
+// What the run reads from the wizard's controls and the main screen.
+struct TInstallInput {
+  std::string HeaderText;     // the main screen's first header: the uninstall registration's name
+  std::string Destination;    // the destination folder (caption of Label1)
+  std::string ProgramFolder;  // the program folder (text of CreateFolder)
+  std::vector<TCheckItem> DK;
+  std::vector<TCheckItem> SM;
+  bool NetworkInstall = false;        // min is checked: WorkStationList instead of FileList
+  bool LaunchChosen = false;          // RadioButton1 is checked
+  std::string Title = "ZUT - Setup";  // caption of the plain message boxes
+};
+
+// The wizard's side of the run: the progress page and the closing.
+class TInstallView {
+ public:
+  virtual ~TInstallView() = default;
+  // Hides the button bar and shows the progress page as a strip near the bottom of the screen.
+  virtual void ShowProgressLayout() = 0;
+  virtual void SetProgressRange(int maximum) = 0;
+  virtual void SetProgressPosition(int position) = 0;
+  // The labels source and Dest.
+  virtual void ShowStep(const std::string& source, const std::string& dest) = 0;
+  virtual void CloseWizard() = 0;
+};
+
+// The run; settings.LaunchProgram is rewritten in place (a leading directory key becomes its
+// folder). shortcuts is the wizard's Shortcuts1 with Folder, FolderDesktop and FolderStartMenu
+// already set. A file that cannot be copied is reported ("ERROR on " + name) and the run goes on;
+// any other failure raises an exception with the message for the standard error box, leaving the
+// wizard open on the progress page and launching nothing.
+void RunInstallation(TSetupSettings& settings, const TInstallInput& input, TInstallView& view,
+                     TShortcuts& shortcuts);
+
+// True when an entry of list after index contains fileName as a substring of its text,
+// upper-cased on both sides (fields and separators included).
+bool FileNeededLater(const TStrings& list, const std::string& fileName, int index);
+
+// The uninstall registration's key below HKEY_LOCAL_MACHINE.
+std::string UninstallKeyPath(const std::string& headerText);
+
+}  // namespace zut

@@ -1,0 +1,97 @@
+// The installation run on arbitrary install.cfg bytes, on the virtual Windows: the configuration
+// is read as the installer reads it, the working folder holds the installer and the first files
+// the configuration names, and every question is answered (Yes and No in turn). The first byte
+// sets the wizard's choices (network install, launch, shortcut check boxes, folder flags).
+// The run must end normally, with the wizard closed, or with a zut exception, with the wizard
+// open and nothing launched.
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "common/exceptions.h"
+#include "config/setup_config.h"
+#include "platform/memory/memory_platform.h"
+#include "wizard/install_entries.h"
+#include "wizard/install_run.h"
+
+namespace {
+
+using namespace zut;
+
+class TAnsweringPlatform : public TMemoryPlatform {
+ public:
+  int MessageBox(const std::string&, const std::string&, uint32_t flags) override {
+    if ((flags & 0xF) != mbYesNo) return idOK;
+    return (++Asked % 2) ? idYes : idNo;
+  }
+  int Asked = 0;
+};
+
+class TNullView : public TInstallView {
+ public:
+  void ShowProgressLayout() override {}
+  void SetProgressRange(int) override {}
+  void SetProgressPosition(int) override {}
+  void ShowStep(const std::string&, const std::string&) override {}
+  void CloseWizard() override { Closed = true; }
+  bool Closed = false;
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size == 0) return 0;
+  const uint8_t choices = data[0];
+  TAnsweringPlatform os;
+  TPlatformScope scope(os);
+  os.AddDir("C:\\WINDOWS\\Desktop");
+  os.AddDir("C:\\WINDOWS\\Start Menu\\Programs");
+  os.AddFile("C:\\SET\\install.cfg", std::vector<uint8_t>(data + 1, data + size));
+  TSetupSettings s;
+  s.SourceFolder = "C:\\SET\\";
+  s.WorkingFolder = "C:\\WINDOWS\\Temp\\q";
+  s.SystemDrive = "C:\\";
+  TMainScreenLook look = DesignMainScreenLook();
+  TEndChoices end;
+  ReadSetupConfig(s, look, end, nullptr);
+
+  os.AddFile(s.WorkingFolder + "\\install.exe", std::string("MZ"));
+  os.AddFile(s.WorkingFolder + "\\install.cfg", std::string("[Setup - Main]"));
+  int made = 0;
+  for (const auto* list : {&s.FileList, &s.WorkStationList})
+    for (const auto& e : *list) {
+      const std::string name = ParseFileEntry(e).Name;
+      if (made < 16 && !name.empty() && name.find_first_of("*?\"<>|/") == std::string::npos) {
+        os.AddFile(s.WorkingFolder + "\\" + name, name);
+        ++made;
+      }
+    }
+
+  TInstallInput in;
+  in.HeaderText = look.Setup_Header.Caption;
+  in.Destination = (choices & 0x80) ? "" : "C:\\Program Files\\Fuzz";
+  in.ProgramFolder = s.ProgramFolder;
+  in.NetworkInstall = choices & 1;
+  in.LaunchChosen = choices & 2;
+  for (const auto& e : s.DesktopList) {
+    const TShortcutEntry sc = ParseShortcutEntry(e);
+    in.DK.push_back({sc.Name, (choices & 4) != 0});
+    in.SM.push_back({sc.Name, (choices & 8) != 0});
+  }
+  TShortcuts links;
+  links.Folder = in.ProgramFolder;
+  links.FolderDesktop = choices & 16;
+  links.FolderStartMenu = choices & 32;
+  os.ShellLinkFails = choices & 64;
+  TNullView view;
+  bool failed = false;
+  try {
+    RunInstallation(s, in, view, links);
+  } catch (const Exception&) {
+    failed = true;
+  }
+  if (failed == view.Closed) std::abort();
+  if (failed && !os.Launches.empty()) std::abort();
+  return 0;
+}

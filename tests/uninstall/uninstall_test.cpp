@@ -1,0 +1,401 @@
+// The removal rules on the virtual Windows. Each test starts from a machine as an installation of
+// a small product leaves it: the installed files and their copies of the installer, shortcuts,
+// INI entries, the uninstall log and the registration, all written here by hand from the rules
+// the installation follows.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/memory/memory_platform.h"
+#include "uninstall/uninstall_plan.h"
+#include "uninstall/uninstall_run.h"
+
+using namespace zut;
+
+namespace {
+
+const std::string kWin = "C:\\WINDOWS";
+const std::string kInstall = "C:\\Program Files\\ZUT Sample";
+const std::string kHeader = "ZUT Sample Application";
+const std::string kKey = std::string(kUninstallKeyPrefix) + kHeader;
+const std::string kIni = kWin + "\\zutsample.ini";
+const std::string kPrograms = kWin + "\\Start Menu\\Programs\\ZUT Sample";
+
+const std::string kConfig =
+    "[Setup - Main]\r\n"
+    "Install Dir=C:\\Program Files\\ZUT Sample\r\n"
+    "INI File=zutsample.ini\r\n"
+    "Folder=ZUT Sample\r\n"
+    "Header=ZUT Sample Application\r\n"
+    "[Directories]\r\n"
+    "Dir1=<INSTALLDIR>~\r\n"
+    "Dir2=<SUBDOCS>~docs\r\n"
+    "Dir3=<WINDOWS>~\r\n"
+    "[Files]\r\n"
+    "File1=payload\\readme.txt~<INSTALLDIR>\r\n"
+    "File2=settings.ini~<INSTALLDIR>\r\n"
+    "File3=manual.txt~<SUBDOCS>\r\n"
+    "File4=changes.txt~<SUBDOCS>\r\n"
+    "File5=uninstaller.exe~<INSTALLDIR>\r\n"
+    "File6=sample.dll~<WINDOWS>\r\n"
+    "[Desktop]\r\n"
+    "Link1=Sample Read Me~<INSTALLDIR>readme.txt~X~X~<INSTALLDIR>readme.txt\r\n"
+    "Link2=Sample Manual~<SUBDOCS>manual.txt~~X~<SUBDOCS>manual.txt\r\n"
+    "[INI - Setup]\r\n"
+    "Ini1=Sample~InstallFolder~<INSTALLDIR>readme.txt\r\n"
+    "Ini2=Sample~Manual~<SUBDOCS>manual.txt\r\n"
+    "Ini3=Sample~Never~<NOSUCHKEY>x.txt\r\n";
+
+// The log lines, in the order the installation writes them.
+std::vector<std::string> LogLines() {
+  return {kInstall + "\\*.*",
+          kInstall + "\\docs\\manual.txt",
+          kInstall + "\\docs\\changes.txt",
+          kWin + "\\Desktop\\Sample Read Me.*",
+          kWin + "\\Start Menu\\Sample Read Me.*",
+          kPrograms + "\\Sample Read Me.*",
+          kWin + "\\Start Menu\\Sample Manual.*",
+          kPrograms + "\\Sample Manual.*",
+          kWin + "\\zutsample.ini"};
+}
+
+std::string LogText(const std::vector<std::string>& unins,
+                    const std::vector<std::string>& folders) {
+  std::string t = "[UNINS]\r\n";
+  for (const auto& l : unins) t += l + "=\r\n";
+  t += "[Folders]\r\n";
+  for (const auto& l : folders) t += l + "=\r\n";
+  return t;
+}
+
+// The installed machine.
+struct TInstalled {
+  TMemoryPlatform Os;
+  TPlatformScope Scope{Os};
+
+  explicit TInstalled(const std::vector<std::string>& unins = LogLines(),
+                      const std::vector<std::string>& folders = {kPrograms}) {
+    for (const char* f : {"readme.txt", "settings.ini", "uninstaller.exe", "install.exe"})
+      Os.AddFile(kInstall + "\\" + f, std::string("data of ") + f);
+    Os.AddFile(kInstall + "\\install.cfg", kConfig);
+    Os.AddFile(kInstall + "\\uninstall.cfg", LogText(unins, folders));
+    Os.AddFile(kInstall + "\\docs\\manual.txt", "manual");
+    Os.AddFile(kInstall + "\\docs\\changes.txt", "changes");
+    Os.AddFile(kWin + "\\sample.dll", "shared library");
+    for (const std::string& l :
+         {kWin + "\\Desktop\\Sample Read Me.lnk", kWin + "\\Start Menu\\Sample Read Me.lnk",
+          kWin + "\\Start Menu\\Sample Manual.lnk", kPrograms + "\\Sample Read Me.lnk",
+          kPrograms + "\\Sample Manual.lnk"})
+      Os.AddFile(l, "link");
+    Os.AddFile(kIni, "[Sample]\r\nInstallFolder=" + kInstall +
+                         "\\readme.txt\r\nManual=" + kInstall + "\\docs\\manual.txt\r\n");
+    Os.RegCreateKey(TRegRoot::rrLocalMachine, kKey);
+    Os.RegSetString(TRegRoot::rrLocalMachine, kKey, "DisplayName", kHeader);
+    Os.RegSetString(TRegRoot::rrLocalMachine, kKey, "UninstallString",
+                    kInstall + "\\uninstaller.exe " + kHeader);
+  }
+
+  TUninstallResult Uninstall(const std::string& header = kHeader) {
+    return RunUninstall(PlanUninstall(kInstall, header), nullptr);
+  }
+  bool Exists(const std::string& p) { return Os.GetFileAttributes(p) != faInvalid; }
+  std::vector<std::string> Everything() {
+    std::vector<std::string> all = Os.ListTree("C:\\");
+    std::sort(all.begin(), all.end());
+    return all;
+  }
+};
+
+TEST(Uninstall, RemovesWhatTheInstallationMadeAndKeepsTheUsersFile) {
+  TInstalled m;
+  m.Os.AddFile(kInstall + "\\my notes.txt", "mine");
+  m.Os.AddFile(kWin + "\\Desktop\\Sample Read Me.txt", "a document of the user's");
+  std::vector<std::string> progress;
+  const TUninstallPlan plan = PlanUninstall(kInstall, kHeader);
+  const TUninstallResult r = RunUninstall(plan, [&](int done, int total, const std::string& item) {
+    EXPECT_LE(done, total);
+    EXPECT_EQ(total, plan.StepCount());
+    progress.push_back(item);
+  });
+
+  EXPECT_EQ(m.Everything(), (std::vector<std::string>{kInstall + "\\my notes.txt",
+                                                      kWin + "\\Desktop\\Sample Read Me.txt",
+                                                      kWin + "\\sample.dll"}));
+  EXPECT_TRUE(r.NotRemoved.empty());
+  EXPECT_EQ(r.Kept, std::vector<std::string>{kInstall + "\\my notes.txt"});
+  EXPECT_FALSE(m.Exists(kInstall + "\\docs"));
+  EXPECT_FALSE(m.Exists(kPrograms));
+  EXPECT_TRUE(m.Exists(kWin + "\\Start Menu\\Programs"));
+  EXPECT_TRUE(m.Exists(kInstall)) << "holds the user's file";
+  EXPECT_FALSE(m.Os.RegKeyExists(TRegRoot::rrLocalMachine, kKey));
+  EXPECT_TRUE(m.Os.RegKeyExists(
+      TRegRoot::rrLocalMachine,
+      std::string(kUninstallKeyPrefix).substr(0, strlen(kUninstallKeyPrefix) - 1)));
+  ASSERT_EQ(progress.size(), static_cast<size_t>(plan.StepCount()) + 1);
+  EXPECT_EQ(progress.back(), "");
+  // The log goes after every other file, so a run that stops half way can be repeated.
+  EXPECT_EQ(plan.Files.back(), kInstall + "\\uninstall.cfg");
+}
+
+TEST(Uninstall, EmptyInstallFolderGoesToo) {
+  TInstalled m;
+  const TUninstallResult r = m.Uninstall();
+  EXPECT_TRUE(r.Kept.empty());
+  EXPECT_FALSE(m.Exists(kInstall));
+  EXPECT_TRUE(m.Exists("C:\\Program Files"));
+}
+
+TEST(Uninstall, SharedIniFileKeepsItsOtherEntries) {
+  TInstalled m;
+  // Another program's entries, one of ours that someone has since changed, and a comment.
+  m.Os.AddFile(kIni, "; settings of two programs\r\n[Sample]\r\nInstallFolder=" + kInstall +
+                         "\\readme.txt\r\nManual=D:\\elsewhere\\manual.txt\r\n"
+                         "[Other]\r\nPath=C:\\Other\r\n");
+  m.Uninstall();
+  TPlatform& os = m.Os;
+  EXPECT_EQ(os.GetProfileKeys("zutsample.ini", "Sample"), std::vector<std::string>{"Manual"});
+  EXPECT_EQ(os.GetProfileString("zutsample.ini", "Other", "Path", ""), "C:\\Other");
+
+  // Only our entries in it, and a comment: the comment is someone's, the file stays.
+  TInstalled c;
+  c.Os.AddFile(kIni, "; mine\r\n[Sample]\r\nInstallFolder=" + kInstall + "\\readme.txt\r\n");
+  c.Uninstall();
+  EXPECT_TRUE(c.Os.FileExists(kIni));
+  EXPECT_TRUE(c.Os.GetProfileSections("zutsample.ini").empty());
+}
+
+TEST(Uninstall, SystemIniFileIsNeverDeleted) {
+  std::vector<std::string> lines = LogLines();
+  lines.back() = kWin + "\\win.ini";
+  TInstalled m(lines);
+  std::string cfg = kConfig;
+  cfg.replace(cfg.find("zutsample.ini"), 13, "WIN.INI");
+  m.Os.AddFile(kInstall + "\\install.cfg", cfg);
+  m.Os.AddFile(kWin + "\\win.ini", "[Sample]\r\nInstallFolder=" + kInstall + "\\readme.txt\r\n");
+  m.Uninstall();
+  EXPECT_TRUE(m.Os.FileExists(kWin + "\\win.ini"));
+  EXPECT_TRUE(m.Os.GetProfileSections("win.ini").empty());
+}
+
+TEST(Uninstall, FolderWithAForeignFileIsKept) {
+  TInstalled m;
+  m.Os.AddFile(kPrograms + "\\Someone Else.lnk", "link");
+  m.Os.AddFile(kInstall + "\\docs\\user.doc", "mine");
+  const TUninstallResult r = m.Uninstall();
+  EXPECT_EQ(m.Os.ListFolder(kPrograms), std::vector<std::string>{"Someone Else.lnk"});
+  EXPECT_EQ(m.Os.ListFolder(kInstall + "\\docs"), std::vector<std::string>{"user.doc"});
+  EXPECT_EQ(r.Kept, std::vector<std::string>{kInstall + "\\docs\\user.doc"});
+}
+
+TEST(Uninstall, SecondRunFindsNoLogAndChangesNothing) {
+  TInstalled m;
+  m.Os.AddFile(kInstall + "\\my notes.txt", "mine");
+  m.Uninstall();
+  const auto before = m.Everything();
+  try {
+    PlanUninstall(kInstall, kHeader);
+    FAIL() << "a second run found a log";
+  } catch (const EUninstallLogError& e) {
+    EXPECT_NE(std::string(e.what()).find("uninstall.cfg is missing"), std::string::npos)
+        << e.what();
+    EXPECT_NE(std::string(e.what()).find("Nothing was removed."), std::string::npos);
+  }
+  EXPECT_EQ(m.Everything(), before);
+}
+
+TEST(Uninstall, LogOfAnInstallationWhoseCopiesFailed) {
+  // The log names every file, but the copies never arrived and no shortcut was made.
+  TInstalled m;
+  for (const std::string& f : {kInstall + "\\readme.txt", kInstall + "\\docs\\manual.txt",
+                               kPrograms + "\\Sample Manual.lnk", kIni})
+    m.Os.DeleteFile(f);
+  const TUninstallResult r = m.Uninstall();
+  EXPECT_TRUE(r.NotRemoved.empty());
+  EXPECT_TRUE(r.Kept.empty());
+  EXPECT_FALSE(m.Exists(kInstall));
+  EXPECT_FALSE(m.Exists(kPrograms));
+}
+
+TEST(Uninstall, FileInUseIsReportedAndTheRestGoesOn) {
+  TInstalled m;
+  m.Os.SetLocked(kInstall + "\\docs\\manual.txt");
+  const TUninstallResult r = m.Uninstall();
+  EXPECT_EQ(r.NotRemoved, std::vector<std::string>{kInstall + "\\docs\\manual.txt"});
+  EXPECT_TRUE(r.Kept.empty());
+  EXPECT_EQ(m.Os.ListTree(kInstall), std::vector<std::string>{kInstall + "\\docs\\manual.txt"});
+  EXPECT_FALSE(m.Exists(kPrograms));
+  EXPECT_FALSE(m.Os.RegKeyExists(TRegRoot::rrLocalMachine, kKey));
+}
+
+TEST(Uninstall, ReadOnlyInstalledFileGoes) {
+  TInstalled m;
+  m.Os.SetFileAttributes(kInstall + "\\readme.txt", faReadOnly);
+  EXPECT_TRUE(m.Uninstall().NotRemoved.empty());
+  EXPECT_FALSE(m.Exists(kInstall));
+}
+
+TEST(Uninstall, EmptyProgramFolderLeavesTheProgramsFolder) {
+  // An empty program folder gives the programs folder itself and a doubled backslash.
+  const std::string programs = kWin + "\\Start Menu\\Programs\\";
+  std::vector<std::string> lines = LogLines();
+  lines[5] = programs + "\\Sample Read Me.*";
+  lines[7] = programs + "\\Sample Manual.*";
+  TInstalled m(lines, {programs});
+  m.Os.AddFile(programs + "Sample Read Me.lnk", "link");
+  m.Os.AddFile(programs + "Sample Manual.lnk", "link");
+  m.Os.DeleteFile(kPrograms + "\\Sample Read Me.lnk");
+  m.Os.DeleteFile(kPrograms + "\\Sample Manual.lnk");
+  m.Os.RemoveDir(kPrograms);
+  m.Uninstall();
+  EXPECT_TRUE(m.Os.DirectoryExists(kWin + "\\Start Menu\\Programs"));
+  EXPECT_TRUE(m.Os.ListFolder(kWin + "\\Start Menu\\Programs").empty());
+}
+
+TEST(Uninstall, NestedProgramFolderGoesLevelByLevel) {
+  const std::string nested = kWin + "\\Start Menu\\Programs\\Vendor\\Sample";
+  std::vector<std::string> lines = LogLines();
+  lines[5] = nested + "\\Sample Read Me.*";
+  lines[7] = nested + "\\Sample Manual.*";
+  TInstalled m(lines, {nested});
+  m.Os.AddFile(nested + "\\Sample Read Me.lnk", "link");
+  m.Uninstall();
+  EXPECT_FALSE(m.Exists(kWin + "\\Start Menu\\Programs\\Vendor"));
+  EXPECT_TRUE(m.Exists(kWin + "\\Start Menu\\Programs"));
+}
+
+TEST(Uninstall, RegistrationOfAnotherInstallationStays) {
+  TInstalled m;
+  m.Os.RegSetString(TRegRoot::rrLocalMachine, kKey, "UninstallString",
+                    "D:\\Apps\\Sample\\uninstaller.exe " + kHeader);
+  EXPECT_EQ(PlanUninstall(kInstall, kHeader).RegistryKey, "");
+  m.Uninstall();
+  EXPECT_TRUE(m.Os.RegKeyExists(TRegRoot::rrLocalMachine, kKey));
+
+  // A quoted command of ours counts; the header defaults to install.cfg's.
+  TInstalled q;
+  q.Os.RegSetString(TRegRoot::rrLocalMachine, kKey, "UninstallString",
+                    "\"" + kInstall + "\\uninstaller.exe\" " + kHeader);
+  EXPECT_EQ(PlanUninstall(kInstall, "").RegistryKey, kKey);
+}
+
+// A damaged or missing log, or a missing install.cfg: a clear message, and nothing changes.
+TEST(Uninstall, DamagedLogRemovesNothing) {
+  struct TCase {
+    const char* What;
+    std::vector<std::string> Extra;  // UNINS lines added to a good log
+    std::vector<std::string> Folders;
+    const char* Expected;
+  } cases[] = {
+      {"a system file", {kWin + "\\system.ini"}, {kPrograms}, "system.ini"},
+      {"another folder's files", {"C:\\*.*"}, {kPrograms}, "C:\\*.*"},
+      {"a file not in install.cfg", {kInstall + "\\docs\\user.doc"}, {kPrograms}, "user.doc"},
+      {"an unknown shortcut", {kWin + "\\Desktop\\Notepad.*"}, {kPrograms}, "Notepad.*"},
+      {"a shortcut outside the shortcut folders",
+       {kWin + "\\Sample Read Me.*"},
+       {kPrograms},
+       "Sample Read Me.*"},
+      {"a folder outside the shortcut folders", {}, {"C:\\Program Files"}, "C:\\Program Files"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    std::vector<std::string> lines = LogLines();
+    lines.insert(lines.end(), c.Extra.begin(), c.Extra.end());
+    TInstalled m(lines, c.Folders);
+    try {
+      PlanUninstall(kInstall, kHeader);
+      ADD_FAILURE() << "accepted";
+    } catch (const EUninstallLogError& e) {
+      EXPECT_NE(std::string(e.what()).find(c.Expected), std::string::npos) << e.what();
+    }
+  }
+
+  const std::string install = kInstall + "\\*.*";
+  struct TBroken {
+    const char* What;
+    std::string Log;  // empty: no log at all
+    bool Config;
+    const char* Expected;
+  } broken[] = {
+      {"no log", "", true, "uninstall.cfg is missing"},
+      {"no install.cfg", LogText(LogLines(), {}), false, "install.cfg is missing"},
+      {"no sections", "garbage\r\n\x01\x02", true, "does not name its own folder"},
+      {"another install folder", LogText({"D:\\Sample\\*.*"}, {}), true,
+       "does not name its own folder"},
+  };
+  for (const TBroken& b : broken) {
+    SCOPED_TRACE(b.What);
+    TInstalled m;
+    m.Os.DeleteFile(kInstall + "\\uninstall.cfg");
+    if (!b.Log.empty()) m.Os.AddFile(kInstall + "\\uninstall.cfg", b.Log);
+    if (!b.Config) m.Os.DeleteFile(kInstall + "\\install.cfg");
+    const auto before = m.Everything();
+    try {
+      PlanUninstall(kInstall, kHeader);
+      ADD_FAILURE() << "accepted";
+    } catch (const EUninstallLogError& e) {
+      EXPECT_NE(std::string(e.what()).find(b.Expected), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(m.Everything(), before);
+  }
+}
+
+TEST(Uninstall, NetworkInstallFilesCount) {
+  TInstalled m;
+  std::string cfg =
+      kConfig + "[WorkStation]\r\nW1=client.exe~<INSTALLDIR>\r\nW2=net.txt~<SUBDOCS>\r\n";
+  m.Os.AddFile(kInstall + "\\install.cfg", cfg);
+  m.Os.AddFile(kInstall + "\\client.exe", "client");
+  m.Os.AddFile(kInstall + "\\docs\\net.txt", "net");
+  std::vector<std::string> lines = LogLines();
+  lines.push_back(kInstall + "\\docs\\net.txt");
+  m.Os.AddFile(kInstall + "\\uninstall.cfg", LogText(lines, {kPrograms}));
+  m.Uninstall();
+  EXPECT_FALSE(m.Exists(kInstall));
+}
+
+TEST(Uninstall, HeaderFromCommandLine) {
+  const std::string exe = kInstall + "\\uninstaller.exe";
+  struct {
+    std::string Line, Header;
+  } cases[] = {
+      {exe + " ZUT Sample Application", "ZUT Sample Application"},  // as registered
+      {"\"" + exe + "\" ZUT Sample Application", "ZUT Sample Application"},
+      {"C:\\PROGRA~1\\ZUTSAM~1\\UNINSTALLER.EXE  Two  Blanks ", "Two  Blanks"},
+      {"uninstaller.exe Sample", "Sample"},
+      {"uninstaller Sample Words", "Sample Words"},
+      {exe, ""},
+      {"\"" + exe + "\"", ""},
+      {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(HeaderFromCommandLine(c.Line, exe), c.Header) << c.Line;
+}
+
+// The dialogue: the question asked once, the result listing what stayed.
+TEST(Uninstall, QuestionAndResultMessages) {
+  TMemoryPlatform os;
+  TPlatformScope scope(os);
+  os.ExpectMessage("Remove ZUT Sample Application and all of its components?", kUninstallTitle,
+                   mbYesNo | mbIconQuestion, idNo);
+  EXPECT_FALSE(ConfirmRemoval(kHeader));
+  os.ExpectMessage("Remove ZUT Sample Application and all of its components?", idYes);
+  EXPECT_TRUE(ConfirmRemoval(kHeader));
+
+  os.ExpectMessage("ZUT Sample Application was removed.", idOK);
+  ShowUninstallResult(kHeader, {});
+  TUninstallResult r;
+  r.NotRemoved = {"C:\\a.dll"};
+  r.Kept = {"C:\\P\\mine.txt"};
+  os.ExpectMessage(
+      "ZUT Sample Application was removed, except for what is listed here.\r\n\r\n"
+      "These could not be removed (they may be in use):\r\nC:\\a.dll\r\n\r\n"
+      "These files were not installed by the setup and were left in place:\r\nC:\\P\\mine.txt",
+      kUninstallTitle, mbOK | mbIconWarning, idOK);
+  ShowUninstallResult(kHeader, r);
+  EXPECT_TRUE(os.Unexpected.empty());
+  EXPECT_EQ(os.PendingQuestions(), 0u);
+}
+
+}  // namespace

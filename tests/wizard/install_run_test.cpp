@@ -1,0 +1,537 @@
+// The installation run on the virtual Windows: the main path, every error text, the edge cases
+// of the configuration lists, and faults injected at each of its I/O points.
+#include "wizard/install_run.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "common/exceptions.h"
+#include "platform/memory/memory_platform.h"
+#include "wizard/install_entries.h"
+#include "wizard/install_page.h"
+#include "wizard/setup_wizard.h"
+
+namespace zut {
+namespace {
+
+constexpr char kWork[] = "C:\\WINDOWS\\Temp\\q";
+constexpr char kDest[] = "C:\\Program Files\\Sample";
+
+class TRecordingView : public TInstallView {
+ public:
+  void ShowProgressLayout() override { Calls.push_back("layout"); }
+  void SetProgressRange(int maximum) override {
+    Calls.push_back("range " + std::to_string(maximum));
+  }
+  void SetProgressPosition(int position) override {
+    Calls.push_back("position " + std::to_string(position));
+  }
+  void ShowStep(const std::string& source, const std::string& dest) override {
+    Calls.push_back("step " + source + " -> " + dest);
+  }
+  void CloseWizard() override { Closed = true; }
+  std::vector<std::string> Calls;
+  bool Closed = false;
+};
+
+// A fresh virtual machine with a working folder holding the installer, and the run's inputs.
+struct TInstallMachine {
+  TInstallMachine() : Scope(Os) {
+    S.WorkingFolder = kWork;
+    S.SystemDrive = "C:\\";
+    In.HeaderText = "Sample App";
+    In.Destination = kDest;
+    In.ProgramFolder = "Sample";
+    Payload("install.exe", "MZ installer");
+    Payload("install.cfg", "[Setup - Main]\r\n");
+    // A used machine has these; the shortcut rules assume them.
+    Os.AddDir("C:\\WINDOWS\\Desktop");
+    Os.AddDir("C:\\WINDOWS\\Start Menu\\Programs");
+  }
+
+  void Payload(const std::string& name, const std::string& text) {
+    Os.AddFile(std::string(kWork) + "\\" + name, text);
+  }
+  // Runs the installation; the message of the exception it raised, or empty.
+  std::string Install() {
+    TShortcuts links;
+    links.Folder = In.ProgramFolder;
+    links.FolderDesktop = FolderDesktop;
+    links.FolderStartMenu = FolderStartMenu;
+    try {
+      RunInstallation(S, In, View, links);
+    } catch (const Exception& e) {
+      return e.what();
+    }
+    return "";
+  }
+  bool Exists(const std::string& path) { return Os.FileExists(path); }
+  std::string Text(const std::string& path) { return Os.FileText(path); }
+  std::string Log() const { return std::string(kDest) + "\\uninstall.cfg"; }
+  std::vector<std::string> LogKeys(const char* section) {
+    return Os.GetProfileKeys(Log(), section);
+  }
+  std::string Reg(const std::string& name) {
+    std::string v;
+    Os.RegGetString(TRegRoot::rrLocalMachine, UninstallKeyPath(In.HeaderText), name, v);
+    return v;
+  }
+
+  TMemoryPlatform Os;
+  TPlatformScope Scope;
+  TSetupSettings S;
+  TInstallInput In;
+  TRecordingView View;
+  bool FolderDesktop = false, FolderStartMenu = false;
+};
+
+class InstallRunTest : public ::testing::Test, public TInstallMachine {};
+
+TEST_F(InstallRunTest, InstallsEverythingTheConfigurationNames) {
+  S.DirectoryList = {"<installdir>~",     "<SubDocs>~docs\\en", "<WINDOWS>~ignored",
+                     "<WINDOWS_SYSTEM>~", "<PROGRAMFILES>~x",   "<Tools>~Tools\\Bin",
+                     "<ALT1>~alt"};
+  S.FileList = {"readme.txt~<INSTALLDIR>~",  "sub\\manual.txt~<SUBDOCS>~", "app.ini~<windows>~",
+                "drv.sys~<WINDOWS_SYSTEM>~", "shared.dll~<PROGRAMFILES>~", "tool.exe~<TOOLS>~",
+                "alt.txt~<alt1>~",           "app.exe~<INSTALLDIR>~"};
+  for (const char* f : {"readme.txt", "manual.txt", "app.ini", "drv.sys", "shared.dll", "tool.exe",
+                        "alt.txt", "app.exe"})
+    Payload(f, std::string("content of ") + f);
+  S.DesktopList = {"Sample App~<INSTALLDIR>app.exe~X~X~<INSTALLDIR>app.ico",
+                   "Manual~<SubDocs>manual.txt~~~<x>book.ico"};
+  In.DK = {{"Sample App", true}, {"Manual", true}};
+  In.SM = {{"Sample App", true}, {"Manual", true}};
+  S.IniFileName = "sample.ini";
+  S.IniSetupList = {"Paths~Home~<INSTALLDIR>app.exe", "Paths~Docs~<SUBDOCS>manual.txt"};
+  S.LaunchProgram = "<installdir>app.exe";
+  In.LaunchChosen = true;
+
+  ASSERT_EQ(Install(), "");
+
+  // Files, by key, each byte-identical; working copies gone after their last use.
+  const std::vector<std::pair<std::string, std::string>> placed = {
+      {std::string(kDest) + "\\readme.txt", "readme.txt"},
+      {std::string(kDest) + "\\docs\\en\\manual.txt", "manual.txt"},
+      {"C:\\WINDOWS\\app.ini", "app.ini"},
+      {"C:\\WINDOWS\\System\\drv.sys", "drv.sys"},
+      {"C:\\Program Files\\shared.dll", "shared.dll"},
+      {"C:\\Tools\\Bin\\tool.exe", "tool.exe"},
+      {std::string(kDest) + "\\alt\\alt.txt", "alt.txt"},
+  };
+  for (const auto& [path, name] : placed) {
+    ASSERT_TRUE(Exists(path)) << path;
+    EXPECT_EQ(Text(path), "content of " + name);
+    EXPECT_FALSE(Exists(std::string(kWork) + "\\" + name)) << name;
+  }
+  EXPECT_EQ(Text(std::string(kDest) + "\\install.exe"), "MZ installer");
+  EXPECT_EQ(Text(std::string(kDest) + "\\install.cfg"), "[Setup - Main]\r\n");
+
+  // The uninstall log: the install folder, the <SUB/<ALT files, the shortcuts, the INI file.
+  EXPECT_EQ(Os.GetProfileSections(Log()), (std::vector<std::string>{"UNINS", "Folders"}));
+  EXPECT_EQ(LogKeys("UNINS"), (std::vector<std::string>{
+                                  std::string(kDest) + "\\*.*",
+                                  std::string(kDest) + "\\docs\\en\\manual.txt",
+                                  std::string(kDest) + "\\alt\\alt.txt",
+                                  "C:\\WINDOWS\\Desktop\\Sample App.*",
+                                  "C:\\WINDOWS\\Start Menu\\Sample App.*",
+                                  "C:\\WINDOWS\\Start Menu\\Programs\\Sample\\Sample App.*",
+                                  "C:\\WINDOWS\\Start Menu\\Programs\\Sample\\Manual.*",
+                                  "C:\\WINDOWS\\sample.ini",
+                              }));
+  EXPECT_EQ(LogKeys("Folders"),
+            (std::vector<std::string>{"C:\\WINDOWS\\Start Menu\\Programs\\Sample"}));
+  EXPECT_EQ(Os.GetProfileString(Log(), "UNINS", std::string(kDest) + "\\*.*", "?"), "");
+
+  // Shortcuts: target, working folder and icon from the target's folder.
+  const TShellLink& app = Os.Links.at("C:\\WINDOWS\\Start Menu\\Programs\\Sample\\Sample App.lnk");
+  EXPECT_EQ(app.Path, std::string(kDest) + "\\app.exe");
+  EXPECT_EQ(app.WorkingDirectory, std::string(kDest) + "\\");
+  EXPECT_EQ(app.IconLocation, std::string(kDest) + "\\app.ico");
+  EXPECT_TRUE(Os.Links.count("C:\\WINDOWS\\Desktop\\Sample App.lnk"));
+  EXPECT_TRUE(Os.Links.count("C:\\WINDOWS\\Start Menu\\Sample App.lnk"));
+  EXPECT_EQ(Os.Links.at("C:\\WINDOWS\\Start Menu\\Programs\\Sample\\Manual.lnk").IconLocation,
+            std::string(kDest) + "\\docs\\en\\book.ico");
+  EXPECT_FALSE(Os.Links.count("C:\\WINDOWS\\Desktop\\Manual.lnk"));
+
+  // INI entries, registration, launch, and the wizard closed.
+  EXPECT_EQ(Os.GetProfileString("sample.ini", "Paths", "Home", ""),
+            std::string(kDest) + "\\app.exe");
+  EXPECT_EQ(Os.GetProfileString("sample.ini", "Paths", "Docs", ""),
+            std::string(kDest) + "\\docs\\en\\manual.txt");
+  EXPECT_EQ(Reg("DisplayName"), "Sample App");
+  EXPECT_EQ(Reg("UninstallString"), std::string(kDest) + "\\uninstaller.exe Sample App");
+  EXPECT_EQ(S.LaunchProgram, std::string(kDest) + "\\app.exe");
+  ASSERT_EQ(Os.Launches.size(), 1u);
+  EXPECT_TRUE(View.Closed);
+  EXPECT_EQ(View.Calls.front(), "layout");
+  EXPECT_EQ(View.Calls[1], "range 12");
+  EXPECT_TRUE(Os.Unexpected.empty());
+}
+
+TEST_F(InstallRunTest, LaunchRule) {
+  struct Case {
+    std::string launch;
+    bool chosen;
+    std::string launched;  // empty: nothing started
+    std::string rewritten;
+  } cases[] = {
+      {"<INSTALLDIR>app.exe", true, std::string(kDest) + "\\app.exe",
+       std::string(kDest) + "\\app.exe"},
+      {"<INSTALLDIR>app.exe", false, "", std::string(kDest) + "\\app.exe"},
+      {"<INSTALLDIR>setup.exe", false, std::string(kDest) + "\\setup.exe",
+       std::string(kDest) + "\\setup.exe"},
+      {"C:\\Other\\mysetup.exe", false, "C:\\Other\\mysetup.exe", "C:\\Other\\mysetup.exe"},
+      {"run <INSTALLDIR>app.exe", true, "run <INSTALLDIR>app.exe", "run <INSTALLDIR>app.exe"},
+      // The key at the front counts only in the case it is written in.
+      {"<InstallDir>app.exe", true, "<InstallDir>app.exe", "<InstallDir>app.exe"},
+      {"", true, "", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.launch);
+    Os.Launches.clear();
+    S.DirectoryList = {"<INSTALLDIR>~"};
+    S.LaunchProgram = c.launch;
+    In.LaunchChosen = c.chosen;
+    ASSERT_EQ(Install(), "");
+    EXPECT_EQ(S.LaunchProgram, c.rewritten);
+    if (c.launched.empty()) {
+      EXPECT_TRUE(Os.Launches.empty());
+    } else {
+      ASSERT_EQ(Os.Launches.size(), 1u);
+      EXPECT_EQ(Os.Launches[0].File, c.launched);
+      EXPECT_EQ(Os.Launches[0].Params, "");
+      EXPECT_EQ(Os.Launches[0].Directory, kDest);
+      EXPECT_EQ(Os.Launches[0].ShowCmd, swShow);
+    }
+  }
+}
+
+TEST_F(InstallRunTest, AskBeforeReplacingYesAndNoStillLog) {
+  S.DirectoryList = {"<INSTALLDIR>~", "<SUBDATA>~data"};
+  S.FileList = {"keep.dat~<SUBDATA>~X", "swap.dat~<SUBDATA>~X", "quiet.dat~<SUBDATA>~",
+                "new.dat~<SUBDATA>~X"};
+  for (const char* f : {"keep.dat", "swap.dat", "quiet.dat", "new.dat"}) {
+    Payload(f, "new");
+    if (std::string(f) != "new.dat") Os.AddFile(std::string(kDest) + "\\data\\" + f, "old");
+  }
+  Os.ExpectMessage("File Already Exists (keep.dat). Overwrite?", "Confirm",
+                   mbYesNo | mbIconQuestion, idNo);
+  Os.ExpectMessage("File Already Exists (swap.dat). Overwrite?", idYes);
+  ASSERT_EQ(Install(), "");
+  EXPECT_EQ(Os.PendingQuestions(), 0u);
+  EXPECT_TRUE(Os.Unexpected.empty());
+  const std::string data = std::string(kDest) + "\\data\\";
+  EXPECT_EQ(Text(data + "keep.dat"), "old");
+  EXPECT_TRUE(Exists(std::string(kWork) + "\\keep.dat"));  // No keeps the working copy too
+  EXPECT_EQ(Text(data + "swap.dat"), "new");
+  EXPECT_EQ(Text(data + "quiet.dat"), "new");  // no ask flag: replaced silently
+  EXPECT_EQ(Text(data + "new.dat"), "new");    // nothing to ask about
+  for (const char* f : {"keep.dat", "swap.dat", "quiet.dat", "new.dat"})
+    EXPECT_FALSE(Os.GetProfileString(Log(), "UNINS", data + f, "absent") == "absent") << f;
+}
+
+TEST_F(InstallRunTest, NetworkInstallCopiesOnlyTheWorkStationList) {
+  S.DirectoryList = {"<INSTALLDIR>~"};
+  S.FileList = {"full.dll~<INSTALLDIR>~", "client.exe~<INSTALLDIR>~"};
+  S.WorkStationList = {"client.exe~<INSTALLDIR>", "client.cfg~<INSTALLDIR>~X"};
+  for (const char* f : {"full.dll", "client.exe", "client.cfg"}) Payload(f, f);
+  Os.AddFile(std::string(kDest) + "\\client.exe", "old");  // two fields: no question
+  In.NetworkInstall = true;
+  ASSERT_EQ(Install(), "");
+  EXPECT_TRUE(Os.Unexpected.empty());
+  EXPECT_EQ(Text(std::string(kDest) + "\\client.exe"), "client.exe");
+  EXPECT_TRUE(Exists(std::string(kDest) + "\\client.cfg"));
+  EXPECT_FALSE(Exists(std::string(kDest) + "\\full.dll"));
+  EXPECT_TRUE(Exists(std::string(kWork) + "\\full.dll"));
+}
+
+// The working copy stays until its last use in the order the run handles entries, folder by
+// folder: an entry whose folder comes later, and a key that matches two folders.
+TEST_F(InstallRunTest, WorkingCopyKeptUntilItsLastUse) {
+  struct Case {
+    std::vector<std::string> dirs, files;
+    std::vector<std::string> targets;
+    bool copyGone;  // false: a later entry still names the file, so its copy stays till the end
+  } cases[] = {
+      // The entry with the highest index has the earlier folder.
+      {{"<INSTALLDIR>~", "<SUBA>~a", "<SUBB>~b"},
+       {"x.dll~<SUBB>~", "x.dll~<SUBA>~"},
+       {"\\a\\x.dll", "\\b\\x.dll"},
+       false},
+      // The same order of folders as of entries (what always worked).
+      {{"<INSTALLDIR>~", "<SUBA>~a", "<SUBB>~b"},
+       {"x.dll~<SUBA>~", "x.dll~<SUBB>~"},
+       {"\\a\\x.dll", "\\b\\x.dll"},
+       true},
+      // One key, two directory entries.
+      {{"<INSTALLDIR>~", "<SUBA>~a", "<SUBA>~a2"},
+       {"x.dll~<SUBA>~"},
+       {"\\a\\x.dll", "\\a2\\x.dll"},
+       true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.files.front() + " " + c.dirs.back());
+    Payload("x.dll", "lib");
+    S.DirectoryList = c.dirs;
+    S.FileList = c.files;
+    ASSERT_EQ(Install(), "");
+    EXPECT_TRUE(Os.Unexpected.empty()) << Os.Unexpected.front();
+    for (const auto& t : c.targets) EXPECT_EQ(Text(kDest + t), "lib") << t;
+    EXPECT_EQ(Exists(std::string(kWork) + "\\x.dll"), !c.copyGone);
+  }
+}
+
+TEST_F(InstallRunTest, FileNeededLaterTestsSubstringsOfLaterEntries) {
+  const TStrings list = {"a.dll~<INSTALLDIR>~", "data.dll~<INSTALLDIR>~", "b.txt~<X>~"};
+  EXPECT_TRUE(FileNeededLater(list, "A.DLL", 0));  // inside "data.dll"
+  EXPECT_FALSE(FileNeededLater(list, "data.dll", 1));
+  EXPECT_TRUE(FileNeededLater(list, "<x>", 1));  // anywhere in the text
+  EXPECT_FALSE(FileNeededLater(list, "b.txt", 2));
+  EXPECT_TRUE(FileNeededLater(list, "b.txt", -5));
+
+  // In the run: the short name's working copy stays, the long one's goes.
+  S.DirectoryList = {"<INSTALLDIR>~"};
+  S.FileList = {"a.dll~<INSTALLDIR>~", "data.dll~<INSTALLDIR>~"};
+  Payload("a.dll", "a");
+  Payload("data.dll", "d");
+  ASSERT_EQ(Install(), "");
+  EXPECT_TRUE(Exists(std::string(kWork) + "\\a.dll"));
+  EXPECT_FALSE(Exists(std::string(kWork) + "\\data.dll"));
+}
+
+TEST_F(InstallRunTest, ShortcutChoicesAndTheEmptyProgramFolder) {
+  S.DirectoryList = {"<INSTALLDIR>~"};
+  S.FileList = {"app.exe~<INSTALLDIR>~"};
+  Payload("app.exe", "x");
+  S.DesktopList = {"App~<INSTALLDIR>app.exe~X~X~app.ico", "Other~<NOWHERE>o.exe~X~X~o.ico"};
+  In.DK = {{"app", true}, {"App", false}};  // unchecked; the other text differs in case
+  In.SM = {{"App", true}};
+  In.ProgramFolder = "";
+  FolderDesktop = true;
+  FolderStartMenu = true;
+  ASSERT_EQ(Install(), "");
+  const std::string w = "C:\\WINDOWS";
+  EXPECT_EQ(LogKeys("UNINS"),
+            (std::vector<std::string>{std::string(kDest) + "\\*.*", w + "\\Desktop\\\\App.*",
+                                      w + "\\Start Menu\\App.*", w + "\\Start Menu\\\\App.*",
+                                      w + "\\Start Menu\\Programs\\\\App.*"}));
+  EXPECT_EQ(LogKeys("Folders"), (std::vector<std::string>{w + "\\Desktop\\", w + "\\Start Menu\\",
+                                                          w + "\\Start Menu\\Programs\\"}));
+  EXPECT_TRUE(Os.Links.count(w + "\\Start Menu\\App.lnk"));
+  for (const auto& [path, link] : Os.Links) EXPECT_EQ(path.find("Other"), std::string::npos);
+}
+
+TEST_F(InstallRunTest, IniValuesWithoutAKeyNeedADirectoryEntryWithAnEmptyKey) {
+  S.IniFileName = "C:\\app.ini";
+  S.IniSetupList = {"S~Plain~value.txt", "S~Keyed~<INSTALLDIR>k.txt"};
+  S.DirectoryList = {"<INSTALLDIR>~"};
+  ASSERT_EQ(Install(), "");
+  EXPECT_EQ(Os.GetProfileString(S.IniFileName, "S", "Plain", "absent"), "absent");
+  EXPECT_EQ(Os.GetProfileString(S.IniFileName, "S", "Keyed", ""), std::string(kDest) + "\\k.txt");
+
+  S.DirectoryList = {"<INSTALLDIR>~", "~Data"};
+  ASSERT_EQ(Install(), "");
+  EXPECT_EQ(Os.GetProfileString(S.IniFileName, "S", "Plain", ""), "C:\\Data\\value.txt");
+}
+
+TEST_F(InstallRunTest, HeaderWithSpacesAndAnExistingLogKeepsOtherSections) {
+  In.HeaderText = "My Big  App";
+  S.DirectoryList = {"<INSTALLDIR>~"};
+  Os.AddFile(Log(), "[Mine]\r\nkeep=1\r\n[UNINS]\r\nC:\\old\\*.*=\r\n[Folders]\r\nC:\\f=\r\n");
+  ASSERT_EQ(Install(), "");
+  EXPECT_TRUE(
+      Os.RegKeyExists(TRegRoot::rrLocalMachine,
+                      "Software\\Microsoft\\Windows\\currentversion\\uninstall\\My Big  App"));
+  EXPECT_EQ(Reg("UninstallString"), std::string(kDest) + "\\uninstaller.exe My Big  App");
+  EXPECT_EQ(Os.GetProfileString(Log(), "Mine", "keep", ""), "1");
+  EXPECT_EQ(LogKeys("UNINS"), (std::vector<std::string>{std::string(kDest) + "\\*.*"}));
+  EXPECT_TRUE(LogKeys("Folders").empty());
+}
+
+TEST_F(InstallRunTest, WithoutAnInstallDirNothingIsInstalled) {
+  S.DirectoryList = {"<WINDOWS>~", "<SUBX>~x"};
+  S.FileList = {"a.txt~<WINDOWS>~"};
+  Payload("a.txt", "a");
+  S.LaunchProgram = "C:\\setup.exe";
+  const std::string error = Install();
+  EXPECT_NE(error.find("no <INSTALLDIR> entry"), std::string::npos) << error;
+  EXPECT_FALSE(Exists("C:\\WINDOWS\\a.txt"));
+  EXPECT_FALSE(Os.DirectoryExists(std::string(kDest) + "\\x"));
+  EXPECT_FALSE(Os.DirectoryExists(kDest));
+  EXPECT_TRUE(Os.Launches.empty());
+  EXPECT_FALSE(View.Closed);
+}
+
+// Files that cannot be copied: "ERROR on" + name, the rest installed, the log line still written.
+TEST_F(InstallRunTest, FailedCopiesAreReportedAndTheRunGoesOn) {
+  S.DirectoryList = {"<INSTALLDIR>~", "<SUBD>~d", "<BIG>~Big"};
+  S.FileList = {"locked.dat~<SUBD>~",     "readonly.dat~<SUBD>~", "missing.dat~<SUBD>~",
+                "unreadable.dat~<SUBD>~", "big.dat~<BIG>~",       "fine.dat~<SUBD>~"};
+  for (const char* f : {"locked.dat", "readonly.dat", "unreadable.dat", "fine.dat"}) Payload(f, f);
+  Payload("big.dat", std::string(200000, 'b'));
+  const std::string d = std::string(kDest) + "\\d\\";
+  Os.AddFile(d + "locked.dat", "old");
+  Os.SetLocked(d + "locked.dat");
+  Os.AddFile(d + "readonly.dat", "old", faReadOnly);
+  Os.SetReadError(std::string(kWork) + "\\unreadable.dat");
+  for (const char* f : {"locked.dat", "readonly.dat", "missing.dat", "unreadable.dat"})
+    Os.ExpectMessage(std::string("ERROR on ") + f, "ZUT - Setup", mbOK, idOK);
+  // The disk fills up half way through the big copy.
+  int64_t free = 0;
+  Os.OnProcessMessages = [&] {
+    if (free == 0 && Os.DirectoryExists("C:\\Big")) {
+      free = 100000;
+      Os.SetDiskFree('C', free);
+    }
+  };
+  Os.ExpectMessage("ERROR on big.dat", idOK);
+  ASSERT_EQ(Install(), "");
+  EXPECT_EQ(Os.PendingQuestions(), 0u);
+  EXPECT_TRUE(Os.Unexpected.empty());
+  EXPECT_EQ(Text(d + "fine.dat"), "fine.dat");
+  EXPECT_EQ(Text(d + "readonly.dat"), "old");
+  EXPECT_FALSE(Exists(d + "unreadable.dat"));  // no half copy left behind
+  EXPECT_FALSE(Exists("C:\\Big\\big.dat"));
+  EXPECT_EQ(LogKeys("UNINS").size(), 1u + 5u);  // the folder and every <SUBD> entry
+  EXPECT_TRUE(View.Closed);
+}
+
+TEST_F(InstallRunTest, EveryOtherFailureStopsTheRunWithItsMessage) {
+  struct Case {
+    const char* what;
+    std::function<void(TInstallMachine&)> arrange;
+    std::string message;
+  } cases[] = {
+      {"empty destination", [](TInstallMachine& t) { t.In.Destination = ""; },
+       "Unable to create directory"},
+      {"installer missing",
+       [](TInstallMachine& t) { t.Os.DeleteFile(std::string(kWork) + "\\install.exe"); },
+       "Cannot open file C:\\WINDOWS\\Temp\\q\\install.exe"},
+      {"install.cfg target locked",
+       [](TInstallMachine& t) {
+         t.Os.AddFile(std::string(kDest) + "\\install.cfg", "old");
+         t.Os.SetLocked(std::string(kDest) + "\\install.cfg");
+       },
+       "Cannot create file C:\\Program Files\\Sample\\install.cfg"},
+      {"uninstall log read-only",
+       [](TInstallMachine& t) { t.Os.AddFile(t.Log(), "[UNINS]\r\n", faReadOnly); },
+       "Unable to write to C:\\Program Files\\Sample\\uninstall.cfg"},
+      {"uninstall log locked on a later write",
+       [](TInstallMachine& t) {
+         t.S.DirectoryList.push_back("<SUBD>~d");
+         t.S.FileList = {"f.txt~<SUBD>~"};
+         t.Payload("f.txt", "f");
+         t.Os.OnProcessMessages = [&t] {
+           if (t.Os.FileExists(std::string(kDest) + "\\d\\f.txt")) t.Os.SetLocked(t.Log());
+         };
+       },
+       "Unable to write to C:\\Program Files\\Sample\\uninstall.cfg"},
+      {"INI file read-only",
+       [](TInstallMachine& t) {
+         t.S.IniFileName = "C:\\ro.ini";
+         t.S.IniSetupList = {"S~K~<INSTALLDIR>v"};
+         t.Os.AddFile("C:\\ro.ini", "", faReadOnly);
+       },
+       "Unable to write to C:\\ro.ini"},
+      {"registry key", [](TInstallMachine& t) { t.Os.RegCreateKeyFails = true; },
+       "Failed to create key Software\\Microsoft\\Windows\\currentversion\\uninstall\\Sample App"},
+      {"registry value", [](TInstallMachine& t) { t.Os.RegSetStringFailsFor = "UninstallString"; },
+       "Failed to set data for 'UninstallString'"},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TInstallMachine t;  // a whole new machine per case
+    t.S.DirectoryList = {"<INSTALLDIR>~"};
+    t.S.LaunchProgram = "<INSTALLDIR>install.exe";
+    t.In.LaunchChosen = true;
+    c.arrange(t);
+    EXPECT_EQ(t.Install(), c.message);
+    EXPECT_TRUE(t.Os.Launches.empty());
+    EXPECT_FALSE(t.View.Closed);
+  }
+}
+
+TEST_F(InstallRunTest, AShortcutTheShellCannotMakeIsSkipped) {
+  S.DirectoryList = {"<INSTALLDIR>~"};
+  S.DesktopList = {"App~<INSTALLDIR>app.exe~~~app.ico"};
+  Os.ShellLinkFails = true;
+  ASSERT_EQ(Install(), "");
+  EXPECT_TRUE(Os.Links.empty());
+  EXPECT_EQ(LogKeys("UNINS").back(), "C:\\WINDOWS\\Start Menu\\Programs\\Sample\\App.*");
+  EXPECT_TRUE(View.Closed);
+}
+
+// The Install button with the run connected: the wizard's controls are the run's input, its
+// install page shows the progress, and it closes at the end, or stays open after a failure.
+TEST_F(InstallRunTest, InstallButtonRunsTheInstallationOnTheWizardsControls) {
+  S.DirectoryList = {"<INSTALLDIR>~", "<SUBB>~bin"};
+  S.FileList = {"app.exe~<SUBB>~", "net.exe~<SUBB>~"};
+  S.WorkStationList = {"net.exe~<SUBB>"};
+  S.DesktopList = {"App~<SUBB>net.exe~X~X~net.exe"};
+  S.LaunchProgram = "<SUBB>net.exe";
+  Payload("app.exe", "a");
+  Payload("net.exe", "n");
+  TZUT zut;
+  zut.Settings = &S;
+  zut.FormCreate();
+  zut.Label1 = "D:\\Apps\\Net";
+  Os.AddDrive('D', 1 << 20);
+  zut.CreateFolder = "Net Tools";
+  zut.CheckBox2 = true;  // the program folder on the desktop
+  zut.SetPageIndex(wpFolders);
+  ASSERT_EQ(zut.DK.Items.size(), 1u);
+  zut.DK.Items[0].Checked = false;
+  zut.min = true;
+  zut.full = false;
+  zut.Choices.Check(zut.Choices.RadioButton1);
+  bool moved = false;
+  zut.OnInstall = [&] {
+    InstallFromWizard(zut, S, "Net App", "ZUT - Setup", [&] { moved = true; });
+  };
+  zut.installClick();
+
+  EXPECT_TRUE(moved);
+  EXPECT_FALSE(zut.Panel1.Visible);
+  EXPECT_EQ(zut.PageIndex(), wpInstall);
+  EXPECT_EQ(zut.ProgressBar1.Max, 4);
+  EXPECT_EQ(zut.source, "Creating Icons and Folders");
+  EXPECT_EQ(zut.Dest, "Net Tools");
+  EXPECT_TRUE(zut.IsReleased());
+  EXPECT_EQ(Text("D:\\Apps\\Net\\bin\\net.exe"), "n");
+  EXPECT_FALSE(Exists("D:\\Apps\\Net\\bin\\app.exe"));
+  EXPECT_TRUE(Os.Links.count("C:\\WINDOWS\\Desktop\\Net Tools\\App.lnk"));
+  EXPECT_FALSE(Os.Links.count("C:\\WINDOWS\\Desktop\\App.lnk"));
+  EXPECT_TRUE(Os.Links.count("C:\\WINDOWS\\Start Menu\\App.lnk"));
+  ASSERT_EQ(Os.Launches.size(), 1u);
+  EXPECT_EQ(Os.Launches[0].File, "D:\\Apps\\Net\\bin\\net.exe");
+  std::string v;
+  EXPECT_TRUE(
+      Os.RegGetString(TRegRoot::rrLocalMachine, UninstallKeyPath("Net App"), "UninstallString", v));
+  EXPECT_EQ(v, "D:\\Apps\\Net\\uninstaller.exe Net App");
+
+  // A failure: the message goes up to the standard error box, the wizard stays.
+  TZUT again;
+  again.Settings = &S;
+  again.FormCreate();
+  again.Label1 = "";
+  again.OnInstall = [&] { InstallFromWizard(again, S, "Net App", "ZUT - Setup"); };
+  EXPECT_THROW(
+      {
+        try {
+          again.installClick();
+        } catch (const Exception& e) {
+          EXPECT_STREQ(e.what(), "Unable to create directory");
+          throw;
+        }
+      },
+      Exception);
+  EXPECT_FALSE(again.IsReleased());
+  EXPECT_FALSE(again.Panel1.Visible);
+  EXPECT_EQ(again.PageIndex(), wpInstall);
+}
+
+}  // namespace
+}  // namespace zut
