@@ -149,7 +149,7 @@ TEST_F(ZutsetSetTest, BuildListTestExtractTheSample) {
   const TResult t = Zutset("test " + set.string());
   EXPECT_EQ(t.Code, 0) << t.Err;
   EXPECT_NE(t.Out.find("OK: 6 entries in 2 archive(s), " + std::to_string(segments) +
-                       " segment(s) read, sizes and CRC-32 as the set's record has them"),
+                       " segment(s) read, sizes and CRC-32C as the set's record has them"),
             std::string::npos)
       << t.Out;
 
@@ -385,7 +385,7 @@ TEST_F(ZutsetSetTest, DamagedAndIncompleteSets) {
   for (const char* cmd : {"test ", "extract "}) {
     r = Zutset(cmd + bad.string() + (*cmd == 'e' ? " " + (Dir / "bx").string() : ""));
     EXPECT_EQ(r.Code, 1) << cmd;
-    EXPECT_NE(r.Err.find("zutset: segment zutsetup.002 is damaged (CRC-32 "), std::string::npos)
+    EXPECT_NE(r.Err.find("zutset: segment zutsetup.002 is damaged (CRC-32C "), std::string::npos)
         << r.Err;
   }
   EXPECT_TRUE(fs::is_empty(Dir / "bx")) << "no file is extracted from a damaged segment";
