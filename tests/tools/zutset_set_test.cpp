@@ -418,6 +418,10 @@ TEST_F(ZutsetSetTest, DamagedAndIncompleteSets) {
       {"zutsetup.003", 6, std::string("\x09\x00", 2), "is not disk 3 of this set"},
       {"zutsetup.001", 8, "SHDR", "(TSegCompress) Invalid Segment Header ID"},
       {"zutsetup.001", 8 + 21, "SCAN", "scan block 0: (TSegCompress) Invalid Scan ID Header"},
+      // The total size of scan list 0's archive ("payload\*.*" is its template): it expands
+      // to nothing, which the reader meets as a string list's index error.
+      {"zutsetup.001", 8 + 21 + 17 + 11 + 8, std::string(4, '\0'),
+       "scan block 0: the scan list archive holds no file"},
   };
   for (size_t i = 0; i < rows.size(); ++i) {
     fs::path d = copy("row" + std::to_string(i));
