@@ -42,11 +42,16 @@ void TForm3Window::ShowModal() {
   p.Parent = active ? active : Owner.Handle();
   Font = ui::MakeFont("MS Sans Serif", 8);
   ui::TModalWindow::ShowModal(p, [this] {
-    CreateControls();
     Logic.FormShow();
     Sync();
     BitBtn1.SetFocus();
   });
+}
+
+bool TForm3Window::OnCreate() {
+  // The controls exist before the window shows: whoever sees the window finds its controls.
+  CreateControls();
+  return false;
 }
 
 void TForm3Window::CreateControls() {

@@ -24,6 +24,7 @@ class TForm3Window : public ui::TModalWindow, public TFormWindow {
   void EndModal() override { ui::TModalWindow::EndModal(); }
 
  protected:
+  bool OnCreate() override;
   bool OnMessage(UINT msg, WPARAM w, LPARAM l, LRESULT& result) override;
 
  private:

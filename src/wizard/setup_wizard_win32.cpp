@@ -76,13 +76,20 @@ void TZUTWindow::ShowModal() {
   if (!DiskIcon) DiskIcon = ui::MakeFloppyIcon(false);
   Logic.View = this;
   ui::TModalWindow::ShowModal(p, [this] {
-    CreateControls();
     StateChanged();
     Logic.FormShow();
     StateChanged();
     next.SetFocus();
     KeepFocusUsable();
   });
+}
+
+bool TZUTWindow::OnCreate() {
+  // The controls exist, each on its page, before the window shows: whoever sees the window
+  // finds its controls.
+  CreateControls();
+  StateChanged();
+  return false;
 }
 
 void TZUTWindow::CreateControls() {

@@ -30,6 +30,7 @@ class TZUTWindow : public ui::TModalWindow, public TFormWindow, public TZUTView 
   void StateChanged() override;
 
  protected:
+  bool OnCreate() override;
   bool OnMessage(UINT msg, WPARAM w, LPARAM l, LRESULT& result) override;
 
  private:

@@ -69,15 +69,23 @@ std::string WithoutAmpersands(const std::string& s) {
   return out;
 }
 
+// Window enumeration callbacks: named functions, since the 32-bit API wants them stdcall.
+BOOL CALLBACK CollectChild(HWND h, LPARAM l) {
+  reinterpret_cast<std::vector<HWND>*>(l)->push_back(h);
+  return TRUE;
+}
+
+BOOL CALLBACK CollectOwnWindow(HWND h, LPARAM l) {
+  auto* s = reinterpret_cast<std::pair<DWORD, std::vector<HWND>>*>(l);
+  DWORD pid = 0;
+  GetWindowThreadProcessId(h, &pid);
+  if (pid == s->first && IsWindowVisible(h)) s->second.push_back(h);
+  return TRUE;
+}
+
 std::vector<HWND> Children(HWND parent) {
   std::vector<HWND> list;
-  EnumChildWindows(
-      parent,
-      [](HWND h, LPARAM l) {
-        reinterpret_cast<std::vector<HWND>*>(l)->push_back(h);
-        return TRUE;
-      },
-      reinterpret_cast<LPARAM>(&list));
+  EnumChildWindows(parent, CollectChild, reinterpret_cast<LPARAM>(&list));
   return list;
 }
 
@@ -246,15 +254,7 @@ class TScriptRun {
 
   std::vector<HWND> OwnWindows() {
     std::pair<DWORD, std::vector<HWND>> state{Process.dwProcessId, {}};
-    EnumWindows(
-        [](HWND h, LPARAM l) {
-          auto* s = reinterpret_cast<std::pair<DWORD, std::vector<HWND>>*>(l);
-          DWORD pid = 0;
-          GetWindowThreadProcessId(h, &pid);
-          if (pid == s->first && IsWindowVisible(h)) s->second.push_back(h);
-          return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&state));
+    EnumWindows(CollectOwnWindow, reinterpret_cast<LPARAM>(&state));
     return state.second;
   }
 
