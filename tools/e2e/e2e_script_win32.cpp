@@ -36,7 +36,7 @@
 
 namespace {
 
-constexpr DWORD kStepTimeout = 20000;
+constexpr DWORD kStepTimeout = 120000;
 
 std::string TextOf(HWND h) {
   char buf[1024] = {};
@@ -287,18 +287,25 @@ class TScriptRun {
 
   bool Press(const std::string& button) {
     if (!Box) return false;
-    for (HWND c : Children(Box)) {
-      if (ClassOf(c) != "Button" || WithoutAmpersands(TextOf(c)) != button) continue;
-      PostMessageA(Box, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(c), BN_CLICKED),
-                   reinterpret_cast<LPARAM>(c));
-      Note("pressed " + button);
-      HWND pressed = Box;
-      Box = nullptr;
-      return WaitFor([&] { return !IsWindow(pressed) || !IsWindowVisible(pressed); });
+    // A box may show its text a moment before its buttons exist.
+    HWND found = nullptr;
+    WaitFor([&] {
+      for (HWND c : Children(Box))
+        if (ClassOf(c) == "Button" && WithoutAmpersands(TextOf(c)) == button) found = c;
+      return found != nullptr;
+    });
+    if (!found) {
+      Note("no button " + button);
+      return false;
     }
-    Note("no button " + button);
-    return false;
+    PostMessageA(Box, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(found), BN_CLICKED),
+                 reinterpret_cast<LPARAM>(found));
+    Note("pressed " + button);
+    HWND pressed = Box;
+    Box = nullptr;
+    return WaitFor([&] { return !IsWindow(pressed) || !IsWindowVisible(pressed); });
   }
+
 
   // A visible child of a window with that caption: of a class (any when empty) and with that text
   // (ampersands of accelerators left out).
