@@ -69,23 +69,14 @@ std::string WithoutAmpersands(const std::string& s) {
   return out;
 }
 
-// Window enumeration callbacks: named functions, since the 32-bit API wants them stdcall.
-BOOL CALLBACK CollectChild(HWND h, LPARAM l) {
+BOOL CALLBACK AddWindow(HWND h, LPARAM l) {
   reinterpret_cast<std::vector<HWND>*>(l)->push_back(h);
-  return TRUE;
-}
-
-BOOL CALLBACK CollectOwnWindow(HWND h, LPARAM l) {
-  auto* s = reinterpret_cast<std::pair<DWORD, std::vector<HWND>>*>(l);
-  DWORD pid = 0;
-  GetWindowThreadProcessId(h, &pid);
-  if (pid == s->first && IsWindowVisible(h)) s->second.push_back(h);
   return TRUE;
 }
 
 std::vector<HWND> Children(HWND parent) {
   std::vector<HWND> list;
-  EnumChildWindows(parent, CollectChild, reinterpret_cast<LPARAM>(&list));
+  EnumChildWindows(parent, AddWindow, reinterpret_cast<LPARAM>(&list));
   return list;
 }
 
@@ -203,6 +194,12 @@ class TScriptRun {
     }
     if (op == "gone" && f.size() == 2) return WaitFor([&] { return !FindWindowByCaption(f[1]); });
     if (op == "hold" && f.size() == 3) {
+      // A sent message is answered from the program's loop, after what it was doing is painted.
+      for (HWND h : OwnWindows()) {
+        DWORD_PTR answer = 0;
+        SendMessageTimeoutA(h, WM_NULL, 0, 0, SMTO_NORMAL, 5000, &answer);
+      }
+      Sleep(200);
       SuspendThread(Process.hThread);
       Touch(f[1]);
       const DWORD start = GetTickCount();
@@ -253,9 +250,14 @@ class TScriptRun {
   }
 
   std::vector<HWND> OwnWindows() {
-    std::pair<DWORD, std::vector<HWND>> state{Process.dwProcessId, {}};
-    EnumWindows(CollectOwnWindow, reinterpret_cast<LPARAM>(&state));
-    return state.second;
+    std::vector<HWND> all, own;
+    EnumWindows(AddWindow, reinterpret_cast<LPARAM>(&all));
+    for (HWND h : all) {
+      DWORD pid = 0;
+      GetWindowThreadProcessId(h, &pid);
+      if (pid == Process.dwProcessId && IsWindowVisible(h)) own.push_back(h);
+    }
+    return own;
   }
 
   // Logs each window the first time it is seen with a given caption and texts.
@@ -285,16 +287,16 @@ class TScriptRun {
     return nullptr;
   }
 
+  // The button of the current box with that text (without '&'), once the box has made it.
   bool Press(const std::string& button) {
     if (!Box) return false;
-    // A box may show its text a moment before its buttons exist.
     HWND found = nullptr;
-    WaitFor([&] {
+    const bool exists = WaitFor([&] {
       for (HWND c : Children(Box))
         if (ClassOf(c) == "Button" && WithoutAmpersands(TextOf(c)) == button) found = c;
-      return found != nullptr;
+      return found != nullptr || !IsWindow(Box);
     });
-    if (!found) {
+    if (!exists || !found) {
       Note("no button " + button);
       return false;
     }
@@ -304,80 +306,6 @@ class TScriptRun {
     HWND pressed = Box;
     Box = nullptr;
     return WaitFor([&] { return !IsWindow(pressed) || !IsWindowVisible(pressed); });
-  }
-
-
-  // A visible child of a window with that caption: of a class (any when empty) and with that text
-  // (ampersands of accelerators left out).
-  HWND FindChild(const std::string& caption, const std::string& className,
-                 const std::string& text) {
-    HWND w = FindWindowByCaption(caption);
-    if (!w) return nullptr;
-    for (HWND c : Children(w))
-      if (IsWindowVisible(c) && (className.empty() || ClassOf(c) == className) &&
-          WithoutAmpersands(ControlText(c)) == text)
-        return c;
-    return nullptr;
-  }
-
-  HWND NthChild(const std::string& caption, const std::string& className, int n) {
-    HWND w = FindWindowByCaption(caption);
-    if (!w) return nullptr;
-    for (HWND c : Children(w))
-      if (IsWindowVisible(c) && ClassOf(c) == className && n-- == 0) return c;
-    return nullptr;
-  }
-
-  // One key with its modifiers, pressed and released, then a moment for the program to act.
-  bool Keys(const std::string& spec) {
-    std::vector<WORD> mods;
-    std::string key = spec;
-    for (;;) {
-      if (key.rfind("shift+", 0) == 0) {
-        mods.push_back(VK_SHIFT);
-        key = key.substr(6);
-      } else if (key.rfind("alt+", 0) == 0) {
-        mods.push_back(VK_MENU);
-        key = key.substr(4);
-      } else {
-        break;
-      }
-    }
-    WORD vk = 0;
-    if (key == "tab")
-      vk = VK_TAB;
-    else if (key == "space")
-      vk = VK_SPACE;
-    else if (key == "enter")
-      vk = VK_RETURN;
-    else if (key == "esc")
-      vk = VK_ESCAPE;
-    else if (key.size() == 1 && std::isalnum(static_cast<unsigned char>(key[0])))
-      vk = static_cast<WORD>(std::toupper(static_cast<unsigned char>(key[0])));
-    if (!vk) {
-      Note("unknown key " + spec);
-      return false;
-    }
-    std::vector<INPUT> inputs;
-    auto add = [&](WORD k, bool up) {
-      INPUT in{};
-      in.type = INPUT_KEYBOARD;
-      in.ki.wVk = k;
-      in.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
-      inputs.push_back(in);
-    };
-    for (WORD m : mods) add(m, false);
-    add(vk, false);
-    add(vk, true);
-    for (auto m = mods.rbegin(); m != mods.rend(); ++m) add(*m, true);
-    SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
-    Note("keys " + spec);
-    const DWORD start = GetTickCount();
-    while (GetTickCount() - start < 300) {
-      Poll();
-      Sleep(10);
-    }
-    return true;
   }
 
   bool PartWay(const std::string& caption) {
