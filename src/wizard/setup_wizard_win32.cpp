@@ -123,7 +123,7 @@ void TZUTWindow::CreateControls() {
       .Create(h, idMemo2, 72, 8, 353, 136, f, {false, false, true, false, false});
   Memo2.SetLines(SplitLines(kDestinationNotice));
   OnPage(GroupBox1, wpDestination).Create(h, " Destination  Directory ", 72, 150, 265, 56, f);
-  OnPage(Label1, wpDestination).Create(h, Logic.Label1, 84, 174, f, 245, 16, SS_PATHELLIPSIS);
+  OnPage(Label1, wpDestination).Create(h, Logic.Label1, 84, 174, f, 245, 16);
   OnPage(browse, wpDestination).Create(h, idBrowse, "Browse", 350, 172, 75, 25, f);
 
   OnPage(RxLabel1, wpFolders).Create(h, "Create Folder's and Shortcuts.", 8, 4, heading);
@@ -148,7 +148,7 @@ void TZUTWindow::CreateControls() {
   OnPage(RxLabel2, wpReady).Create(h, "Ready to Start Installing Software", 8, 4, heading);
   OnPage(RadioButton1, wpReady)
       .Create(h, idRadioButton1, "Launch Program after installed", 8, 44, 210, 17, f, true);
-  OnPage(Label2, wpReady).Create(h, Logic.Label2, 26, 62, f, 192, 16, SS_PATHELLIPSIS);
+  OnPage(Label2, wpReady).Create(h, Logic.Label2, 26, 62, f, 192, 16);
   OnPage(RadioButton2, wpReady)
       .Create(h, idRadioButton2, "Return to Windows after installed", 8, 84, 210, 17, f, false);
   OnPage(reboot, wpReady)
@@ -156,8 +156,8 @@ void TZUTWindow::CreateControls() {
   OnPage(Memo4, wpReady).Create(h, idMemo4, 226, 44, 199, 172, f, {true, false, true, false, true});
 
   // The run shrinks the wizard to a strip of about a hundred client pixels: all of it fits there.
-  OnPage(source, wpInstall).Create(h, Logic.source, 16, 10, f, 401, 16, SS_PATHELLIPSIS);
-  OnPage(Dest, wpInstall).Create(h, Logic.Dest, 16, 32, f, 401, 16, SS_PATHELLIPSIS);
+  OnPage(source, wpInstall).Create(h, Logic.source, 16, 10, f, 401, 16);
+  OnPage(Dest, wpInstall).Create(h, Logic.Dest, 16, 32, f, 401, 16);
   OnPage(ProgressBar1, wpInstall).Create(h, 16, 58, 401, 18);
   ShownProgress = TProgressBarState{};
 

@@ -31,7 +31,8 @@ cp -r "$sample/payload" "$payload"
 cp "$helper" "$payload/marker.exe"
 # config <install dir> <extra main keys>: the sample with the marker as its launch target.
 config() {
-  sed -e "s|^Install Dir=.*|Install Dir=$1|" -e 's|^Launch=.*|Launch=<INSTALLDIR>marker.exe|' \
+  # Backslashes doubled: sed would take them as escapes in the replacement.
+  sed -e "s|^Install Dir=.*|Install Dir=${1//\\/\\\\}|" -e 's|^Launch=.*|Launch=<INSTALLDIR>marker.exe|' \
     -e '/^File6=/a File7=marker.exe~<INSTALLDIR>' -e "/^\\[Setup - Main\\]/a $2" \
     "$sample/install.cfg"
 }

@@ -306,6 +306,13 @@ TEST_F(WizardTest, ShowLoadsLicenceFoldersAndDestination) {
       {false, false, true, "C:\\Tarrow", "<INSTALLDIR>\\tarrow.exe"},
       {true, true, false, "C:\\Program Files\\Tarrow", ""},
   };
+  // A full path stays as it is, with or without the Program Files choice.
+  for (const char* full : {"D:\\Apps\\Tarrow", "\\\\server\\apps\\Tarrow"}) {
+    S.InstallDir = full;
+    S.AddToProgramFiles = true;
+    EXPECT_EQ(Shown().Label1, full);
+  }
+  S.InstallDir = "Tarrow";
   for (const Show& c : shows) {
     S.AddToProgramFiles = c.addToProgramFiles;
     S.WorkStationPrompt = c.workStation;

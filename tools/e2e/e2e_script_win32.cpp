@@ -308,6 +308,79 @@ class TScriptRun {
     return WaitFor([&] { return !IsWindow(pressed) || !IsWindowVisible(pressed); });
   }
 
+  // A visible child of a window with that caption: of a class (any when empty) and with that text
+  // (ampersands of accelerators left out).
+  HWND FindChild(const std::string& caption, const std::string& className,
+                 const std::string& text) {
+    HWND w = FindWindowByCaption(caption);
+    if (!w) return nullptr;
+    for (HWND c : Children(w))
+      if (IsWindowVisible(c) && (className.empty() || ClassOf(c) == className) &&
+          WithoutAmpersands(ControlText(c)) == text)
+        return c;
+    return nullptr;
+  }
+
+  HWND NthChild(const std::string& caption, const std::string& className, int n) {
+    HWND w = FindWindowByCaption(caption);
+    if (!w) return nullptr;
+    for (HWND c : Children(w))
+      if (IsWindowVisible(c) && ClassOf(c) == className && n-- == 0) return c;
+    return nullptr;
+  }
+
+  // One key with its modifiers, pressed and released, then a moment for the program to act.
+  bool Keys(const std::string& spec) {
+    std::vector<WORD> mods;
+    std::string key = spec;
+    for (;;) {
+      if (key.rfind("shift+", 0) == 0) {
+        mods.push_back(VK_SHIFT);
+        key = key.substr(6);
+      } else if (key.rfind("alt+", 0) == 0) {
+        mods.push_back(VK_MENU);
+        key = key.substr(4);
+      } else {
+        break;
+      }
+    }
+    WORD vk = 0;
+    if (key == "tab")
+      vk = VK_TAB;
+    else if (key == "space")
+      vk = VK_SPACE;
+    else if (key == "enter")
+      vk = VK_RETURN;
+    else if (key == "esc")
+      vk = VK_ESCAPE;
+    else if (key.size() == 1 && std::isalnum(static_cast<unsigned char>(key[0])))
+      vk = static_cast<WORD>(std::toupper(static_cast<unsigned char>(key[0])));
+    if (!vk) {
+      Note("unknown key " + spec);
+      return false;
+    }
+    std::vector<INPUT> inputs;
+    auto add = [&](WORD k, bool up) {
+      INPUT in{};
+      in.type = INPUT_KEYBOARD;
+      in.ki.wVk = k;
+      in.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
+      inputs.push_back(in);
+    };
+    for (WORD m : mods) add(m, false);
+    add(vk, false);
+    add(vk, true);
+    for (auto m = mods.rbegin(); m != mods.rend(); ++m) add(*m, true);
+    SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
+    Note("keys " + spec);
+    const DWORD start = GetTickCount();
+    while (GetTickCount() - start < 300) {
+      Poll();
+      Sleep(10);
+    }
+    return true;
+  }
+
   bool PartWay(const std::string& caption) {
     HWND w = FindWindowByCaption(caption);
     if (!w) return false;
