@@ -52,7 +52,7 @@ void TSegmentFileWriter::OpenNext() {
   id.Store(b);
   if (FCurrent->Write(b, sizeof b) != static_cast<int32_t>(sizeof b))
     throw ESegWriteError("Cannot write segment file " + path);
-  FChecks.push_back({sizeof b, Crc32Update(0, b, sizeof b)});
+  FChecks.push_back({sizeof b, Crc32cUpdate(0, b, sizeof b)});
   FRoom = (FNumber == 1 ? FFirstSegSize : FSegSize) - TSegIDHeader::kSize;
 }
 
@@ -66,7 +66,7 @@ void TSegmentFileWriter::Write(const uint8_t* data, size_t size) {
     if (FCurrent->Write(data, n) != n)
       throw ESegWriteError("Cannot write segment file " + FFiles.back());
     TSegmentCheck& check = FChecks.back();
-    check.Crc = Crc32Update(check.Crc, data, static_cast<size_t>(n));
+    check.Crc = Crc32cUpdate(check.Crc, data, static_cast<size_t>(n));
     check.Size += n;
     data += n;
     size -= static_cast<size_t>(n);

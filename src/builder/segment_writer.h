@@ -35,7 +35,7 @@ class TSegmentFileWriter {
   // Closes the last segment; at least one segment exists afterwards.
   void Finish();
 
-  // Full paths of the segment files written, first to last, and the size and CRC-32 of each.
+  // Full paths of the segment files written, first to last, and the size and CRC-32C of each.
   const std::vector<std::string>& SegmentFiles() const { return FFiles; }
   const std::vector<TSegmentCheck>& SegmentChecks() const { return FChecks; }
   int64_t BytesWritten() const { return FBytes; }
@@ -81,7 +81,7 @@ struct TSegSetOptions {
 std::vector<uint8_t> BuildScanList(const std::vector<std::string>& names, int32_t& lineWidth);
 
 // Writes the whole set and returns the segment file paths; checks, when given, receives the size
-// and CRC-32 of each. ESegWriteError for input the format cannot carry or files that cannot be
+// and CRC-32C of each. ESegWriteError for input the format cannot carry or files that cannot be
 // read or written.
 std::vector<std::string> WriteSegmentSet(const TSegSetOptions& options,
                                          const std::vector<TSegSetArchive>& archives,

@@ -1,20 +1,25 @@
 #include "common/crc32.h"
 
 #include <array>
+#include <cstring>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <nmmintrin.h>
+#define ZUT_CRC32C_SSE42 1
+#endif
 
 namespace zut {
 
 namespace {
 
-// Eight tables, so that the loop takes eight bytes per step ("slicing by 8"): a segment is
-// checked while it is read, and this keeps the check far below the cost of decoding.
+// Eight tables, so that the loop takes eight bytes per step ("slicing by 8").
 using TCrcTables = std::array<std::array<uint32_t, 256>, 8>;
 
 constexpr TCrcTables MakeTables() {
   TCrcTables t{};
   for (uint32_t i = 0; i < 256; ++i) {
     uint32_t c = i;
-    for (int k = 0; k < 8; ++k) c = (c & 1) ? (c >> 1) ^ 0xEDB88320u : c >> 1;
+    for (int k = 0; k < 8; ++k) c = (c & 1) ? (c >> 1) ^ 0x82F63B78u : c >> 1;
     t[0][i] = c;
   }
   for (uint32_t i = 0; i < 256; ++i)
@@ -24,10 +29,7 @@ constexpr TCrcTables MakeTables() {
 
 constexpr TCrcTables kTables = MakeTables();
 
-}  // namespace
-
-uint32_t Crc32Update(uint32_t crc, const uint8_t* p, size_t n) {
-  uint32_t c = ~crc;
+uint32_t TableUpdate(uint32_t c, const uint8_t* p, size_t n) {
   for (; n >= 8; n -= 8, p += 8) {
     const uint32_t lo = c ^ (static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
                              static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24);
@@ -36,7 +38,48 @@ uint32_t Crc32Update(uint32_t crc, const uint8_t* p, size_t n) {
         kTables[0][p[7]];
   }
   for (; n > 0; --n, ++p) c = (c >> 8) ^ kTables[0][(c ^ *p) & 0xFF];
-  return ~c;
+  return c;
+}
+
+#ifdef ZUT_CRC32C_SSE42
+__attribute__((target("sse4.2"))) uint32_t HardwareUpdate(uint32_t c, const uint8_t* p, size_t n) {
+#ifdef __x86_64__
+  uint64_t c64 = c;
+  for (; n >= 8; n -= 8, p += 8) {
+    uint64_t v;
+    std::memcpy(&v, p, 8);
+    c64 = _mm_crc32_u64(c64, v);
+  }
+  c = static_cast<uint32_t>(c64);
+#else
+  for (; n >= 4; n -= 4, p += 4) {
+    uint32_t v;
+    std::memcpy(&v, p, 4);
+    c = _mm_crc32_u32(c, v);
+  }
+#endif
+  for (; n > 0; --n, ++p) c = _mm_crc32_u8(c, *p);
+  return c;
+}
+
+bool HasSse42() {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("sse4.2");
+}
+#endif
+
+}  // namespace
+
+uint32_t TableCrc32cUpdate(uint32_t crc, const uint8_t* p, size_t n) {
+  return ~TableUpdate(~crc, p, n);
+}
+
+uint32_t Crc32cUpdate(uint32_t crc, const uint8_t* p, size_t n) {
+#ifdef ZUT_CRC32C_SSE42
+  static const bool hardware = HasSse42();
+  if (hardware) return ~HardwareUpdate(~crc, p, n);
+#endif
+  return ~TableUpdate(~crc, p, n);
 }
 
 }  // namespace zut

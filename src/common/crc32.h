@@ -1,5 +1,7 @@
-// CRC-32 as zip and PNG compute it: reflected polynomial 0xEDB88320, initial and final value
-// 0xFFFFFFFF. Segment sets carry one per segment file.
+// CRC-32C (Castagnoli: reflected polynomial 0x82F63B78, initial and final value 0xFFFFFFFF), the
+// CRC that segment sets carry per segment file. Chosen over the zip CRC-32 because processors
+// since 2008 compute it in hardware (SSE4.2), which keeps checking a set far below the cost of
+// decoding it; older ones use tables. Its error detection is at least as strong.
 #pragma once
 
 #include <cstddef>
@@ -7,8 +9,10 @@
 
 namespace zut {
 
-// Continues a CRC-32 over n more bytes; start with 0. Crc32Update(0, "123456789", 9) is
-// 0xCBF43926.
-uint32_t Crc32Update(uint32_t crc, const uint8_t* p, size_t n);
+// Continues a CRC-32C over n more bytes; start with 0. Crc32cUpdate(0, "123456789", 9) is
+// 0xE3069283.
+uint32_t Crc32cUpdate(uint32_t crc, const uint8_t* p, size_t n);
+// The same, always from the tables (what processors without SSE4.2 run); for tests.
+uint32_t TableCrc32cUpdate(uint32_t crc, const uint8_t* p, size_t n);
 
 }  // namespace zut

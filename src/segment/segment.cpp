@@ -207,7 +207,7 @@ void TSegCompress::ReadSegIDHeader() {
   if (!h.Valid()) Fail(kMsgSegIDHeader);
   FSegRemaining -= TSegIDHeader::kSize;
   if (FSegChecked) {
-    FSegCrc = Crc32Update(FSegCrc, b, TSegIDHeader::kSize);
+    FSegCrc = Crc32cUpdate(FSegCrc, b, TSegIDHeader::kSize);
     FSegUnread -= TSegIDHeader::kSize;
     if (FSegUnread == 0) FinishSegmentCheck();
   }
@@ -267,7 +267,7 @@ void TSegCompress::LoadSegmentChecks() {
     TSegmentCheck check;
     if (!ParseSegmentCheck(Platform().GetProfileString(file, kSegCheckSection, key, ""), check))
       throw ESegDamaged(SegCheckFile, std::string("its [") + kSegCheckSection + "] entry " + key +
-                                          " is not a size and a CRC-32");
+                                          " is not a size and a CRC-32C");
     FSegChecks.emplace_back(UpperCase(key), check);
   }
   FSegChecked = !FSegChecks.empty();
@@ -299,7 +299,7 @@ void TSegCompress::StartSegmentCheck() {
 void TSegCompress::FinishSegmentCheck() {
   if (!FSegChecked || FSegCrc == FSegExpected.Crc) return;
   char text[80];
-  std::snprintf(text, sizeof text, "CRC-32 %08X, the set's record says %08X",
+  std::snprintf(text, sizeof text, "CRC-32C %08X, the set's record says %08X",
                 static_cast<unsigned>(FSegCrc), static_cast<unsigned>(FSegExpected.Crc));
   throw ESegDamaged(FSegName, text);
 }
@@ -315,7 +315,7 @@ void TSegCompress::VerifySegmentsRead() {
     const int32_t n = static_cast<int32_t>(std::min<int64_t>(kSegBufferSize, FSegUnread));
     const int32_t got = FSegStream->Read(buf.data(), n);
     if (got <= 0) throw ESegError(std::string(kMsgSegmentShort) + FSegName);
-    FSegCrc = Crc32Update(FSegCrc, buf.data(), static_cast<size_t>(got));
+    FSegCrc = Crc32cUpdate(FSegCrc, buf.data(), static_cast<size_t>(got));
     FSpill->WriteBuffer(buf.data(), got);
     FSegUnread -= got;
     Platform().ProcessMessages();
@@ -396,7 +396,7 @@ void TSegCompress::ReadSpanned(uint8_t* Buffer, int32_t Count) {
         // otherwise be asked for forever.
         if (got <= 0) throw ESegError(std::string(kMsgSegmentShort) + FSegName);
         if (FSegChecked) {
-          FSegCrc = Crc32Update(FSegCrc, Buffer + done, static_cast<size_t>(got));
+          FSegCrc = Crc32cUpdate(FSegCrc, Buffer + done, static_cast<size_t>(got));
           FSegUnread -= got;
           if (FSegUnread == 0) FinishSegmentCheck();
         }

@@ -21,7 +21,7 @@ namespace zut {
 // Every failure the reader detects itself; the messages begin with "(TSegCompress) ".
 ZUT_DECLARE_EXCEPTION(ESegError);
 
-// A segment file whose size or CRC-32 differs from the set's integrity record, raised before
+// A segment file whose size or CRC-32C differs from the set's integrity record, raised before
 // any file is expanded from it. SegmentName is the file to name to the user (such as
 // "zutsetup.002"; "install.cfg" when the record itself cannot be read); Detail says what differs.
 class ESegDamaged : public ESegError {

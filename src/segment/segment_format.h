@@ -72,7 +72,7 @@ struct TSegArcHeader {
   bool Valid() const;
 };
 
-// The integrity record of a set: the size and CRC-32 of every segment file (id record included),
+// The integrity record of a set: the size and CRC-32C of every segment file (id record included),
 // one key per segment named as its file ("zutsetup.001=1440000,1A2B3C4D"), in a section of the
 // install.cfg beside segment 1. Readers that do not know the section pass it by, as they pass by
 // any other, so the segment files themselves stay exactly as the format has them.

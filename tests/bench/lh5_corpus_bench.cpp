@@ -245,11 +245,17 @@ void PrintRow(const std::string& kind, const TFigures& f) {
       MBps(f.In, f.SevenZip), f.Same ? "ok" : "MISMATCH");
 }
 
-// The number of segment files `zutset build` makes of the payload at 1.44 MB disks, or -1.
+// The number of segment files `zutset build` makes of the payload files at 1.44 MB disks, or -1.
+// Its install.cfg installs every file into one folder.
 long long DisksFor(const std::string& zutset, const fs::path& scratch, const fs::path& payload,
-                   const char* method) {
+                   const std::vector<std::string>& files, const char* method) {
   fs::path cfg = scratch / "install.cfg", out = scratch / (std::string("set-") + method);
-  std::ofstream(cfg) << "[Setup]\n";
+  {
+    std::ofstream c(cfg);
+    c << "[Setup - Main]\nInstall Dir=C:\\Bench\n\n[Directories]\nDir1=<INSTALLDIR>~\n\n[Files]\n";
+    for (size_t i = 0; i < files.size(); ++i)
+      c << "File" << i + 1 << "=" << files[i] << "~<INSTALLDIR>\n";
+  }
   long long n = NumberFrom(
       Quote(zutset) + " build --config " + Quote(cfg.string()) + " --payload " +
       Quote(payload.string()) + " --out " + Quote(out.string()) + " --method " + method +
@@ -303,6 +309,7 @@ int main(int argc, char** argv) {
   std::vector<std::string> done;
   std::vector<TFigures> lh5, lh7;
   std::vector<long long> gzip, xz;
+  std::vector<std::string> payloadFiles;
   Bytes hugeEntry;
   for (const std::string& kind : kinds) {
     Bytes data = Build(kind, perKind);
@@ -315,6 +322,7 @@ int main(int argc, char** argv) {
     lh5.push_back(Measure(kLH5, kind, data, scratch.Path, java));
     lh7.push_back(Measure(kLH7, kind, data, scratch.Path, java));
     fs::path file = payload / (kind + ".bin");
+    payloadFiles.push_back(kind + ".bin");
     WriteFile(file, data);
     gzip.push_back(NumberFrom("gzip -6 -c " + Quote(file.string()) + " | wc -c"));
     xz.push_back(NumberFrom("xz -6 -T1 -c " + Quote(file.string()) + " | wc -c"));
@@ -383,7 +391,8 @@ int main(int argc, char** argv) {
     std::printf("\n`zutset build` of the corpus as a payload (%zu files), 1,440,000-byte disks:\n",
                 done.size());
     for (const char* method : {"lh5", "lh7"})
-      std::printf("  %s: %lld disks\n", method, DisksFor(zutset, scratch.Path, payload, method));
+      std::printf("  %s: %lld disks\n", method,
+                  DisksFor(zutset, scratch.Path, payload, payloadFiles, method));
   }
 
   // Peak memory of expanding one entry: a 4 KiB entry against the largest one.

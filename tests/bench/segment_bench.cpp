@@ -1,6 +1,7 @@
 // Segment sets on host files: builder throughput (LH5 archives + segment writer), extraction
-// through the segment reader against bare LH5 expansion of the same archives, and the peak
-// resident memory after each phase. Prints figures only.
+// through the segment reader against bare LH5 expansion of the same archives, the cost of the
+// segment check record (install.cfg beside segment 1) on the reader and on `zutset test`, and the
+// peak resident memory after each phase. Prints figures only.
 //   bench_segment [payload MiB (64)] [files (64)]
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -112,6 +113,32 @@ TPhase InChild(F phase) {
   return r;
 }
 
+#ifdef ZUTSET_EXE
+// Runs `zutset test SET` with its output dropped; its processor time and peak memory.
+TPhase ZutsetTest(const fs::path& set) {
+  const auto t = Clock::now();
+  const pid_t pid = fork();
+  if (pid == 0) {
+    if (!std::freopen("/dev/null", "w", stdout) || !std::freopen("/dev/null", "w", stderr))
+      _exit(127);
+    execl(ZUTSET_EXE, ZUTSET_EXE, "test", set.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  int status = 0;
+  rusage u{};
+  wait4(pid, &status, 0, &u);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    std::fprintf(stderr, "zutset test failed on %s\n", set.c_str());
+    std::exit(1);
+  }
+  TPhase r;
+  r.Wall = Seconds(t);
+  r.Cpu = u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+  r.PeakKiB = u.ru_maxrss;
+  return r;
+}
+#endif
+
 // The better of two runs of a phase, field by field.
 TPhase Best(const TPhase& a, const TPhase& b) {
   return {std::min(a.Wall, b.Wall), std::min(a.Cpu, b.Cpu), std::max(a.PeakKiB, b.PeakKiB)};
@@ -158,9 +185,14 @@ int main(int argc, char** argv) {
   const TPhase segments = InChild([&] {
     TSegSetOptions o;
     o.OutDir = P(dir / "set");
-    WriteSegmentSet(o, arcs);
+    std::vector<TSegmentCheck> checks;
+    const auto files = WriteSegmentSet(o, arcs, &checks);
+    // The record the builder writes beside segment 1.
+    std::ofstream(dir / "set" / "install.cfg") << "[Setup - Main]\r\n";
+    WriteSegmentChecks(P(dir / "set" / "install.cfg"), files, checks);
   });
-  for (const auto& e : fs::directory_iterator(dir / "set")) segCount += e.is_regular_file();
+  for (const auto& e : fs::directory_iterator(dir / "set"))
+    segCount += e.path().extension() != ".cfg";
   int64_t packed = 0;
   for (const auto& a : arcs) packed += host.GetFileSize(a.ArchivePath);
 
@@ -176,8 +208,10 @@ int main(int argc, char** argv) {
       c.ExpandArchive(a.ArchivePath, nullptr);
     }
   };
+  bool checked = true;
   const auto reader = [&] {
     TSegCompEZ r;
+    if (!checked) r.SegCheckFile.clear();
     r.SetSegBaseName("zutsetup");
     r.SetSegDir(P(dir / "set"));
     r.SegPopUp = false;
@@ -186,11 +220,27 @@ int main(int argc, char** argv) {
     r.SegExpand();
   };
   // Alternating runs, best of each, to keep the noise of a shared machine out of the ratio.
-  TPhase tBare{1e9, 1e9, 0}, tReader{1e9, 1e9, 0};
+  TPhase tBare{1e9, 1e9, 0}, tReader{1e9, 1e9, 0}, tUnchecked{1e9, 1e9, 0};
   for (int i = 0; i < 3; ++i) {
     tBare = Best(tBare, InChild(bare));
+    checked = true;
     tReader = Best(tReader, InChild(reader));
+    checked = false;
+    tUnchecked = Best(tUnchecked, InChild(reader));
   }
+#ifdef ZUTSET_EXE
+  // zutset test on the set with its record and on a copy without it (the segment files are the
+  // same; only install.cfg differs), alternating, best of 5.
+  fs::create_directories(dir / "bare-set");
+  for (const auto& e : fs::directory_iterator(dir / "set"))
+    if (e.path().extension() != ".cfg")
+      fs::create_hard_link(e.path(), dir / "bare-set" / e.path().filename());
+  TPhase tTest{1e9, 1e9, 0}, tTestBare{1e9, 1e9, 0};
+  for (int i = 0; i < 5; ++i) {
+    tTest = Best(tTest, ZutsetTest(dir / "set"));
+    tTestBare = Best(tTestBare, ZutsetTest(dir / "bare-set"));
+  }
+#endif
 
   const double m = static_cast<double>(total) / (1 << 20);
   const double pm = packed / 1048576.0;
@@ -207,6 +257,18 @@ int main(int argc, char** argv) {
       tBare.Cpu, tBare.Wall, m / tBare.Cpu, tReader.Cpu, tReader.Wall, m / tReader.Cpu);
   std::printf("segment reader overhead: %+.1f%% cpu, %+.1f%% wall\n",
               (tReader.Cpu / tBare.Cpu - 1) * 100, (tReader.Wall / tBare.Wall - 1) * 100);
+  std::printf(
+      "segment check record, reader: checked %.3f s cpu (%.3f s wall), unchecked %.3f s cpu "
+      "(%.3f s wall): %+.1f%% cpu, %+.1f%% wall\n",
+      tReader.Cpu, tReader.Wall, tUnchecked.Cpu, tUnchecked.Wall,
+      (tReader.Cpu / tUnchecked.Cpu - 1) * 100, (tReader.Wall / tUnchecked.Wall - 1) * 100);
+#ifdef ZUTSET_EXE
+  std::printf(
+      "segment check record, zutset test (best of 5): with %.3f s cpu (%.3f s wall), without "
+      "%.3f s cpu (%.3f s wall): %+.1f%% cpu, %+.1f%% wall; peak RSS KiB %ld / %ld\n",
+      tTest.Cpu, tTest.Wall, tTestBare.Cpu, tTestBare.Wall, (tTest.Cpu / tTestBare.Cpu - 1) * 100,
+      (tTest.Wall / tTestBare.Wall - 1) * 100, tTest.PeakKiB, tTestBare.PeakKiB);
+#endif
   std::printf("peak RSS KiB: archives %ld, segment writer %ld, bare LH5 %ld, segment reader %ld\n",
               archives.PeakKiB, segments.PeakKiB, tBare.PeakKiB, tReader.PeakKiB);
   fs::remove_all(dir);

@@ -59,13 +59,14 @@ TEST(StringList, IndexErrorsAreExceptions) {
   EXPECT_THROW(l.Objects(-1), EStringListError);
 }
 
-TEST(Crc32, KnownValuesAndAnySplit) {
+TEST(Crc32c, KnownValuesAndAnySplit) {
   const std::string check = "123456789";
   const auto* p = reinterpret_cast<const uint8_t*>(check.data());
-  EXPECT_EQ(Crc32Update(0, p, check.size()), 0xCBF43926u);
-  EXPECT_EQ(Crc32Update(0, reinterpret_cast<const uint8_t*>("a"), 1), 0xE8B7BE43u);
-  EXPECT_EQ(Crc32Update(0, p, 0), 0u);
-  // The eight-byte steps agree with a plain bitwise CRC, whatever the chunks.
+  EXPECT_EQ(Crc32cUpdate(0, p, check.size()), 0xE3069283u);
+  EXPECT_EQ(TableCrc32cUpdate(0, p, check.size()), 0xE3069283u);
+  EXPECT_EQ(Crc32cUpdate(0, reinterpret_cast<const uint8_t*>("a"), 1), 0xC1D04330u);
+  EXPECT_EQ(Crc32cUpdate(0, p, 0), 0u);
+  // The hardware path and the tables agree with a plain bitwise CRC, whatever the chunks.
   std::vector<uint8_t> data(1000);
   uint32_t x = 7;
   for (auto& b : data) b = static_cast<uint8_t>((x = x * 1103515245u + 12345u) >> 24);
@@ -73,12 +74,16 @@ TEST(Crc32, KnownValuesAndAnySplit) {
   for (uint8_t b : data) {
     bitwise ^= b;
     for (int k = 0; k < 8; ++k)
-      bitwise = (bitwise & 1) ? (bitwise >> 1) ^ 0xEDB88320u : bitwise >> 1;
+      bitwise = (bitwise & 1) ? (bitwise >> 1) ^ 0x82F63B78u : bitwise >> 1;
   }
   bitwise = ~bitwise;
-  for (size_t split : {0u, 1u, 7u, 8u, 13u, 999u, 1000u}) {
-    const uint32_t c =
-        Crc32Update(Crc32Update(0, data.data(), split), data.data() + split, data.size() - split);
-    EXPECT_EQ(c, bitwise) << split;
+  for (size_t split : {0u, 1u, 3u, 7u, 8u, 13u, 999u, 1000u}) {
+    const size_t rest = data.size() - split;
+    EXPECT_EQ(Crc32cUpdate(Crc32cUpdate(0, data.data(), split), data.data() + split, rest), bitwise)
+        << split;
+    EXPECT_EQ(
+        TableCrc32cUpdate(TableCrc32cUpdate(0, data.data(), split), data.data() + split, rest),
+        bitwise)
+        << split;
   }
 }

@@ -62,9 +62,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (const auto* list : {&s.FileList, &s.WorkStationList})
     for (const auto& e : *list) {
       const std::string name = ParseFileEntry(e).Name;
-      if (made < 16 && !name.empty() && name.find_first_of("*?\"<>|/") == std::string::npos) {
+      if (made >= 16 || name.empty() || name == "." || name == ".." ||
+          name.find_first_of("*?\"<>|/") != std::string::npos)
+        continue;
+      try {
         os.AddFile(s.WorkingFolder + "\\" + name, name);
         ++made;
+      } catch (const std::exception&) {
+        // A name the virtual file system cannot hold: that file is simply not in the payload.
       }
     }
 

@@ -4,7 +4,8 @@
 //         last is a 16-bit length and its bytes; the last takes the rest.
 //   odd:  a valid three-archive set made here once, changed by the input: bytes 1..4 give two
 //         cut offsets of the segment stream, then each 3 bytes XOR one byte of the stream
-//         (16-bit offset, value).
+//         (16-bit offset, value). With bit 1 of the first byte also set, install.cfg beside the
+//         segments carries the segment check record of the set before the changes.
 // Whatever happens, the run must end in a zut exception or normally, and leave no temporary
 // file and no open segment behind.
 #include <cstdint>
@@ -16,6 +17,7 @@
 #include "builder/archive_writer.h"
 #include "builder/segment_writer.h"
 #include "common/bytes.h"
+#include "common/crc32.h"
 #include "platform/memory/memory_platform.h"
 #include "segment/segment.h"
 
@@ -69,7 +71,8 @@ std::vector<uint8_t> SegmentFile(uint16_t n, const uint8_t* p, size_t size) {
   return f;
 }
 
-std::vector<std::vector<uint8_t>> SegmentsOf(const uint8_t* data, size_t size) {
+std::vector<std::vector<uint8_t>> SegmentsOf(const uint8_t* data, size_t size,
+                                             std::vector<TSegmentCheck>& intact) {
   std::vector<std::vector<uint8_t>> segs;
   if (size < 2) return segs;
   if ((data[0] & 1) == 0) {
@@ -95,18 +98,26 @@ std::vector<std::vector<uint8_t>> SegmentsOf(const uint8_t* data, size_t size) {
     if (pos + 2 <= size) c = GetU16(data + pos) % (s.size() + 1);
     pos += 2;
   }
-  for (; pos + 3 <= size; pos += 3) s[GetU16(data + pos) % s.size()] ^= data[pos + 2];
   if (cut[0] > cut[1]) std::swap(cut[0], cut[1]);
-  segs.push_back(SegmentFile(1, s.data(), cut[0]));
-  segs.push_back(SegmentFile(2, s.data() + cut[0], cut[1] - cut[0]));
-  segs.push_back(SegmentFile(3, s.data() + cut[1], s.size() - cut[1]));
+  const auto cutInto = [&](const std::vector<uint8_t>& from) {
+    segs.clear();
+    segs.push_back(SegmentFile(1, from.data(), cut[0]));
+    segs.push_back(SegmentFile(2, from.data() + cut[0], cut[1] - cut[0]));
+    segs.push_back(SegmentFile(3, from.data() + cut[1], from.size() - cut[1]));
+  };
+  cutInto(s);
+  for (const auto& f : segs)
+    intact.push_back({static_cast<int64_t>(f.size()), Crc32cUpdate(0, f.data(), f.size())});
+  for (; pos + 3 <= size; pos += 3) s[GetU16(data + pos) % s.size()] ^= data[pos + 2];
+  cutInto(s);
   return segs;
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const auto segs = SegmentsOf(data, size);
+  std::vector<TSegmentCheck> intact;
+  const auto segs = SegmentsOf(data, size, intact);
   TCancellingPlatform os;
   TPlatformScope scope(os);
   // What a damaged archive may expand to is bounded by the disk, not by memory.
@@ -116,6 +127,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (size_t i = 0; i < segs.size(); ++i) {
     paths.push_back("C:\\SET\\zutsetup.00" + std::to_string(i + 1));
     os.AddFile(paths.back(), segs[i]);
+  }
+  if (!intact.empty() && (data[0] & 2)) {
+    os.AddFile("C:\\SET\\install.cfg", std::vector<uint8_t>());
+    WriteSegmentChecks("C:\\SET\\install.cfg", paths, intact);
   }
   {
     TSegCompEZ reader;

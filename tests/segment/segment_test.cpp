@@ -526,7 +526,7 @@ TEST_F(SegmentFailureTest, ReadErrorsAndTemporaryFiles) {
   ExpectNoLeftovers(segs);
 }
 
-// The integrity record: install.cfg beside segment 1 names the size and CRC-32 of every segment.
+// The integrity record: install.cfg beside segment 1 names the size and CRC-32C of every segment.
 class SegmentCheckTest : public SegmentFailureTest {
  protected:
   // Segments as RunDamaged cuts them, the record written for them, then damage applied.
@@ -539,7 +539,7 @@ class SegmentCheckTest : public SegmentFailureTest {
     std::vector<TSegmentCheck> checks;
     for (const auto& f : Segs) {
       const auto b = P.FileBytes(f);
-      checks.push_back({static_cast<int64_t>(b.size()), Crc32Update(0, b.data(), b.size())});
+      checks.push_back({static_cast<int64_t>(b.size()), Crc32cUpdate(0, b.data(), b.size())});
     }
     P.AddFile(Cfg, std::string("[Setup - Main]\r\nFolder=Sample\r\n"));
     WriteSegmentChecks(Cfg, Segs, checks);
@@ -593,9 +593,9 @@ TEST_F(SegmentCheckTest, DamageIsNamedBeforeAnyFileIsWritten) {
   const std::vector<Row> rows = {
       // segment 3 holds the end of archive 0: it is checked before archive 0 is expanded
       {"flip in segment 3", [&](auto& f) { Flip(f[2], P.FileBytes(f[2]).size() - 5); },
-       "zutsetup.003", "CRC-32"},
-      {"flip in a template", [&](auto& f) { Flip(f[1], 8 + 14); }, "zutsetup.002", "CRC-32"},
-      {"flip in segment 1", [&](auto& f) { Flip(f[0], 10); }, "zutsetup.001", "CRC-32"},
+       "zutsetup.003", "CRC-32C"},
+      {"flip in a template", [&](auto& f) { Flip(f[1], 8 + 14); }, "zutsetup.002", "CRC-32C"},
+      {"flip in segment 1", [&](auto& f) { Flip(f[0], 10); }, "zutsetup.001", "CRC-32C"},
       {"cut last segment",
        [&](auto& f) {
          auto b = P.FileBytes(f[2]);
@@ -610,7 +610,7 @@ TEST_F(SegmentCheckTest, DamageIsNamedBeforeAnyFileIsWritten) {
        "the set's record does not name it"},
       {"record value damaged",
        [&](auto&) { P.WriteProfileString(Cfg, kSegCheckSection, "zutsetup.002", "8192,XYZ"); },
-       "install.cfg", "zutsetup.002 is not a size and a CRC-32"},
+       "install.cfg", "zutsetup.002 is not a size and a CRC-32C"},
   };
   for (const auto& row : rows) {
     Written.clear();

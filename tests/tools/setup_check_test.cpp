@@ -99,6 +99,13 @@ TEST_F(SetupCheckTest, EachProblemWithItsSeverityAndLine) {
   }
 }
 
+TEST_F(SetupCheckTest, ARelativeConfigurationPathIsTheFileInTheCurrentFolder) {
+  Os.AddFile("C:\\set\\install.cfg", std::string(kGood));
+  Os.AddFile("C:\\WINDOWS\\install.cfg", std::string("[Setup - Main]\n"));
+  ASSERT_TRUE(Os.SetCurrentDir("C:\\set"));
+  EXPECT_TRUE(CheckSetupConfig("install.cfg", PayloadNames("C:\\payload")).empty());
+}
+
 TEST_F(SetupCheckTest, FindingsAreFormattedLikeACompilerMessage) {
   EXPECT_EQ(FormatFinding("a/install.cfg", {true, 12, "bad"}), "a/install.cfg:12: error: bad");
   EXPECT_EQ(FormatFinding("install.cfg", {false, 0, "odd"}), "install.cfg: warning: odd");

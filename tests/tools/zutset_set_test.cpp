@@ -149,7 +149,7 @@ TEST_F(ZutsetSetTest, BuildListTestExtractTheSample) {
   const TResult t = Zutset("test " + set.string());
   EXPECT_EQ(t.Code, 0) << t.Err;
   EXPECT_NE(t.Out.find("OK: 6 entries in 2 archive(s), " + std::to_string(segments) +
-                       " segment(s) read, sizes and CRC-32 as the set's record has them"),
+                       " segment(s) read, sizes and CRC-32C as the set's record has them"),
             std::string::npos)
       << t.Out;
 
@@ -385,7 +385,7 @@ TEST_F(ZutsetSetTest, DamagedAndIncompleteSets) {
   for (const char* cmd : {"test ", "extract "}) {
     r = Zutset(cmd + bad.string() + (*cmd == 'e' ? " " + (Dir / "bx").string() : ""));
     EXPECT_EQ(r.Code, 1) << cmd;
-    EXPECT_NE(r.Err.find("zutset: segment zutsetup.002 is damaged (CRC-32 "), std::string::npos)
+    EXPECT_NE(r.Err.find("zutset: segment zutsetup.002 is damaged (CRC-32C "), std::string::npos)
         << r.Err;
   }
   EXPECT_TRUE(fs::is_empty(Dir / "bx")) << "no file is extracted from a damaged segment";
@@ -418,6 +418,10 @@ TEST_F(ZutsetSetTest, DamagedAndIncompleteSets) {
       {"zutsetup.003", 6, std::string("\x09\x00", 2), "is not disk 3 of this set"},
       {"zutsetup.001", 8, "SHDR", "(TSegCompress) Invalid Segment Header ID"},
       {"zutsetup.001", 8 + 21, "SCAN", "scan block 0: (TSegCompress) Invalid Scan ID Header"},
+      // The total size of scan list 0's archive ("payload\*.*" is its template): it expands
+      // to nothing, which the reader meets as a string list's index error.
+      {"zutsetup.001", 8 + 21 + 17 + 11 + 8, std::string(4, '\0'),
+       "scan block 0: the scan list archive holds no file"},
   };
   for (size_t i = 0; i < rows.size(); ++i) {
     fs::path d = copy("row" + std::to_string(i));

@@ -244,11 +244,12 @@ class TSetWalker : public TSegCompress {
       list.Add(std::move(arc));
     }
     for (int i = 0; i < count; ++i) DoArchive(list[i], i);
+    VerifySegmentsRead();
     ArcIndex = -1;
     Entry.clear();
     std::cout << (Action == TSetAction::saTest ? (Problems ? "FAILED: " : "OK: ") : "") << Entries
               << " entries in " << count << " archive(s), " << SegNumber() << " segment(s) read, "
-              << (SegChecked() ? "sizes and CRC-32 as the set's record has them"
+              << (SegChecked() ? "sizes and CRC-32C as the set's record has them"
                                : "no segment check record")
               << "\n";
   }
@@ -267,7 +268,10 @@ class TSetWalker : public TSegCompress {
       if (!f) throw ESegError(kMsgStreamOpen);
       CopySpanned(f.get(), h.ArcSize, false);
     }
-    VerifySegmentsRead();
+    // Nothing may be written from a segment before it is checked; test and list write nothing,
+    // so for them each segment is checked when it has been read to its end (a failure on the
+    // way checks it at once).
+    if (Action == TSetAction::saExtract) VerifySegmentsRead();
     TStringList entries;
     ListArchive(temp.Path, entries);
     Entries += entries.Count();

@@ -211,7 +211,8 @@ std::set<std::string> PayloadNames(const std::string& payloadDir) {
 
 std::vector<TSetupFinding> CheckSetupConfig(const std::string& configPath,
                                             const std::set<std::string>& payloadNames) {
-  return TChecker(configPath, payloadNames).Run();
+  // A bare file name would be looked for in the Windows directory, as profile files are.
+  return TChecker(Platform().ExpandFileName(configPath), payloadNames).Run();
 }
 
 std::string FormatFinding(const std::string& shownFile, const TSetupFinding& f) {
