@@ -2,6 +2,8 @@
 
 namespace zut {
 
+const char* const kApplicationTitle = "ZUT - Setup";
+
 int TForm::ShowModal() {
   ModalResult = mrNone;
   InModal = true;
@@ -26,11 +28,6 @@ void TForm::Close() {
 
 void TForm::FormShow() {
   if (OnShow) OnShow();
-}
-
-void TUnzip::FormShow() {
-  TForm::FormShow();
-  Close();
 }
 
 }  // namespace zut

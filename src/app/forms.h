@@ -1,13 +1,22 @@
-// The forms of the program as their logic sees them, and the placeholder dialog that stands in for
-// the preparation dialog until it exists. The wizard and the directory dialog live in wizard/.
+// The forms of the program as their logic sees them. The preparation dialog lives in prepare/, the
+// wizard and the directory dialog in wizard/.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 
 #include "config/setup_config.h"
 
 namespace zut {
+
+// The application's title: the task-bar button and the caption of plain message boxes.
+extern const char* const kApplicationTitle;
+
+struct TTimer {
+  bool Enabled = false;
+  uint32_t Interval = 1000;
+};
 
 // Modal results, with the values of the GUI library.
 constexpr int mrNone = 0, mrOk = 1, mrCancel = 2;
@@ -55,14 +64,6 @@ class TForm {
   bool InModal = false;
   bool Released = false;
   int Shown = 0;
-};
-
-// The preparation dialog (placeholder): shown, it closes at once and leaves PrepareFailed as it is.
-class TUnzip : public TForm {
- public:
-  TUnzip() : TForm("Unzip", "Preparing Setup") {}
-  bool PrepareFailed = false;
-  void FormShow() override;
 };
 
 }  // namespace zut

@@ -8,6 +8,7 @@
 
 #include "app/main_setup_win32.h"
 #include "app/setup_application.h"
+#include "prepare/unzip_win32.h"
 #include "ui/application.h"
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
@@ -24,13 +25,13 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     mainWindow.CreateForm();
     // Message boxes and the input box belong to the main screen.
     platform.SetOwnerWindow(mainWindow.Handle());
-    zut::TPlaceholderDialog unzipWindow(*app.Unzip, mainWindow);
+    zut::TUnzipWindow unzipWindow(*app.Unzip, mainWindow);
+    app.Unzip->Links.Terminate = [] { zut::ui::Application().Terminate(); };
     zut::TPlaceholderDialog wizardWindow(*app.ZUT, mainWindow);
     app.MainForm().View = &mainWindow;
     app.Unzip->Window = &unzipWindow;
     app.ZUT->Window = &wizardWindow;
-    // Until the wizard has its window, it closes as soon as it is shown.
-    app.ZUT->OnShow = [&app] { app.ZUT->CloseWizard(); };
+    // Until the wizard has its window, a placeholder waits for its Cancel button.
 
     mainWindow.ShowForm();
     int code = zut::ui::Application().Run();

@@ -8,6 +8,7 @@
 #include "app/forms.h"
 #include "app/win_reboot.h"
 #include "config/setup_config.h"
+#include "prepare/unzip.h"
 #include "wizard/setup_wizard.h"
 
 namespace zut {
@@ -25,11 +26,6 @@ class TMainSetupView {
   // Loads the picture into the bitmap screen and shows it at its place; throws when the picture
   // cannot be loaded (the screen then stays hidden).
   virtual void ShowBackgroundBitmap(const std::string& picturePath) = 0;
-};
-
-struct TTimer {
-  bool Enabled = false;
-  uint32_t Interval = 1000;
 };
 
 enum class TMainSetupState {

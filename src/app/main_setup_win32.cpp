@@ -2,6 +2,7 @@
 
 #include "app/main_screen_layout.h"
 #include "ui/application.h"
+#include "ui/icons.h"
 
 namespace zut {
 
@@ -29,68 +30,6 @@ void SizeLabel(HDC dc, TLabel& label, int left, int top) {
   label.Bounds = RECT{left, top, left + s.cx, top + s.cy};
 }
 
-// The program's icon, drawn here so that no binary resource is needed: a floppy disk.
-HICON MakeSetupIcon() {
-  constexpr int kSize = 32;
-  BITMAPINFO bi{};
-  bi.bmiHeader.biSize = sizeof bi.bmiHeader;
-  bi.bmiHeader.biWidth = kSize;
-  bi.bmiHeader.biHeight = kSize;
-  bi.bmiHeader.biPlanes = 1;
-  bi.bmiHeader.biBitCount = 32;
-  bi.bmiHeader.biCompression = BI_RGB;
-  HDC screen = GetDC(nullptr);
-  void* bits = nullptr;
-  ui::TGdiObject<HBITMAP> color(CreateDIBSection(screen, &bi, DIB_RGB_COLORS, &bits, nullptr, 0));
-  ui::TGdiObject<HBITMAP> mask(CreateBitmap(kSize, kSize, 1, 1, nullptr));
-  HDC dc = CreateCompatibleDC(screen);
-  ReleaseDC(nullptr, screen);
-  if (!color || !mask || !dc) {
-    if (dc) DeleteDC(dc);
-    return LoadIconA(nullptr, reinterpret_cast<LPCSTR>(IDI_APPLICATION));
-  }
-  {
-    ui::TSelect select(dc, color.Get());
-    auto fill = [dc](int l, int t, int r, int b, COLORREF c) {
-      RECT rc{l, t, r, b};
-      ui::TGdiObject<HBRUSH> brush(CreateSolidBrush(c));
-      FillRect(dc, &rc, brush.Get());
-    };
-    fill(0, 0, kSize, kSize, RGB(0, 0, 0));
-    fill(2, 2, 30, 30, RGB(24, 40, 120));     // body
-    fill(9, 2, 23, 12, RGB(190, 190, 200));   // shutter
-    fill(17, 4, 21, 10, RGB(24, 40, 120));    // its window
-    fill(6, 16, 26, 30, RGB(245, 245, 245));  // label
-    fill(8, 19, 24, 20, RGB(60, 60, 200));    // label lines
-    fill(8, 23, 24, 24, RGB(60, 60, 200));
-    fill(26, 2, 30, 6, RGB(0, 0, 0));  // cut corner
-  }
-  // Opaque everywhere except the cut corner.
-  auto* pixels = static_cast<uint32_t*>(bits);
-  for (int i = 0; i < kSize * kSize; ++i) pixels[i] |= 0xFF000000u;
-  for (int y = 2; y < 6; ++y)
-    for (int x = 26; x < 30; ++x) pixels[(kSize - 1 - y) * kSize + x] = 0;
-  for (int y = 0; y < kSize; ++y)
-    for (int x = 0; x < kSize; ++x)
-      if (x < 2 || x >= 30 || y < 2 || y >= 30) pixels[(kSize - 1 - y) * kSize + x] = 0;
-  {
-    ui::TSelect select(dc, mask.Get());
-    RECT all{0, 0, kSize, kSize};
-    FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
-    RECT body{2, 2, 30, 30};
-    FillRect(dc, &body, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
-    RECT corner{26, 2, 30, 6};
-    FillRect(dc, &corner, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
-  }
-  DeleteDC(dc);
-  ICONINFO info{};
-  info.fIcon = TRUE;
-  info.hbmColor = color.Get();
-  info.hbmMask = mask.Get();
-  HICON icon = CreateIconIndirect(&info);  // copies both bitmaps
-  return icon ? icon : LoadIconA(nullptr, reinterpret_cast<LPCSTR>(IDI_APPLICATION));
-}
-
 }  // namespace
 
 COLORREF ColorToRGB(TColor color) {
@@ -103,7 +42,7 @@ TMainSetupWindow::TMainSetupWindow(TMainSetup& logic) : Logic(logic) {
   Setup_Notice.FontPoints = 8;
   Setup_Notice.Color = RGB(255, 255, 255);
   Setup_Notice.Centered = true;
-  Image1Icon = MakeSetupIcon();
+  Image1Icon = ui::MakeFloppyIcon(false);
   ApplyLook();
 }
 
@@ -320,7 +259,19 @@ void TPlaceholderDialog::ShowModal() {
   p.Left = (GetSystemMetrics(SM_CXSCREEN) - p.Width) / 2;
   p.Top = (GetSystemMetrics(SM_CYSCREEN) - p.Height) / 2;
   p.Parent = Owner.Handle();
-  ui::TModalWindow::ShowModal(p, [this] { Form.FormShow(); });
+  DefaultButtonId = IDCANCEL;
+  ui::TModalWindow::ShowModal(p, [this] {
+    Cancel.Create(Handle(), IDCANCEL, "&Cancel", 220, 50, 75, 23,
+                  static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT)), true);
+    Cancel.SetFocus();
+    Form.FormShow();
+  });
+}
+
+bool TPlaceholderDialog::OnCommand(int id, int) {
+  // The Cancel button, or Escape through the dialog manager.
+  if (id == IDCANCEL) Form.Close();
+  return true;
 }
 
 }  // namespace zut

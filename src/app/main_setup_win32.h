@@ -7,6 +7,7 @@
 
 #include "app/forms.h"
 #include "app/main_setup.h"
+#include "ui/child_controls.h"
 #include "ui/controls.h"
 #include "ui/graphics.h"
 #include "ui/window.h"
@@ -58,16 +59,20 @@ class TMainSetupWindow : public ui::TWindow, public TMainSetupView {
 };
 
 // A dialog frame for a form whose page content does not exist yet: it runs the form's show
-// handler and ends when the form closes.
+// handler and ends when the form closes (its Cancel button or close box).
 class TPlaceholderDialog : public ui::TModalWindow, public TFormWindow {
  public:
   TPlaceholderDialog(TForm& form, ui::TWindow& owner);
   void ShowModal() override;
   void EndModal() override { ui::TModalWindow::EndModal(); }
 
+ protected:
+  bool OnCommand(int id, int code) override;
+
  private:
   TForm& Form;
   ui::TWindow& Owner;
+  ui::TButton Cancel;
 };
 
 // A colour of the GUI library's numbering as RGB (system colours resolved).

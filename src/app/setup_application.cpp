@@ -4,8 +4,6 @@
 
 namespace zut {
 
-const char* const kApplicationTitle = "ZUT - Setup";
-
 void TSetupApplication::Initialize() { Title = kApplicationTitle; }
 
 void TSetupApplication::CreateForms() {
@@ -34,6 +32,13 @@ void TSetupApplication::CreateForms() {
   // The main screen reaches the later forms only from its show handler on.
   MainSetup->ZUT = ZUT.get();
   MainSetup->Unzip = Unzip.get();
+  TMainSetup* main = MainSetup.get();
+  Unzip->Links.Settings = &main->SetupSettings;
+  Unzip->Links.reboot = &ZUT->Choices.reboot;
+  Unzip->Links.ClearWorkingFolder = [main] { main->ClearWorkingFolder(); };
+  Unzip->Links.ShowBackgroundBitmap = [main](const std::string& path) {
+    main->ShowBackgroundBitmap(path);
+  };
 }
 
 }  // namespace zut

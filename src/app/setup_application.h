@@ -8,12 +8,11 @@
 
 #include "app/forms.h"
 #include "app/main_setup.h"
+#include "prepare/unzip.h"
 #include "wizard/directory_dialog.h"
 #include "wizard/setup_wizard.h"
 
 namespace zut {
-
-extern const char* const kApplicationTitle;
 
 class TSetupApplication {
  public:

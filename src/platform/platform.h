@@ -27,6 +27,9 @@ constexpr uint32_t faInvalid = 0xFFFFFFFF;
 // Message box flags and answers, with the Win32 values.
 constexpr uint32_t mbOK = 0x0, mbOKCancel = 0x1, mbAbortRetryIgnore = 0x2, mbYesNoCancel = 0x3,
                    mbYesNo = 0x4, mbRetryCancel = 0x5;
+// Our own button set (Windows' message box has no such pair): No and Abort, No the default.
+constexpr uint32_t mbNoAbort = 0xF;
+constexpr uint32_t mbButtonsMask = 0xF;
 constexpr uint32_t mbIconError = 0x10, mbIconQuestion = 0x20, mbIconWarning = 0x30,
                    mbIconInformation = 0x40;
 constexpr int idOK = 1, idCancel = 2, idAbort = 3, idRetry = 4, idIgnore = 5, idYes = 6, idNo = 7;
@@ -137,8 +140,9 @@ class TPlatform {
   virtual std::unique_ptr<TShellLinkWriter> NewShellLink(const TShellLink& link) = 0;
   virtual bool ReadShellLink(const std::string& linkFile, TShellLink& link) = 0;
 
-  // Restart: the shutdown privilege of the process token, then the exit-Windows call.
-  virtual bool EnableShutdownPrivilege() = 0;
+  // Restart: a privilege of the process token switched on or off (false when the privilege is
+  // unknown or the adjustment fails), and the exit-Windows call.
+  virtual bool SetTokenPrivilege(const std::string& privilegeName, bool enable) = 0;
   virtual bool ExitWindows(uint32_t mode) = 0;
 
   // User questions: modal message box (answer id*), input box (false when cancelled).

@@ -46,13 +46,16 @@ void TApplication::ProcessMessages() {
       ExitCode = static_cast<int>(msg.wParam);
       break;
     }
+    if (ModalDialog && IsWindow(ModalDialog) && IsDialogMessageA(ModalDialog, &msg)) continue;
     TranslateMessage(&msg);
     DispatchMessageA(&msg);
   }
 }
 
-void TApplication::RunModal(HWND owner, const bool& done) {
+void TApplication::RunModal(HWND owner, const bool& done, HWND dialog) {
   if (owner) EnableWindow(owner, FALSE);
+  const HWND outerDialog = ModalDialog;
+  ModalDialog = dialog;
   MSG msg;
   while (!done && !QuitRequested) {
     BOOL r = GetMessageA(&msg, nullptr, 0, 0);
@@ -63,9 +66,11 @@ void TApplication::RunModal(HWND owner, const bool& done) {
       break;
     }
     if (r == -1) break;
+    if (ModalDialog && IsWindow(ModalDialog) && IsDialogMessageA(ModalDialog, &msg)) continue;
     TranslateMessage(&msg);
     DispatchMessageA(&msg);
   }
+  ModalDialog = outerDialog;
   if (owner) EnableWindow(owner, TRUE);
 }
 

@@ -23,8 +23,9 @@ class TApplication {
   bool Terminated() const { return QuitRequested; }
   // Lets pending window messages be processed once.
   void ProcessMessages();
-  // A nested loop for a modal window: the owner takes no input until done becomes true.
-  void RunModal(HWND owner, const bool& done);
+  // A nested loop for a modal window: the owner takes no input until done becomes true. Keys
+  // for the dialog window (Tab, Enter, Escape, accelerators) go through the dialog manager.
+  void RunModal(HWND owner, const bool& done, HWND dialog = nullptr);
 
   // The standard error box: the message with the title as caption.
   void ShowException(const std::string& message);
@@ -33,6 +34,8 @@ class TApplication {
   class THiddenWindow : public TWindow {};
   std::string AppTitle;
   THiddenWindow AppWindow;
+  // The innermost modal dialog: its keys go through the dialog manager in every loop.
+  HWND ModalDialog = nullptr;
   bool QuitRequested = false;
   int ExitCode = 0;
 };

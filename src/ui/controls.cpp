@@ -11,7 +11,7 @@ void TModalWindow::ShowModal(const TCreateParams& params, const std::function<vo
   ShowWindow(Handle(), SW_SHOW);
   UpdateWindow(Handle());
   if (shown) shown();
-  Application().RunModal(params.Parent, Done);
+  Application().RunModal(params.Parent, Done, Handle());
   Done = true;
   // Give the activation back to the owner before this window goes away.
   if (params.Parent) SetActiveWindow(params.Parent);
@@ -26,6 +26,29 @@ bool TModalWindow::OnClose() {
   else
     EndModal();
   return true;
+}
+
+bool TModalWindow::OnMessage(UINT msg, WPARAM w, LPARAM, LRESULT& result) {
+  switch (msg) {
+    case WM_ACTIVATE:
+      if (LOWORD(w) == WA_INACTIVE) {
+        HWND focus = GetFocus();
+        if (focus && IsChild(Handle(), focus)) FocusedControl = focus;
+      } else {
+        HWND target = FocusedControl && IsWindow(FocusedControl) && IsWindowEnabled(FocusedControl)
+                          ? FocusedControl
+                          : GetNextDlgTabItem(Handle(), nullptr, FALSE);
+        SetFocus(target ? target : Handle());
+      }
+      result = 0;
+      return true;
+    case DM_GETDEFID:
+      if (DefaultButtonId == 0) return false;
+      result = MAKELRESULT(DefaultButtonId, DC_HASDEFID);
+      return true;
+    default:
+      return false;
+  }
 }
 
 bool TModalWindow::OnEraseBackground(HDC dc) {

@@ -24,13 +24,19 @@ class TModalWindow : public TWindow {
   void EndModal();
   // The close box: by default ends the modal run.
   std::function<void()> OnCloseRequest;
+  // The button that Enter presses when the focus is not on a button (0: none).
+  int DefaultButtonId = 0;
 
  protected:
   bool OnClose() override;
   bool OnEraseBackground(HDC dc) override;
+  // Keeps the keyboard focus on a control across activation and answers the dialog manager's
+  // default-button query. Derived forms that handle other messages end with this one.
+  bool OnMessage(UINT msg, WPARAM w, LPARAM l, LRESULT& result) override;
 
  private:
   bool Done = true;
+  HWND FocusedControl = nullptr;
 };
 
 // What a picture file holds once loaded.

@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "ui/application.h"
+#include "ui/child_controls.h"
 
 namespace zut::ui {
 
@@ -99,8 +100,12 @@ bool TWindow::Dispatch(UINT msg, WPARAM w, LPARAM l, LRESULT& result) {
       // Reflect a control's notification to the control's own object when it has one.
       HWND control = reinterpret_cast<HWND>(l);
       if (control && control != Hwnd) {
-        auto* target = reinterpret_cast<TWindow*>(GetWindowLongPtrA(control, GWLP_USERDATA));
-        if (target && target->OnCommand(LOWORD(w), HIWORD(w))) return true;
+        if (TControl* native = TControl::FromHandle(control)) {
+          native->Notify(HIWORD(w));
+        } else {
+          auto* target = reinterpret_cast<TWindow*>(GetWindowLongPtrA(control, GWLP_USERDATA));
+          if (target && target->OnCommand(LOWORD(w), HIWORD(w))) return true;
+        }
       }
       return OnCommand(LOWORD(w), HIWORD(w));
     }

@@ -223,7 +223,7 @@ TEST_F(MainSetupTest, PreparationResultAndRestartChoice) {
     EXPECT_EQ(view.Log.back(), "closed");
     if (c.restart) {
       EXPECT_EQ(os.ExitWindowsCalls, (std::vector<uint32_t>{ewxReboot}));
-      EXPECT_TRUE(os.ShutdownPrivilegeEnabled);
+      EXPECT_EQ(os.RestartLog.front(), "privilege SeShutdownPrivilege on");
     } else {
       EXPECT_TRUE(os.ExitWindowsCalls.empty());
     }
@@ -240,7 +240,7 @@ TEST_F(MainSetupTest, WizardUncheckingRestartEndsWithoutIt) {
 
 TEST_F(MainSetupTest, RefusedRestartEndsQuietly) {
   Os.ExitWindowsResult = false;
-  Os.ShutdownPrivilegeAllowed = false;
+  Os.AdjustPrivilegeResult = false;
   StartAndShow();
   Main().Timer1Timer();
   EXPECT_EQ(Os.ExitWindowsCalls, (std::vector<uint32_t>{ewxReboot}));

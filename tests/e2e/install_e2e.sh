@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
-# End to end: install.exe under Wine in a folder holding only an install.cfg. The placeholder
-# dialogs close at once, so the run is: main screen for about a second, then the close sequence.
+# End to end: install.exe under Wine beside a one-file set. The run is: main screen for about a
+# second, the preparation dialog, the wizard (closed with Cancel), then the close sequence.
 # Checks the windows seen, the look of the screen (screenshot), exit code 0, and that the working
 # folder (Windows dir\Temp\q), pre-seeded with a leftover file, is gone afterwards; then the same
 # with a double click on the icon during the wait.
-#   install_e2e.sh <install.exe> <zut_e2e_driver.exe> <build dir>
+#   install_e2e.sh <install.exe> <zut_e2e_driver.exe> <zutset> <build dir>
 set -euo pipefail
-install_exe=$1 driver=$2 out=$3
+install_exe=$1 driver=$2 zutset=$3 out=$4
 source "$(dirname "$0")/../../scripts/lib.sh"
 
 cleanup() {
@@ -21,8 +21,13 @@ if [ -z "${WINEPREFIX:-}" ] || [ ! -d "$WINEPREFIX/drive_c" ]; then start_wine; 
 work=$(mktemp -d "${TMPDIR:-/tmp}/zut-e2e.XXXXXX")
 cp "$install_exe" "$work/install.exe"
 cp "$driver" "$work/driver.exe"
-printf '[Setup - Main]\r\nHeader=E2E Test Setup\r\nShow Re-Boot=0\r\nDither From=$0000FF\r\nDither To=0\r\n' \
-  >"$work/install.cfg"
+printf '[Setup - Main]\r\nHeader=E2E Test Setup\r\nShow Re-Boot=0\r\nDither From=$0000FF\r\nDither To=0\r\n[Directories]\r\nDir1=<INSTALLDIR>~\r\n[Files]\r\nFile1=readme.txt~<INSTALLDIR>\r\n' \
+  >"$work/config.cfg"
+mkdir -p "$work/payload"
+echo "read me" >"$work/payload/readme.txt"
+"$zutset" build --config "$work/config.cfg" --payload "$work/payload" --out "$work/set" --payload-only \
+  >/dev/null
+cp "$work/set/install.cfg" "$work/set/zutsetup.001" "$work/"
 
 # The working folder with a leftover of an "earlier run".
 windows_dir=$(find "$WINEPREFIX/drive_c" -maxdepth 1 -iname windows -type d | head -n1)
@@ -45,6 +50,9 @@ if [ -e "$work/ready.flag" ]; then
   import -window root "$shot" || echo "screenshot failed"
 fi
 touch "$work/go.flag"
+# The wizard (after the preparation) waits for the user.
+(cd "$work" && exec wine driver.exe click "ZUT32 - Setup" "&Cancel" 30000) >"$work/click.log" 2>&1 ||
+  { cat "$work/click.log"; echo "FAIL: the wizard did not appear"; exit 1; }
 rc=0
 wait "$driver_pid" || rc=$?
 cat "$work/driver.log"

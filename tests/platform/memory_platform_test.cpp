@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 namespace zut {
 namespace {
 
@@ -45,9 +47,11 @@ TEST(MemoryPlatform, RecordsShellRestartAndMessageLoopCalls) {
   ASSERT_EQ(p.Launches.size(), 1u);
   EXPECT_EQ(p.Launches[0].Directory, "C:\\App");
   EXPECT_EQ(p.Launches[0].ShowCmd, swShow);
-  EXPECT_TRUE(p.EnableShutdownPrivilege());
+  EXPECT_TRUE(p.SetTokenPrivilege("SeShutdownPrivilege", true));
+  EXPECT_FALSE(p.SetTokenPrivilege("SeNoSuchPrivilege", true));
   EXPECT_TRUE(p.ExitWindows(ewxReboot));
   EXPECT_EQ(p.ExitWindowsCalls, std::vector<uint32_t>{ewxReboot});
+  EXPECT_EQ(p.EnabledPrivileges, std::set<std::string>{"SeShutdownPrivilege"});
   int inside = 0;
   p.OnProcessMessages = [&] { ++inside; };
   p.ProcessMessages();

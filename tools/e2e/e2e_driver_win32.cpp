@@ -12,6 +12,8 @@
 //     of that window as soon as the program waits in its loop.
 //   zut_e2e_driver click <dialog-caption> <button-text> <timeout-ms>
 //     Clicks a button of a dialog once both exist.
+//   zut_e2e_driver script <exe> <script-file> <log-file>
+//     Starts exe and carries out a script of user steps (e2e_script_win32.cpp).
 //   zut_e2e_driver start <command-line> <timeout-ms>
 //     Starts a command line as Windows starts a registered command (the program's path need not
 //     be quoted) and waits for the program's end. Exit code 0 when it ended with exit code 0.
@@ -24,6 +26,8 @@
 #include <cstdlib>
 #include <string>
 #include <vector>
+
+#include "e2e_script_win32.h"
 
 namespace {
 
@@ -215,6 +219,7 @@ int main(int argc, char** argv) {
   if ((args.size() == 6 || (args.size() == 7 && args[6] == "dblclick-icon")) && args[0] == "run")
     return Run(args[1], args[2], args[3], args[4], std::strtoul(args[5].c_str(), nullptr, 10),
                args.size() == 7);
+  if (args.size() == 4 && args[0] == "script") return RunScript(args[1], args[2], args[3]);
   if (args.size() == 4 && args[0] == "click")
     return Click(args[1], args[2], std::strtoul(args[3].c_str(), nullptr, 10));
   if (args.size() == 3 && args[0] == "start")
@@ -225,6 +230,7 @@ int main(int argc, char** argv) {
                "usage: zut_e2e_driver run <exe> <caption> <ready-file> <go-file> <timeout-ms>"
                " [dblclick-icon]\n"
                "       zut_e2e_driver click <dialog-caption> <button-text> <timeout-ms>\n"
+               "       zut_e2e_driver script <exe> <script-file> <log-file>\n"
                "       zut_e2e_driver start <command-line> <timeout-ms>\n"
                "       zut_e2e_driver wait <dialog-caption> <timeout-ms>\n");
   return 64;

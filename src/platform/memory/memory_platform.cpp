@@ -691,12 +691,18 @@ bool TMemoryPlatform::ReadShellLink(const std::string& linkFile, TShellLink& lin
   return false;
 }
 
-bool TMemoryPlatform::EnableShutdownPrivilege() {
-  ShutdownPrivilegeEnabled = ShutdownPrivilegeAllowed;
-  return ShutdownPrivilegeAllowed;
+bool TMemoryPlatform::SetTokenPrivilege(const std::string& privilegeName, bool enable) {
+  RestartLog.push_back("privilege " + privilegeName + (enable ? " on" : " off"));
+  if (!KnownPrivileges.count(privilegeName) || !AdjustPrivilegeResult) return false;
+  if (enable)
+    EnabledPrivileges.insert(privilegeName);
+  else
+    EnabledPrivileges.erase(privilegeName);
+  return true;
 }
 
 bool TMemoryPlatform::ExitWindows(uint32_t mode) {
+  RestartLog.push_back("exit " + std::to_string(mode));
   ExitWindowsCalls.push_back(mode);
   return ExitWindowsResult;
 }

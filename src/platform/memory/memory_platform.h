@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -69,9 +70,13 @@ class TMemoryPlatform : public TPlatform {
   std::vector<TLaunch> Launches;
   intptr_t ShellOpenResult = 42;
   std::vector<uint32_t> ExitWindowsCalls;
-  bool ShutdownPrivilegeEnabled = false;
-  bool ShutdownPrivilegeAllowed = true;
+  // The privileges the system knows (others fail the look-up) and those switched on now.
+  std::set<std::string> KnownPrivileges{"SeShutdownPrivilege"};
+  std::set<std::string> EnabledPrivileges;
+  bool AdjustPrivilegeResult = true;
   bool ExitWindowsResult = true;
+  // The restart calls in order: "privilege NAME on|off", "exit MODE".
+  std::vector<std::string> RestartLog;
   int ProcessMessagesCount = 0;
   int YieldCount = 0;
   int Cursor = 0;
@@ -136,7 +141,7 @@ class TMemoryPlatform : public TPlatform {
                      const std::string& directory, int showCmd) override;
   std::unique_ptr<TShellLinkWriter> NewShellLink(const TShellLink& link) override;
   bool ReadShellLink(const std::string& linkFile, TShellLink& link) override;
-  bool EnableShutdownPrivilege() override;
+  bool SetTokenPrivilege(const std::string& privilegeName, bool enable) override;
   bool ExitWindows(uint32_t mode) override;
   int MessageBox(const std::string& text, const std::string& caption, uint32_t flags) override;
   bool InputQuery(const std::string& caption, const std::string& prompt,

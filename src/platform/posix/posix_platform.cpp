@@ -451,7 +451,7 @@ std::unique_ptr<TShellLinkWriter> TPosixPlatform::NewShellLink(const TShellLink&
   return nullptr;
 }
 bool TPosixPlatform::ReadShellLink(const std::string&, TShellLink&) { return false; }
-bool TPosixPlatform::EnableShutdownPrivilege() { return false; }
+bool TPosixPlatform::SetTokenPrivilege(const std::string&, bool) { return false; }
 bool TPosixPlatform::ExitWindows(uint32_t) { return false; }
 
 int TPosixPlatform::MessageBox(const std::string& text, const std::string& caption,

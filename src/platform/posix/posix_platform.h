@@ -52,7 +52,7 @@ class TPosixPlatform : public TPlatform {
                      const std::string& directory, int showCmd) override;
   std::unique_ptr<TShellLinkWriter> NewShellLink(const TShellLink& link) override;
   bool ReadShellLink(const std::string& linkFile, TShellLink& link) override;
-  bool EnableShutdownPrivilege() override;
+  bool SetTokenPrivilege(const std::string& privilegeName, bool enable) override;
   bool ExitWindows(uint32_t mode) override;
   // On a terminal the question goes to stderr and the answer comes from stdin; otherwise the
   // answer is the cautious one (Cancel, No, Abort) and the input box is cancelled.

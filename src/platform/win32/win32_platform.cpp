@@ -4,6 +4,7 @@
 
 #include "common/text.h"
 #include "platform/win32/win32_api.h"
+#include "ui/message_dialog.h"
 
 namespace zut {
 
@@ -425,18 +426,20 @@ bool TWin32Platform::ReadShellLink(const std::string& linkFile, TShellLink& link
 
 // --- Restart ---
 
-bool TWin32Platform::EnableShutdownPrivilege() {
+bool TWin32Platform::SetTokenPrivilege(const std::string& privilegeName, bool enable) {
+  // Whether the token opens is not checked: the adjustment then fails on its own.
   HANDLE token = nullptr;
-  if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_ADJUST_PRIVILEGES | TOKEN_QUERY, &token))
-    return false;
+  ::OpenProcessToken(::GetCurrentProcess(), TOKEN_ADJUST_PRIVILEGES | TOKEN_QUERY, &token);
   THandle owned(token);
   TOKEN_PRIVILEGES tp = {};
-  if (!::LookupPrivilegeValueA(nullptr, SE_SHUTDOWN_NAME, &tp.Privileges[0].Luid)) return false;
+  if (!::LookupPrivilegeValueA(nullptr, privilegeName.c_str(), &tp.Privileges[0].Luid))
+    return false;
   tp.PrivilegeCount = 1;
-  tp.Privileges[0].Attributes = SE_PRIVILEGE_ENABLED;
-  // Success of the call alone does not mean the privilege was granted.
-  if (!::AdjustTokenPrivileges(owned.Get(), FALSE, &tp, 0, nullptr, nullptr)) return false;
-  return ::GetLastError() == ERROR_SUCCESS;
+  tp.Privileges[0].Attributes = enable ? SE_PRIVILEGE_ENABLED : 0;
+  TOKEN_PRIVILEGES previous = {};  // one entry, received and not used
+  DWORD previousSize = sizeof previous;
+  return ::AdjustTokenPrivileges(owned.Get(), FALSE, &tp, sizeof previous, &previous,
+                                 &previousSize) != FALSE;
 }
 
 bool TWin32Platform::ExitWindows(uint32_t mode) { return ::ExitWindowsEx(mode, 0) != 0; }
@@ -445,6 +448,9 @@ bool TWin32Platform::ExitWindows(uint32_t mode) { return ::ExitWindowsEx(mode, 0
 
 int TWin32Platform::MessageBox(const std::string& text, const std::string& caption,
                                uint32_t flags) {
+  if ((flags & mbButtonsMask) == mbNoAbort)
+    return ui::MessageDialog(static_cast<HWND>(Owner), text, caption, flags & MB_ICONMASK,
+                             {{IDNO, "&No"}, {IDABORT, "&Abort"}}, IDNO, IDNO);
   return ::MessageBoxA(static_cast<HWND>(Owner), text.c_str(), caption.c_str(), flags);
 }
 

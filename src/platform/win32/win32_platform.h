@@ -55,7 +55,7 @@ class TWin32Platform : public TPlatform {
                      const std::string& directory, int showCmd) override;
   std::unique_ptr<TShellLinkWriter> NewShellLink(const TShellLink& link) override;
   bool ReadShellLink(const std::string& linkFile, TShellLink& link) override;
-  bool EnableShutdownPrivilege() override;
+  bool SetTokenPrivilege(const std::string& privilegeName, bool enable) override;
   bool ExitWindows(uint32_t mode) override;
   int MessageBox(const std::string& text, const std::string& caption, uint32_t flags) override;
   bool InputQuery(const std::string& caption, const std::string& prompt,

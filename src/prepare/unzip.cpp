@@ -1,0 +1,182 @@
+#include "prepare/unzip.h"
+
+#include <exception>
+
+#include "common/file_routines.h"
+#include "common/text.h"
+#include "platform/platform.h"
+
+namespace zut {
+
+const char* const kUnzipCaption = "Preparing ZUT Setup";
+const char* const kCopyingInstallFiles = "Copying Install Files...";
+const char* const kCurrentFileProgress = "Current File Progress....";
+const char* const kDecompressionProgress = "Decompression Progress....";
+const char* const kErrorExpandingFiles = "Error Expanding Files!!";
+const char* const kAbortQuestion = "Abort Setup Process ?";
+
+namespace {
+
+// The set's base name as the dialog looks for it, and as the reader is told to read it.
+constexpr char kPromptBaseName[] = "ZUTSetup";
+constexpr char kReaderBaseName[] = "zutsetup";
+// Disk prompts shown per attempt to open a segment before the reader asks its own question.
+constexpr int kMaxDiskPrompts = 2;
+
+}  // namespace
+
+std::string InsertDiskPrompt(uint16_t SegNumber) {
+  return "Please Insert Disk #" + std::to_string(SegNumber) + " into Floppy Drive.";
+}
+
+TUnzip::TUnzip() : TForm("Unzip", kUnzipCaption) {
+  // The component's settings stored with the form; the folders and base name are set per run.
+  SegCompEZ1.MakeDirectories = false;
+  SegCompEZ1.ExceptionOnFileError = false;
+  SegCompEZ1.Key = 0;
+  SegCompEZ1.CheckSpaceBeforeExpand = false;
+  SegCompEZ1.SetSegBaseName("segdata");
+  SegCompEZ1.SetSegDir("a:\\");
+  SegCompEZ1.SegPopUp = false;
+  SegCompEZ1.SetSegSize(1440000);
+  SegCompEZ1.SegBuildMode = TBuildMode::bmRecursive;
+  SegCompEZ1.SegCompType = TCompressionMethod::coLZH5;
+  SegCompEZ1.SegMultiArc = true;
+  SegCompEZ1.OnCheckFile = [this](std::string& path, TCProcessMode mode) {
+    SegCompEZ1CheckFile(path, mode);
+  };
+  SegCompEZ1.OnShowProgress = [this](int32_t& percentage) { SegCompEZ1ShowProgress(percentage); };
+  SegCompEZ1.OnSegBefore = [this](TSegMode mode, const std::string& name, uint16_t number) {
+    SegCompEZ1SegBefore(mode, name, number);
+  };
+}
+
+void TUnzip::FormShow() {
+  PrepareFailed = false;
+  Platform().ProcessMessages();
+  BitmapShown = false;
+  AbortChosen = false;
+  LastFailure.clear();
+  SetTimer1(true);
+  TForm::FormShow();
+}
+
+void TUnzip::Timer1Timer() {
+  SetTimer1(false);
+  // An abort confirmed during the wait leaves nothing to expand.
+  if (AbortChosen) {
+    Close();
+    return;
+  }
+  PrepareFailed = false;
+  RunExpansion();
+}
+
+void TUnzip::RunExpansion() {
+  const TSetupSettings& settings = Settings();
+  SegCompEZ1.SetSegBaseName(kReaderBaseName);
+  SegCompEZ1.SetSegDir(settings.SourceFolder);
+  SegCompEZ1.SetSegTmpDir(GetWindowsFolder() + "\\temp");
+  SegCompEZ1.ArcList().Clear();
+  SegCompEZ1.SegSourceList().Clear();
+  ForceFolders(settings.WorkingFolder);
+  ForceFolders(SegCompEZ1.SegTmpDir());
+  try {
+    SegCompEZ1.SegExpand();
+  } catch (const std::exception& e) {
+    LastFailure = e.what();
+  } catch (...) {
+    LastFailure = "Unexpected error";
+  }
+  if (!LastFailure.empty()) {
+    // After a confirmed abort the application is ending: the message would only get in the way.
+    if (!AbortChosen) Platform().MessageBox(kErrorExpandingFiles, kApplicationTitle, mbOK);
+    if (Links.reboot) Links.reboot->Checked = false;
+    PrepareFailed = true;
+  }
+  Close();
+}
+
+void TUnzip::SegCompEZ1SegBefore(TSegMode, const std::string&, uint16_t SegNumber) {
+  const TSetupSettings& settings = Settings();
+  Platform().ProcessMessages();
+  ExpectedSegmentPath = settings.SourceFolder + SegmentFileName(kPromptBaseName, "", SegNumber);
+  for (int prompts = 0; prompts < kMaxDiskPrompts && !Platform().FileExists(ExpectedSegmentPath);
+       ++prompts)
+    Platform().MessageBox(InsertDiskPrompt(SegNumber), kApplicationTitle, mbOK);
+  if (SegNumber == 1) {
+    SetLabel2(kCopyingInstallFiles);
+    ProgressBar2 = TProgressState{0, 2, 0};
+    SetProgress(2, ProgressBar2);
+    Platform().ProcessMessages();
+    CopyFileInto(settings.SourceFolder + "install.exe", settings.WorkingFolder);
+    ProgressBar2.Position = 1;
+    SetProgress(2, ProgressBar2);
+    Platform().ProcessMessages();
+    CopyFileInto(settings.SourceFolder + "install.cfg", settings.WorkingFolder);
+    ProgressBar2.Position = 2;
+    SetProgress(2, ProgressBar2);
+    Platform().ProcessMessages();
+    ProgressBar2.Max = static_cast<int32_t>(settings.FileList.size()) + 1;
+    ProgressBar2.Position = 0;
+    SetProgress(2, ProgressBar2);
+  }
+  Platform().ProcessMessages();
+}
+
+void TUnzip::SegCompEZ1CheckFile(std::string& FilePath, TCProcessMode) {
+  const TSetupSettings& settings = Settings();
+  // Every payload file lands directly in the working folder, whatever folder its archive names.
+  const std::string name = ExtractFileName(FilePath);
+  FilePath = settings.WorkingFolder + "\\" + name;
+  SetLabel2(name);
+  ++ProgressBar2.Position;
+  SetProgress(2, ProgressBar2);
+  Platform().ProcessMessages();
+  if (!settings.BitmapFile.empty() && !BitmapShown) {
+    const std::string picture = settings.WorkingFolder + "\\" + settings.BitmapFile;
+    if (Platform().FileExists(picture)) {
+      BitmapShown = true;
+      if (Links.ShowBackgroundBitmap) Links.ShowBackgroundBitmap(picture);
+    }
+  }
+}
+
+void TUnzip::SegCompEZ1ShowProgress(int32_t& PercentageDone) {
+  ProgressBar1.Position = 0;
+  SetProgress(1, ProgressBar1);
+  Platform().ProcessMessages();
+  ProgressBar1.Position = PercentageDone;
+  SetProgress(1, ProgressBar1);
+  Platform().ProcessMessages();
+  if (PrepareFailed) PercentageDone = -1;
+}
+
+void TUnzip::FormClick() {
+  if (Platform().MessageBox(kAbortQuestion, kApplicationTitle, mbNoAbort | mbIconWarning) !=
+      idAbort)
+    return;
+  PrepareFailed = true;
+  AbortChosen = true;
+  // The reader stops at its next test too, not only the decoder at its next progress report.
+  SegCompEZ1.Abort();
+  if (Links.ClearWorkingFolder) Links.ClearWorkingFolder();
+  if (Links.Terminate) Links.Terminate();
+}
+
+void TUnzip::SetLabel2(const std::string& text) {
+  Label2 = text;
+  if (View) View->Label2Changed(text);
+}
+
+void TUnzip::SetProgress(int bar, TProgressState& state) {
+  if (View) View->ProgressChanged(bar, state);
+}
+
+void TUnzip::SetTimer1(bool enabled) {
+  if (Timer1.Enabled == enabled) return;
+  Timer1.Enabled = enabled;
+  if (View) View->Timer1Changed(enabled, Timer1.Interval);
+}
+
+}  // namespace zut

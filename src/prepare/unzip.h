@@ -1,0 +1,94 @@
+// The preparation dialog: expands the whole payload (the segment set in the source folder) into
+// the working folder, asking for further disks, showing each file and two progress bars, showing
+// the configured picture on the main screen once it has arrived, and letting the user abort.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "app/forms.h"
+#include "config/setup_config.h"
+#include "segment/segment.h"
+
+namespace zut {
+
+// The dialog's texts.
+extern const char* const kUnzipCaption;           // "Preparing ZUT Setup"
+extern const char* const kCopyingInstallFiles;    // "Copying Install Files..."
+extern const char* const kCurrentFileProgress;    // "Current File Progress...."
+extern const char* const kDecompressionProgress;  // "Decompression Progress...."
+extern const char* const kErrorExpandingFiles;    // "Error Expanding Files!!"
+extern const char* const kAbortQuestion;          // "Abort Setup Process ?"
+// "Please Insert Disk #" + n + " into Floppy Drive."
+std::string InsertDiskPrompt(uint16_t SegNumber);
+
+struct TProgressState {
+  int32_t Min = 0;
+  int32_t Max = 100;
+  int32_t Position = 0;
+};
+
+// What the dialog's logic asks of its window.
+class TUnzipView {
+ public:
+  virtual ~TUnzipView() = default;
+  virtual void Label2Changed(const std::string& text) = 0;
+  // bar is 1 (the current file) or 2 (the files expanded).
+  virtual void ProgressChanged(int bar, const TProgressState& state) = 0;
+  virtual void Timer1Changed(bool enabled, uint32_t interval) = 0;
+};
+
+// What the dialog uses of the main screen, the wizard and the application; set at start.
+struct TUnzipLinks {
+  const TSetupSettings* Settings = nullptr;
+  // The wizard's restart choice, cleared when the expansion fails.
+  TRadioButtonState* reboot = nullptr;
+  std::function<void()> ClearWorkingFolder;
+  std::function<void(const std::string& PicturePath)> ShowBackgroundBitmap;
+  // Asks the application to end (its loops return).
+  std::function<void()> Terminate;
+};
+
+class TUnzip : public TForm {
+ public:
+  TUnzip();
+
+  TUnzipLinks Links;
+  TUnzipView* View = nullptr;
+
+  bool PrepareFailed = false;
+  bool BitmapShown = false;
+  // The segment file the segment-before handler waits for.
+  std::string ExpectedSegmentPath;
+
+  std::string Label2;
+  TProgressState ProgressBar1;
+  TProgressState ProgressBar2;
+  TTimer Timer1;
+  TSegCompEZ SegCompEZ1;
+
+  void FormShow() override;
+  void Timer1Timer();
+  void RunExpansion();
+  void SegCompEZ1SegBefore(TSegMode SegMode, const std::string& SegName, uint16_t SegNumber);
+  void SegCompEZ1CheckFile(std::string& FilePath, TCProcessMode Mode);
+  void SegCompEZ1ShowProgress(int32_t& PercentageDone);
+  // A click on the dialog's background: asks whether to abort the setup.
+  void FormClick();
+
+  // The message of the failure that ended the last run (empty when it succeeded).
+  const std::string& FailureMessage() const { return LastFailure; }
+  bool AbortConfirmed() const { return AbortChosen; }
+
+ private:
+  void SetLabel2(const std::string& text);
+  void SetProgress(int bar, TProgressState& state);
+  void SetTimer1(bool enabled);
+  const TSetupSettings& Settings() const { return *Links.Settings; }
+
+  bool AbortChosen = false;
+  std::string LastFailure;
+};
+
+}  // namespace zut

@@ -1,0 +1,70 @@
+# Shared by the end-to-end scripts: a display and a Wine prefix (their own unless the caller has
+# them), a work folder, sets made by zutset, and scripted runs of the driver.
+# shellcheck shell=bash
+source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/lib.sh"
+
+e2e_cleanup() {
+  [ -n "${own_wine:-}" ] && stop_wine
+  [ -n "${own_display:-}" ] && stop_display
+  [ -n "${work:-}" ] && rm -rf "$work"
+  return 0
+}
+
+# e2e_begin <install.exe> <driver.exe> <zutset>
+e2e_begin() {
+  install_exe=$1 driver=$2 zutset=$3
+  trap e2e_cleanup EXIT
+  if [ -z "${DISPLAY:-}" ]; then start_display; own_display=1; fi
+  if [ -z "${WINEPREFIX:-}" ] || [ ! -d "$WINEPREFIX/drive_c" ]; then start_wine; own_wine=1; fi
+  work=$(mktemp -d "${TMPDIR:-/tmp}/zut-e2e.XXXXXX")
+  windows_dir=$(find "$WINEPREFIX/drive_c" -maxdepth 1 -iname windows -type d | head -n1)
+  temp_dir=$(find "$windows_dir" -maxdepth 1 -iname temp -type d | head -n1)
+  [ -n "$temp_dir" ] || { temp_dir="$windows_dir/temp"; mkdir -p "$temp_dir"; }
+  working_folder="$temp_dir/q"
+}
+
+fail() { echo "FAIL: $*"; exit 1; }
+
+# make_set <config> <payload> <out> [zutset build options...]: the set, with install.exe beside
+# segment 1 (the test build's install.exe is larger than a floppy, so it is not counted in).
+make_set() {
+  local config=$1 payload=$2 out=$3; shift 3
+  "$zutset" build --config "$config" --payload "$payload" --out "$out" --payload-only "$@" \
+    >"$work/build.log" ||
+    { cat "$work/build.log"; fail "zutset build"; }
+  cp "$install_exe" "$out/install.exe"
+}
+
+# run_script <folder> <name>: runs install.exe in folder with the script read from stdin; the log is
+# $work/<name>.log. Returns the driver's exit code. Steps that hold the program (hold ready go) are
+# served by on_hold <ready-file> (a function of the caller's, run while the program is held).
+run_script() {
+  local folder=$1 name=$2 rc=0
+  cat >"$work/$name.script"
+  cp "$driver" "$folder/driver.exe"
+  (cd "$folder" && exec wine driver.exe script install.exe "$(winepath -w "$work/$name.script")" \
+    "$(winepath -w "$work/$name.log")") >/dev/null 2>&1 &
+  local pid=$!
+  while kill -0 "$pid" 2>/dev/null; do
+    for ready in "$folder"/*.ready; do
+      [ -e "$ready" ] || continue
+      if declare -F on_hold >/dev/null; then on_hold "$(basename "$ready" .ready)"; fi
+      rm -f "$ready"
+      touch "${ready%.ready}.go"
+    done
+    sleep 0.1
+  done
+  wait "$pid" || rc=$?
+  rm -f "$folder/driver.exe" "$folder"/*.go
+  echo "--- $name"
+  cat "$work/$name.log"
+  return "$rc"
+}
+
+# A payload file is in the working folder, byte for byte.
+expect_expanded() {
+  local payload=$1 f
+  while IFS= read -r -d '' f; do
+    cmp -s "$f" "$working_folder/$(basename "$f")" || fail "$(basename "$f") not expanded intact"
+  done < <(find "$payload" -type f -print0)
+}

@@ -1,0 +1,126 @@
+#!/usr/bin/env bash
+# End to end: the preparation dialog of install.exe under Wine expands sets made by zutset.
+#   1. the whole set in one folder: no disk prompt; a screenshot mid-way; every payload file in the
+#      working folder when the wizard appears, install.exe and install.cfg beside them;
+#   2. floppy swaps: each "Please Insert Disk #n" answered by swapping the segment in the folder;
+#   3. a missing disk, then Cancel in the reader's question: "Error Expanding Files!!", no wizard;
+#   4. Abort by a click on the dialog (and No, which lets the expansion finish);
+#   5. a damaged segment: "Error Expanding Files!!".
+#   prepare_e2e.sh <install.exe> <zut_e2e_driver.exe> <zutset> <build dir>
+set -euo pipefail
+source "$(dirname "$0")/e2e_lib.sh"
+e2e_begin "$1" "$2" "$3"
+out=$4
+root=$(cd "$(dirname "$0")/../.." && pwd)
+
+# The payload: the sample plus a file large enough to keep the dialog up for a while; it sorts
+# after the picture, so the picture is on the main screen while it expands.
+payload="$work/payload"
+cp -r "$root/examples/sample/payload" "$payload"
+head -c 4500000 /dev/urandom | base64 >"$payload/video.dat"
+config="$work/install.cfg"
+sed 's/^File6=changes.txt~<SUBDOCS>/&\r\nFile7=video.dat~<INSTALLDIR>/' \
+  "$root/examples/sample/install.cfg" >"$config"
+make_set "$config" "$payload" "$work/set" --disk-size 1440000
+segments=$(find "$work/set" -name 'zutsetup.*' | wc -l)
+[ "$segments" -ge 3 ] || fail "the set has $segments segments, not three or more"
+
+wizard_checks() {  # while the wizard is up
+  expect_expanded "$payload"
+  cmp -s "$work/set/install.exe" "$working_folder/install.exe" || fail "install.exe not copied"
+  cmp -s "$work/set/install.cfg" "$working_folder/install.cfg" || fail "install.cfg not copied"
+}
+no_wizard_and_gone() {  # log name
+  ! grep -q 'caption="ZUT32 - Setup"' "$work/$1.log" || fail "$1: the wizard was shown"
+  [ ! -e "$working_folder" ] || fail "$1: working folder still exists"
+}
+
+# 1. The whole set in one folder.
+on_hold() {
+  case $1 in
+    shot) import -window root "$out/e2e-prepare.png" || echo "screenshot failed" ;;
+    wizard) wizard_checks ;;
+  esac
+}
+run_script "$work/set" whole <<'SCRIPT' || fail "whole set: driver"
+window	Preparing ZUT Setup
+progress	Preparing ZUT Setup
+hold	shot.ready	shot.go
+window	ZUT32 - Setup
+hold	wizard.ready	wizard.go
+select	ZUT32 - Setup
+press	Cancel
+exit	0
+SCRIPT
+! grep -q 'Please Insert Disk' "$work/whole.log" || fail "whole set: a disk prompt was shown"
+[ -s "$out/e2e-prepare.png" ] || fail "no screenshot of the dialog"
+[ ! -e "$working_folder" ] || fail "whole set: working folder still exists"
+
+# 2. Floppy swaps: the start folder holds install.exe, install.cfg and the current disk only.
+floppy="$work/floppy"
+mkdir -p "$floppy"
+cp "$work/set/install.exe" "$work/set/install.cfg" "$work/set/zutsetup.001" "$floppy/"
+{
+  for n in $(seq 2 "$segments"); do
+    prev=$(printf 'zutsetup.%03d' $((n - 1))) next=$(printf 'zutsetup.%03d' "$n")
+    printf 'box\tPlease Insert Disk #%d into Floppy Drive.\n' "$n"
+    printf 'delete\t%s\n' "$prev"
+    printf 'copy\t%s\t%s\n' "$(winepath -w "$work/set/$next")" "$next"
+    printf 'press\tOK\n'
+  done
+  printf 'window\tZUT32 - Setup\nhold\twizard.ready\twizard.go\nselect\tZUT32 - Setup\npress\tCancel\nexit\t0\n'
+} | run_script "$floppy" floppy || fail "floppy swaps: driver"
+[ ! -e "$working_folder" ] || fail "floppy swaps: working folder still exists"
+
+# 3. A missing disk: two prompts, the reader's question, Cancel.
+rm -f "$floppy"/zutsetup.*
+cp "$work/set/zutsetup.001" "$floppy/"
+run_script "$floppy" missing <<'SCRIPT' || fail "missing disk: driver"
+box	Please Insert Disk #2 into Floppy Drive.
+press	OK
+box	Please Insert Disk #2 into Floppy Drive.
+press	OK
+box	Unable to locate "zutsetup.002"
+press	Cancel
+box	Error Expanding Files!!
+press	OK
+exit	0
+SCRIPT
+no_wizard_and_gone missing
+
+# 4. Abort during the expansion of the large file; then No, which lets it finish.
+run_script "$work/set" abort <<'SCRIPT' || fail "abort: driver"
+progress	Preparing ZUT Setup
+click	Preparing ZUT Setup	200	20
+box	Abort Setup Process ?
+press	Abort
+exit	0
+SCRIPT
+no_wizard_and_gone abort
+! grep -q 'Error Expanding Files' "$work/abort.log" || fail "abort: an error was reported"
+run_script "$work/set" no <<'SCRIPT' || fail "no: driver"
+progress	Preparing ZUT Setup
+click	Preparing ZUT Setup	200	20
+box	Abort Setup Process ?
+press	No
+window	ZUT32 - Setup
+hold	wizard.ready	wizard.go
+select	ZUT32 - Setup
+press	Cancel
+exit	0
+SCRIPT
+
+# 5. A damaged segment: one byte flipped inside compressed data.
+damaged="$work/damaged"
+cp -r "$work/set" "$damaged"
+size=$(stat -c %s "$damaged/zutsetup.002")
+byte=$(od -An -tu1 -j $((size / 2)) -N1 "$damaged/zutsetup.002" | tr -d ' ')
+printf "$(printf '\\%03o' $((byte ^ 0x55)))" |
+  dd of="$damaged/zutsetup.002" bs=1 seek=$((size / 2)) conv=notrunc status=none
+run_script "$damaged" damaged <<'SCRIPT' || fail "damaged segment: driver"
+box	Error Expanding Files!!
+press	OK
+exit	0
+SCRIPT
+no_wizard_and_gone damaged
+echo "ok"

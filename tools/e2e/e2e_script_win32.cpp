@@ -1,0 +1,290 @@
+// Scripted runs of the end-to-end driver: starts a program and carries out one step after another
+// as a user would, logging every window the program shows (class, caption and the texts of its
+// static controls) so that the calling test can check what appeared.
+//
+// Script lines (blank lines and lines starting with # are skipped; fields separated by tabs):
+//   window <caption>              wait for a visible top-level window with that caption
+//   box <text>                    wait for a window with a static text that begins with text; it
+//                                 becomes the current box
+//   select <caption>              wait for a window with that caption; it becomes the current box
+//   press <button>                click a button of the current box (its text without '&') and
+//                                 wait until the box is gone
+//   click <caption> <x> <y>       a left click at a client point of a window
+//   progress <caption>            wait until every progress bar of that window is part-way
+//   hold <ready-file> <go-file>   hold the program still, create ready-file, wait for go-file
+//   copy <from> <to> / delete <path> / touch <path> / sleep <ms>
+//   exit <code>                   wait for the program's end and check its exit code
+#include "e2e_script_win32.h"
+
+#include <commctrl.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <set>
+#include <sstream>
+
+namespace {
+
+constexpr DWORD kStepTimeout = 120000;
+
+std::string TextOf(HWND h) {
+  char buf[1024] = {};
+  GetWindowTextA(h, buf, sizeof buf);
+  return buf;
+}
+
+std::string ClassOf(HWND h) {
+  char buf[256] = {};
+  GetClassNameA(h, buf, sizeof buf);
+  return buf;
+}
+
+std::string WithoutAmpersands(const std::string& s) {
+  std::string out;
+  for (size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == '&' && i + 1 < s.size()) ++i;
+    out += s[i];
+  }
+  return out;
+}
+
+std::vector<HWND> Children(HWND parent) {
+  std::vector<HWND> list;
+  EnumChildWindows(
+      parent,
+      [](HWND h, LPARAM l) {
+        reinterpret_cast<std::vector<HWND>*>(l)->push_back(h);
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&list));
+  return list;
+}
+
+class TScriptRun {
+ public:
+  TScriptRun(FILE* log) : Log(log) {}
+  ~TScriptRun() {
+    if (Process.hProcess) {
+      if (WaitForSingleObject(Process.hProcess, 0) != WAIT_OBJECT_0)
+        TerminateProcess(Process.hProcess, 3);
+      CloseHandle(Process.hThread);
+      CloseHandle(Process.hProcess);
+    }
+  }
+
+  bool Start(const std::string& exe) {
+    STARTUPINFOA si{};
+    si.cb = sizeof si;
+    std::string commandLine = "\"" + exe + "\"";
+    if (!CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                        &si, &Process)) {
+      Note("cannot start " + exe);
+      return false;
+    }
+    return true;
+  }
+
+  bool Step(const std::vector<std::string>& f) {
+    const std::string& op = f[0];
+    if (op == "window" && f.size() == 2) return WaitFor([&] { return FindWindowByCaption(f[1]); });
+    if (op == "box" && f.size() == 2) {
+      return WaitFor([&] {
+        Box = FindBox(f[1]);
+        return Box != nullptr;
+      });
+    }
+    if (op == "select" && f.size() == 2) {
+      return WaitFor([&] {
+        Box = FindWindowByCaption(f[1]);
+        return Box != nullptr;
+      });
+    }
+    if (op == "press" && f.size() == 2) return Press(f[1]);
+    if (op == "click" && f.size() == 4) {
+      HWND w = nullptr;
+      if (!WaitFor([&] { return (w = FindWindowByCaption(f[1])) != nullptr; })) return false;
+      const LPARAM at = MAKELPARAM(std::atoi(f[2].c_str()), std::atoi(f[3].c_str()));
+      PostMessageA(w, WM_LBUTTONDOWN, MK_LBUTTON, at);
+      PostMessageA(w, WM_LBUTTONUP, 0, at);
+      Note("clicked " + f[1]);
+      return true;
+    }
+    if (op == "progress" && f.size() == 2) return WaitFor([&] { return PartWay(f[1]); });
+    if (op == "hold" && f.size() == 3) {
+      SuspendThread(Process.hThread);
+      Touch(f[1]);
+      const DWORD start = GetTickCount();
+      while (GetFileAttributesA(f[2].c_str()) == INVALID_FILE_ATTRIBUTES &&
+             GetTickCount() - start < kStepTimeout)
+        Sleep(20);
+      ResumeThread(Process.hThread);
+      return true;
+    }
+    if (op == "copy" && f.size() == 3) return CopyFileA(f[1].c_str(), f[2].c_str(), FALSE) != 0;
+    if (op == "delete" && f.size() == 2) return DeleteFileA(f[1].c_str()) != 0;
+    if (op == "touch" && f.size() == 2) return Touch(f[1]);
+    if (op == "sleep" && f.size() == 2) {
+      const DWORD start = GetTickCount();
+      while (GetTickCount() - start < std::strtoul(f[1].c_str(), nullptr, 10)) {
+        Poll();
+        Sleep(10);
+      }
+      return true;
+    }
+    if (op == "exit" && f.size() == 2) {
+      if (!WaitFor([&] { return WaitForSingleObject(Process.hProcess, 0) == WAIT_OBJECT_0; }))
+        return false;
+      DWORD code = 259;
+      GetExitCodeProcess(Process.hProcess, &code);
+      Note("exit code " + std::to_string(code));
+      return code == std::strtoul(f[1].c_str(), nullptr, 10);
+    }
+    Note("unknown step " + op);
+    return false;
+  }
+
+  void Note(const std::string& line) {
+    std::fprintf(Log, "%s\n", line.c_str());
+    std::fflush(Log);
+  }
+
+ private:
+  template <typename TCondition>
+  bool WaitFor(TCondition condition) {
+    const DWORD start = GetTickCount();
+    for (;;) {
+      Poll();
+      if (condition()) return true;
+      if (GetTickCount() - start > kStepTimeout) return false;
+      Sleep(10);
+    }
+  }
+
+  std::vector<HWND> OwnWindows() {
+    std::pair<DWORD, std::vector<HWND>> state{Process.dwProcessId, {}};
+    EnumWindows(
+        [](HWND h, LPARAM l) {
+          auto* s = reinterpret_cast<std::pair<DWORD, std::vector<HWND>>*>(l);
+          DWORD pid = 0;
+          GetWindowThreadProcessId(h, &pid);
+          if (pid == s->first && IsWindowVisible(h)) s->second.push_back(h);
+          return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&state));
+    return state.second;
+  }
+
+  // Logs each window the first time it is seen with a given caption and texts.
+  void Poll() {
+    for (HWND h : OwnWindows()) {
+      std::string texts;
+      for (HWND c : Children(h))
+        if (ClassOf(c) == "Static" || ClassOf(c) == "STATIC")
+          texts += " text=\"" + TextOf(c) + "\"";
+      std::ostringstream key;
+      key << h << ClassOf(h) << TextOf(h) << texts;
+      if (!Seen.insert(key.str()).second) continue;
+      Note("window class=\"" + ClassOf(h) + "\" caption=\"" + TextOf(h) + "\"" + texts);
+    }
+  }
+
+  HWND FindWindowByCaption(const std::string& caption) {
+    for (HWND h : OwnWindows())
+      if (TextOf(h) == caption) return h;
+    return nullptr;
+  }
+
+  HWND FindBox(const std::string& text) {
+    for (HWND h : OwnWindows())
+      for (HWND c : Children(h))
+        if (ClassOf(c) != "Button" && TextOf(c).compare(0, text.size(), text) == 0) return h;
+    return nullptr;
+  }
+
+  bool Press(const std::string& button) {
+    if (!Box) return false;
+    for (HWND c : Children(Box)) {
+      if (ClassOf(c) != "Button" || WithoutAmpersands(TextOf(c)) != button) continue;
+      PostMessageA(Box, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(c), BN_CLICKED),
+                   reinterpret_cast<LPARAM>(c));
+      Note("pressed " + button);
+      HWND pressed = Box;
+      Box = nullptr;
+      return WaitFor([&] { return !IsWindow(pressed) || !IsWindowVisible(pressed); });
+    }
+    Note("no button " + button);
+    return false;
+  }
+
+  bool PartWay(const std::string& caption) {
+    HWND w = FindWindowByCaption(caption);
+    if (!w) return false;
+    int bars = 0;
+    for (HWND c : Children(w)) {
+      if (ClassOf(c) != PROGRESS_CLASSA) continue;
+      ++bars;
+      const LRESULT pos = SendMessageA(c, PBM_GETPOS, 0, 0);
+      const LRESULT low = SendMessageA(c, PBM_GETRANGE, TRUE, 0);
+      const LRESULT high = SendMessageA(c, PBM_GETRANGE, FALSE, 0);
+      if (pos <= low || pos >= high) return false;
+    }
+    return bars > 0;
+  }
+
+  bool Touch(const std::string& path) {
+    HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return false;
+    CloseHandle(h);
+    return true;
+  }
+
+  FILE* Log;
+  PROCESS_INFORMATION Process{};
+  HWND Box = nullptr;
+  std::set<std::string> Seen;
+};
+
+std::vector<std::string> SplitTabs(const std::string& line) {
+  std::vector<std::string> fields;
+  std::string field;
+  std::istringstream in(line);
+  while (std::getline(in, field, '\t'))
+    if (!field.empty()) fields.push_back(field);
+  return fields;
+}
+
+}  // namespace
+
+int RunScript(const std::string& exe, const std::string& scriptFile, const std::string& logFile) {
+  FILE* log = std::fopen(logFile.c_str(), "w");
+  if (!log) return 2;
+  std::ifstream script(scriptFile);
+  if (!script) {
+    std::fprintf(log, "cannot read %s\n", scriptFile.c_str());
+    std::fclose(log);
+    return 2;
+  }
+  int result = 0;
+  {
+    TScriptRun run(log);
+    if (!run.Start(exe)) result = 2;
+    std::string line;
+    int number = 0;
+    while (result == 0 && std::getline(script, line)) {
+      ++number;
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      std::vector<std::string> fields = SplitTabs(line);
+      if (fields.empty() || fields[0][0] == '#') continue;
+      run.Note("step " + std::to_string(number) + ": " + line);
+      if (!run.Step(fields)) {
+        run.Note("FAIL at step " + std::to_string(number));
+        result = 1;
+      }
+    }
+    if (result == 0) run.Note("script done");
+  }
+  std::fclose(log);
+  return result;
+}
