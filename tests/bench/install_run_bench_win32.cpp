@@ -138,16 +138,12 @@ int main(int argc, char** argv) {
     run.push_back(Seconds(t2, t3));
   }
   {
-    auto m0 = TClock::now();
-    for (int i = 0; i < 1000; ++i) Platform().ProcessMessages();
-    auto m1 = TClock::now();
-    std::printf("1000 ProcessMessages     %8.3f s\n", Seconds(m0, m1));
     const std::string d = base + "\\routine";
     auto d0 = TClock::now();
     for (int i = 0; i < files; ++i)
       DeleteFileA((d + "\\file" + std::to_string(i) + ".dat").c_str());
     auto d1 = TClock::now();
-    std::printf("%d deletes              %8.3f s\n", files, Seconds(d0, d1));
+    std::printf("%d deletes (as the run's) %7.3f s\n", files, Seconds(d0, d1));
   }
   RemoveTree(base);
   std::sort(plain.begin(), plain.end());
