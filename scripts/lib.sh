@@ -14,9 +14,10 @@ build_win64() {
   configure_and_build "$ROOT/build/win64" -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-w64-x86_64.cmake" \
     -DCMAKE_BUILD_TYPE=Release "$@"
 }
+# The release installer: built for size (the decoders keep their speed, see src/compress).
 build_win32() {
   configure_and_build "$ROOT/build/win32" -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-w64-i686.cmake" \
-    -DCMAKE_BUILD_TYPE=Release -DZUT_BUILD_TESTS=OFF "$@"
+    -DCMAKE_BUILD_TYPE=MinSizeRel -DZUT_BUILD_TESTS=OFF "$@"
 }
 
 # Starts Xvfb on a free display unless DISPLAY is already set (or ZUT_PRIVATE_DISPLAY=1 forces one).

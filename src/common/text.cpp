@@ -32,7 +32,9 @@ static size_t NameStart(std::string_view path) {
   return p == std::string_view::npos ? 0 : p + 1;
 }
 
-std::string ExtractFileName(std::string_view path) { return std::string(path.substr(NameStart(path))); }
+std::string ExtractFileName(std::string_view path) {
+  return std::string(path.substr(NameStart(path)));
+}
 
 std::string ExtractFilePath(std::string_view path) {
   return std::string(path.substr(0, NameStart(path)));
@@ -48,6 +50,12 @@ std::string FormatMessage1(std::string_view pattern, std::string_view arg) {
   size_t p = r.find("%s");
   if (p != std::string::npos) r.replace(p, 2, arg);
   return r;
+}
+
+std::string HexText(uint32_t value) {
+  std::string text(8, '0');
+  for (int i = 7; i >= 0; --i, value >>= 4) text[i] = "0123456789ABCDEF"[value & 0xF];
+  return text;
 }
 
 }  // namespace zut

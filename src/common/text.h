@@ -16,6 +16,8 @@ bool SameText(std::string_view a, std::string_view b);
 
 // The name part of a path: the text after its last "\" or ":".
 std::string ExtractFileName(std::string_view path);
+// Eight upper-case hexadecimal digits (no printf: the installer carries no formatter).
+std::string HexText(uint32_t value);
 // The folder part of a path: up to and including its last "\" or ":" (empty when neither occurs).
 std::string ExtractFilePath(std::string_view path);
 // The text with one trailing backslash removed, if it has one.

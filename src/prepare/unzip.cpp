@@ -25,6 +25,8 @@ constexpr int kMaxDiskPrompts = 2;
 
 }  // namespace
 
+std::string DamagedDiskLabel(const std::string& SegmentName) { return SegmentName + " is damaged"; }
+
 std::string InsertDiskPrompt(uint16_t SegNumber) {
   return "Please Insert Disk #" + std::to_string(SegNumber) + " into Floppy Drive.";
 }
@@ -83,6 +85,10 @@ void TUnzip::RunExpansion() {
   ForceFolders(SegCompEZ1.SegTmpDir());
   try {
     SegCompEZ1.SegExpand();
+  } catch (const ESegDamaged& e) {
+    LastFailure = e.what();
+    // The one message does not say which disk; the file label does, while the message is up.
+    SetLabel2(DamagedDiskLabel(e.SegmentName));
   } catch (const std::exception& e) {
     LastFailure = e.what();
   } catch (...) {

@@ -298,10 +298,8 @@ void TSegCompress::StartSegmentCheck() {
 
 void TSegCompress::FinishSegmentCheck() {
   if (!FSegChecked || FSegCrc == FSegExpected.Crc) return;
-  char text[80];
-  std::snprintf(text, sizeof text, "CRC-32C %08X, the set's record says %08X",
-                static_cast<unsigned>(FSegCrc), static_cast<unsigned>(FSegExpected.Crc));
-  throw ESegDamaged(FSegName, text);
+  throw ESegDamaged(FSegName, "CRC-32C " + HexText(FSegCrc) + ", the set's record says " +
+                                  HexText(FSegExpected.Crc));
 }
 
 void TSegCompress::VerifySegmentsRead() {

@@ -81,9 +81,7 @@ void TSegArcHeader::Store(uint8_t* p) const {
 bool TSegArcHeader::Valid() const { return IsID(ID, "SArc"); }
 
 std::string FormatSegmentCheck(const TSegmentCheck& check) {
-  char crc[9];
-  std::snprintf(crc, sizeof crc, "%08X", static_cast<unsigned>(check.Crc));
-  return std::to_string(check.Size) + "," + crc;
+  return std::to_string(check.Size) + "," + HexText(check.Crc);
 }
 
 bool ParseSegmentCheck(std::string_view text, TSegmentCheck& check) {

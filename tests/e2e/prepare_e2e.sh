@@ -123,4 +123,6 @@ press	OK
 exit	0
 SCRIPT
 no_wizard_and_gone damaged
+# The set carries an integrity record: the file label names the damaged disk.
+grep -q 'text="zutsetup.002 is damaged"' "$work/damaged.log" || fail "the damaged disk is not named"
 echo "ok"

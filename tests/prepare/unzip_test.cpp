@@ -80,17 +80,16 @@ struct TPrepareRig {
   }
 
   // The set: two archives whose templates name folders; segments of segSize bytes in kSource.
-  std::vector<std::string> MakeSet(int64_t segSize = 8000) {
+  std::vector<std::string> MakeSet(int64_t segSize = 8000, bool withRecord = false) {
     Payload = {{"readme.txt", Noise(6000, 1)},
                {"notes.txt", "some notes\r\n"},
                {"logo.bmp", "BM" + Noise(3000, 2)},
                {"data.bin", Noise(20000, 3)}};
-    const std::vector<TArcSpec> arcs = {
-        {"C:\\APP\\*.*",
-         {{"readme.txt", Payload[0].second},
-          {"sub\\notes.txt", Payload[1].second},
-          {"logo.bmp", Payload[2].second}}},
-        {"C:\\APP\\DATA\\*.*", {{"data.bin", Payload[3].second}}}};
+    const std::vector<TArcSpec> arcs = {{"C:\\APP\\*.*",
+                                         {{"readme.txt", Payload[0].second},
+                                          {"sub\\notes.txt", Payload[1].second},
+                                          {"logo.bmp", Payload[2].second}}},
+                                        {"C:\\APP\\DATA\\*.*", {{"data.bin", Payload[3].second}}}};
     std::vector<TSegSetArchive> in;
     for (size_t i = 0; i < arcs.size(); ++i) {
       TSegSetArchive a;
@@ -103,7 +102,10 @@ struct TPrepareRig {
     TSegSetOptions o;
     o.OutDir = "C:\\SETUP";
     o.SegSize = segSize;
-    return WriteSegmentSet(o, in);
+    std::vector<TSegmentCheck> checks;
+    auto files = WriteSegmentSet(o, in, &checks);
+    if (withRecord) WriteSegmentChecks(std::string(kSource) + "install.cfg", files, checks);
+    return files;
   }
 
   void ExpectPayloadExpanded() {
@@ -148,11 +150,12 @@ TEST_F(UnzipTest, WholeSetInOneFolderExpandsIntoTheWorkingFolder) {
   ExpectPayloadExpanded();
   // The install files are copied once, then the bar counts the files against the list + 1.
   EXPECT_EQ(std::count(Loop.Labels.begin(), Loop.Labels.end(), "Copying Install Files..."), 1);
-  EXPECT_EQ(Loop.Bar2, (std::vector<std::string>{"0/2", "1/2", "2/2", "0/5", "1/5", "2/5", "3/5",
-                                                 "4/5"}));
+  EXPECT_EQ(Loop.Bar2,
+            (std::vector<std::string>{"0/2", "1/2", "2/2", "0/5", "1/5", "2/5", "3/5", "4/5"}));
   EXPECT_EQ(Loop.Labels.back(), "data.bin");
   // The picture comes up at the file after it, once.
-  EXPECT_EQ(Events, (std::vector<std::string>{"bitmap C:\\WINDOWS\\Temp\\q\\logo.bmp before data.bin"}));
+  EXPECT_EQ(Events,
+            (std::vector<std::string>{"bitmap C:\\WINDOWS\\Temp\\q\\logo.bmp before data.bin"}));
   EXPECT_TRUE(U.BitmapShown);
   EXPECT_EQ(UpperCase(U.SegCompEZ1.SegDir()), kSource);
   EXPECT_EQ(U.SegCompEZ1.SegBaseName(), "zutsetup");
@@ -222,6 +225,21 @@ TEST(Unzip, FailuresEndInTheOneMessage) {
     t.ExpectFailed();
     t.ExpectAllQuestionsAsked();
   }
+}
+
+TEST(Unzip, DamagedDiskIsNamedOnTheFileLabel) {
+  TPrepareRig t;
+  const auto segments = t.MakeSet(8000, true);
+  auto b = t.Os.FileBytes(segments[1]);
+  b[b.size() / 2] ^= 0x55;
+  t.Os.AddFile(segments[1], b);
+  t.Os.ExpectMessage("Error Expanding Files!!", "ZUT - Setup", mbOK, idOK);
+  t.U.ShowModal();
+  t.ExpectFailed();
+  EXPECT_EQ(t.U.Label2, "zutsetup.002 is damaged");
+  // Nothing of the damaged disk reached the working folder.
+  EXPECT_FALSE(t.Os.FileExists(std::string(kWorking) + "\\data.bin"));
+  t.ExpectAllQuestionsAsked();
 }
 
 TEST_F(UnzipTest, AbortQuestion) {

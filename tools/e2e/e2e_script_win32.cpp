@@ -49,15 +49,14 @@ std::string WithoutAmpersands(const std::string& s) {
   return out;
 }
 
+BOOL CALLBACK AddWindow(HWND h, LPARAM l) {
+  reinterpret_cast<std::vector<HWND>*>(l)->push_back(h);
+  return TRUE;
+}
+
 std::vector<HWND> Children(HWND parent) {
   std::vector<HWND> list;
-  EnumChildWindows(
-      parent,
-      [](HWND h, LPARAM l) {
-        reinterpret_cast<std::vector<HWND>*>(l)->push_back(h);
-        return TRUE;
-      },
-      reinterpret_cast<LPARAM>(&list));
+  EnumChildWindows(parent, AddWindow, reinterpret_cast<LPARAM>(&list));
   return list;
 }
 
@@ -162,17 +161,14 @@ class TScriptRun {
   }
 
   std::vector<HWND> OwnWindows() {
-    std::pair<DWORD, std::vector<HWND>> state{Process.dwProcessId, {}};
-    EnumWindows(
-        [](HWND h, LPARAM l) {
-          auto* s = reinterpret_cast<std::pair<DWORD, std::vector<HWND>>*>(l);
-          DWORD pid = 0;
-          GetWindowThreadProcessId(h, &pid);
-          if (pid == s->first && IsWindowVisible(h)) s->second.push_back(h);
-          return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&state));
-    return state.second;
+    std::vector<HWND> all, own;
+    EnumWindows(AddWindow, reinterpret_cast<LPARAM>(&all));
+    for (HWND h : all) {
+      DWORD pid = 0;
+      GetWindowThreadProcessId(h, &pid);
+      if (pid == Process.dwProcessId && IsWindowVisible(h)) own.push_back(h);
+    }
+    return own;
   }
 
   // Logs each window the first time it is seen with a given caption and texts.

@@ -348,16 +348,23 @@ intptr_t TWin32Platform::ShellOpen(const std::string& file, const std::string& p
 
 namespace {
 
+// The shell-link class and the interfaces used, defined here: the import library that defines
+// them carries every GUID of the system, about 40 KB that install.exe would ship.
+constexpr GUID kClsidShellLink = {0x00021401, 0, 0, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
+constexpr GUID kIidUnknown = {0x00000000, 0, 0, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
+constexpr GUID kIidShellLinkA = {0x000214EE, 0, 0, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
+constexpr GUID kIidPersistFile = {0x0000010B, 0, 0, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
+
 // One shell-link object of the shell with its two interfaces.
 class TWin32ShellLink : public TShellLinkWriter {
  public:
   bool Make(const TShellLink& link) {
     TComPtr<IUnknown> object;
-    if (FAILED(::CoCreateInstance(CLSID_ShellLink, nullptr,
-                                  CLSCTX_INPROC_SERVER | CLSCTX_LOCAL_SERVER, IID_IUnknown,
+    if (FAILED(::CoCreateInstance(kClsidShellLink, nullptr,
+                                  CLSCTX_INPROC_SERVER | CLSCTX_LOCAL_SERVER, kIidUnknown,
                                   object.OutVoid())) ||
-        FAILED(object->QueryInterface(IID_IShellLinkA, Shell.OutVoid())) ||
-        FAILED(object->QueryInterface(IID_IPersistFile, File.OutVoid())))
+        FAILED(object->QueryInterface(kIidShellLinkA, Shell.OutVoid())) ||
+        FAILED(object->QueryInterface(kIidPersistFile, File.OutVoid())))
       return false;
     // What the shell makes of a setting shows when the link is used; nothing to check here.
     Shell->SetPath(link.Path.c_str());
@@ -389,11 +396,11 @@ bool TWin32Platform::ReadShellLink(const std::string& linkFile, TShellLink& link
   DWORD a = ::GetFileAttributesA(linkFile.c_str());
   if (a == INVALID_FILE_ATTRIBUTES || (a & FILE_ATTRIBUTE_DIRECTORY)) return false;
   TComPtr<IShellLinkA> shell;
-  if (FAILED(::CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkA,
+  if (FAILED(::CoCreateInstance(kClsidShellLink, nullptr, CLSCTX_INPROC_SERVER, kIidShellLinkA,
                                 shell.OutVoid())))
     return false;
   TComPtr<IPersistFile> file;
-  if (FAILED(shell->QueryInterface(IID_IPersistFile, file.OutVoid())) ||
+  if (FAILED(shell->QueryInterface(kIidPersistFile, file.OutVoid())) ||
       FAILED(file->Load(Wide(linkFile).c_str(), STGM_READ)))
     return false;
   std::vector<char> buf(INFOTIPSIZE + 1);
