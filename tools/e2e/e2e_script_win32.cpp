@@ -111,6 +111,12 @@ class TScriptRun {
     }
     if (op == "progress" && f.size() == 2) return WaitFor([&] { return PartWay(f[1]); });
     if (op == "hold" && f.size() == 3) {
+      // A sent message is answered from the program's loop, after what it was doing is painted.
+      for (HWND h : OwnWindows()) {
+        DWORD_PTR answer = 0;
+        SendMessageTimeoutA(h, WM_NULL, 0, 0, SMTO_NORMAL, 5000, &answer);
+      }
+      Sleep(200);
       SuspendThread(Process.hThread);
       Touch(f[1]);
       const DWORD start = GetTickCount();
@@ -198,19 +204,25 @@ class TScriptRun {
     return nullptr;
   }
 
+  // The button of the current box with that text (without '&'), once the box has made it.
   bool Press(const std::string& button) {
     if (!Box) return false;
-    for (HWND c : Children(Box)) {
-      if (ClassOf(c) != "Button" || WithoutAmpersands(TextOf(c)) != button) continue;
-      PostMessageA(Box, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(c), BN_CLICKED),
-                   reinterpret_cast<LPARAM>(c));
-      Note("pressed " + button);
-      HWND pressed = Box;
-      Box = nullptr;
-      return WaitFor([&] { return !IsWindow(pressed) || !IsWindowVisible(pressed); });
+    HWND found = nullptr;
+    const bool exists = WaitFor([&] {
+      for (HWND c : Children(Box))
+        if (ClassOf(c) == "Button" && WithoutAmpersands(TextOf(c)) == button) found = c;
+      return found != nullptr || !IsWindow(Box);
+    });
+    if (!exists || !found) {
+      Note("no button " + button);
+      return false;
     }
-    Note("no button " + button);
-    return false;
+    PostMessageA(Box, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(found), BN_CLICKED),
+                 reinterpret_cast<LPARAM>(found));
+    Note("pressed " + button);
+    HWND pressed = Box;
+    Box = nullptr;
+    return WaitFor([&] { return !IsWindow(pressed) || !IsWindowVisible(pressed); });
   }
 
   bool PartWay(const std::string& caption) {
