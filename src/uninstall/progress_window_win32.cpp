@@ -1,7 +1,5 @@
 #include "uninstall/progress_window_win32.h"
 
-#include <commctrl.h>
-
 #include "uninstall/uninstall_run.h"
 
 namespace zut {
@@ -9,22 +7,14 @@ namespace zut {
 namespace {
 
 constexpr int kClientWidth = 380, kClientHeight = 96, kMargin = 12;
+constexpr int kInnerWidth = kClientWidth - 2 * kMargin;
 
-HWND MakeChild(HWND parent, const char* className, const std::string& text, DWORD style, int top,
-               int height) {
-  HWND h = CreateWindowExA(0, className, text.c_str(), WS_CHILD | WS_VISIBLE | style, kMargin, top,
-                           kClientWidth - 2 * kMargin, height, parent, nullptr,
-                           GetModuleHandleA(nullptr), nullptr);
-  SendMessageA(h, WM_SETFONT, reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT)), FALSE);
-  return h;
-}
+HFONT DialogFont() { return static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT)); }
 
 }  // namespace
 
 void TUninstallProgressWindow::Open(const std::string& header) {
   Header = header;
-  INITCOMMONCONTROLSEX icc{sizeof icc, ICC_PROGRESS_CLASS};
-  InitCommonControlsEx(&icc);
   const DWORD style = WS_POPUP | WS_CAPTION | WS_SYSMENU;
   RECT r{0, 0, kClientWidth, kClientHeight};
   AdjustWindowRectEx(&r, style, FALSE, 0);
@@ -44,16 +34,17 @@ void TUninstallProgressWindow::Open(const std::string& header) {
 }
 
 bool TUninstallProgressWindow::OnCreate() {
-  Title = MakeChild(Handle(), "STATIC", "Removing " + Header + "...", SS_LEFT, kMargin, 16);
-  Item = MakeChild(Handle(), "STATIC", "", SS_LEFT | SS_PATHELLIPSIS, kMargin + 22, 16);
-  Bar = MakeChild(Handle(), PROGRESS_CLASSA, "", 0, kMargin + 48, 18);
+  Title.Create(Handle(), "Removing " + Header + "...", kMargin, kMargin, DialogFont(), kInnerWidth,
+               16);
+  Item.Create(Handle(), "", kMargin, kMargin + 22, DialogFont(), kInnerWidth, 16, SS_PATHELLIPSIS);
+  Bar.Create(Handle(), kMargin, kMargin + 48, kInnerWidth, 18);
   return false;
 }
 
 void TUninstallProgressWindow::Show(int done, int total, const std::string& item) {
-  SetWindowTextA(Item, item.c_str());
-  SendMessageA(Bar, PBM_SETRANGE32, 0, total > 0 ? total : 1);
-  SendMessageA(Bar, PBM_SETPOS, done, 0);
+  Item.SetCaption(item);
+  Bar.SetRange(0, total > 0 ? total : 1);
+  Bar.SetPosition(done);
 }
 
 }  // namespace zut

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "ui/child_controls.h"
 #include "ui/window.h"
 
 namespace zut {
@@ -22,7 +23,8 @@ class TUninstallProgressWindow : public ui::TWindow {
   bool OnClose() override { return true; }
 
  private:
-  HWND Title = nullptr, Item = nullptr, Bar = nullptr;
+  ui::TLabel Title, Item;
+  ui::TProgressBar Bar;
   std::string Header;
 };
 

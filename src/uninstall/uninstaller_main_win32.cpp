@@ -7,7 +7,6 @@
 // (separate block: keep this order)
 #include <windows.h>
 
-#include <cstdlib>
 #include <exception>
 #include <string>
 
@@ -17,13 +16,6 @@
 #include "uninstall/temporary_copy_win32.h"
 #include "uninstall/uninstall_plan.h"
 #include "uninstall/uninstall_run.h"
-
-// The library's own handler for an exception that escapes prints its type name, which links
-// the whole C++ name demangler; this program catches everything in WinMain, so a plain abort
-// does, and the program stays small.
-namespace __gnu_cxx {
-void __verbose_terminate_handler() { std::abort(); }
-}  // namespace __gnu_cxx
 
 namespace {
 

@@ -29,7 +29,8 @@ header='ZUT Sample Application'
 payload="$work/payload"
 cp -r "$sample/payload" "$payload"
 cp "$helper" "$payload/marker.exe"
-# config <install dir> <extra main keys>: the sample with the marker as its launch target.
+# config <install dir> <extra main keys>: the sample with the marker as its launch target; the
+# install folder is a folder of C:\Program Files.
 config() {
   # Backslashes doubled: sed would take them as escapes in the replacement.
   sed -e "s|^Install Dir=.*|Install Dir=${1//\\/\\\\}|" -e 's|^Launch=.*|Launch=<INSTALLDIR>marker.exe|' \
@@ -66,7 +67,7 @@ SCRIPT
 }
 
 # 1. The sample, from start to end.
-config 'C:\Program Files\ZUT Sample' 'Show Warning Screen=1' >"$work/install.cfg"
+config 'ZUT Sample' 'Show Warning Screen=1' >"$work/install.cfg"
 make_set "$work/install.cfg" "$payload" "$work/set" --disk-size 65536
 [ "$(ls "$work/set" | grep -ci '^zutsetup\.[0-9]')" -ge 3 ] || fail "fewer than three disks"
 walk sample '' '' || fail "sample: driver"
@@ -99,8 +100,8 @@ check_link "$windows_dir/Start Menu/Programs/ZUT Sample/Sample Manual.lnk" "$D\\
   "$D\\docs\\manual.txt"
 [ ! -e "$windows_dir/Desktop/Sample Manual.lnk" ] || fail "a desktop shortcut nobody asked for"
 ini=$(find "$windows_dir" -maxdepth 1 -iname zutsample.ini | head -n1)
-grep -qx "InstallFolder=$D\\\\readme.txt.\?" "$ini" || fail "INI entry InstallFolder: $(cat "$ini")"
-grep -qx "Manual=$D\\\\docs\\\\manual.txt.\?" "$ini" || fail "INI entry Manual: $(cat "$ini")"
+tr -d '\r' <"$ini" | grep -qxF "InstallFolder=$D\\readme.txt" || fail "INI entry InstallFolder"
+tr -d '\r' <"$ini" | grep -qxF "Manual=$D\\docs\\manual.txt" || fail "INI entry Manual"
 expected="[UNINS]
 $D\\*.*=
 $D\\docs\\manual.txt=
@@ -135,32 +136,32 @@ press	Yes" || fail "again, Yes: driver"
 cmp -s "$payload/settings.ini" "$dest/settings.ini" || fail "Yes did not replace settings.ini"
 
 # 3. A network install: exactly the [WorkStation] files.
-config 'C:\Network Client' 'Work Station Prompt=1' | sed 's|^Launch=.*|Launch=|' >"$work/install.cfg"
+config 'Network Client' 'Work Station Prompt=1' | sed 's|^Launch=.*|Launch=|' >"$work/install.cfg"
 printf '\r\n[WorkStation]\r\nW1=readme.txt~<INSTALLDIR>\r\nW2=manual.txt~<SUBDOCS>\r\n' >>"$work/install.cfg"
 rm -rf "$work/set"
 make_set "$work/install.cfg" "$payload" "$work/set" --disk-size 65536
 walk network "expect	$W	What type of install to Execute
 push	$W	Only Files need to run from Network will be installed
 push	$W	Next" '' || fail "network: driver"
-got=$(cd "$drive_c/Network Client" && find . -type f | sort | tr '\n' ' ')
+got=$(cd "$drive_c/Program Files/Network Client" && find . -type f | sort | tr '\n' ' ')
 [ "$got" = "./docs/manual.txt ./install.cfg ./install.exe ./readme.txt ./uninstall.cfg " ] ||
   fail "network install holds: $got"
 
 # 4. A file held open by another process.
-config 'C:\Held' 'Show Warning Screen=1' | sed 's|^Launch=.*|Launch=|' >"$work/install.cfg"
+config 'Held' 'Show Warning Screen=1' | sed 's|^Launch=.*|Launch=|' >"$work/install.cfg"
 rm -rf "$work/set"
 make_set "$work/install.cfg" "$payload" "$work/set" --disk-size 65536
-mkdir -p "$drive_c/Held"
-echo "in use" >"$drive_c/Held/readme.txt"
-(cd "$work" && exec wine "$helper" hold 'C:\Held\readme.txt' "$(winepath -w "$work/held")" 120000) &
+mkdir -p "$drive_c/Program Files/Held"
+echo "in use" >"$drive_c/Program Files/Held/readme.txt"
+(cd "$work" && exec wine "$helper" hold 'C:\Program Files\Held\readme.txt' "$(winepath -w "$work/held")" 120000) &
 holder=$!
 for _ in $(seq 300); do [ -e "$work/held" ] && break; sleep 0.1; done
 [ -e "$work/held" ] || fail "the holder did not start"
 walk held '' 'box	ERROR on readme.txt
 press	OK' || fail "held: driver"
 kill "$holder" 2>/dev/null || true
-grep -q "in use" "$drive_c/Held/readme.txt" || fail "the held file changed"
+grep -q "in use" "$drive_c/Program Files/Held/readme.txt" || fail "the held file changed"
 for f in license.txt logo.bmp settings.ini docs/manual.txt docs/changes.txt install.exe; do
-  [ -e "$drive_c/Held/$f" ] || fail "held: $f not installed"
+  [ -e "$drive_c/Program Files/Held/$f" ] || fail "held: $f not installed"
 done
 echo "ok"

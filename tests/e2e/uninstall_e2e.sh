@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
-# End to end: uninstaller.exe under Wine on an installed sample product. The machine is set up as
-# an installation of examples/sample leaves it (files, the installer copies, shortcuts, INI
-# entries, uninstall.cfg, the registration); a file of the user's own is added to the install
-# folder. The registered "UninstallString" is read from the registry and started as Windows
-# starts it. A first run answered No changes nothing; a second run answered Yes removes every
-# installed file, shortcut, INI entry, emptied folder and the registration, keeps the user's
-# file and the INI file's other entries, lists the user's file, and leaves no temporary copy.
-#   uninstall_e2e.sh <uninstaller.exe> <zut_e2e_driver.exe> <build dir>
+# End to end: uninstaller.exe under Wine on an installed sample product. The installation run
+# installs examples/sample through the real API (files, installer copies, shortcut files made by
+# the shell, INI entries through the profile API, uninstall.cfg, the registration), from a working
+# folder laid out as the preparation leaves it; the INI file already holds another program's
+# entries, and a file of the user's own is added to the install folder. The registered
+# "UninstallString" is read from the registry and started as Windows starts it. A first run
+# answered No changes nothing; a second run answered Yes removes every installed file, shortcut,
+# INI entry, emptied folder and the registration, keeps the user's file and the INI file's other
+# entries, lists the user's file, and leaves no temporary copy.
+#   uninstall_e2e.sh <uninstaller.exe> <zut_e2e_driver.exe> <zut_e2e_run_installation.exe> <build dir>
 set -euo pipefail
-uninstaller=$1 driver=$2 out=$3
+uninstaller=$1 driver=$2 run_installation=$3 out=$4
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/../../scripts/lib.sh"
 
@@ -16,6 +18,7 @@ cleanup() {
   [ -n "${own_wine:-}" ] && stop_wine
   [ -n "${own_display:-}" ] && stop_display
   [ -n "${work:-}" ] && rm -rf "$work"
+  [ -n "${q:-}" ] && rm -rf "$q"
 }
 trap cleanup EXIT
 if [ -z "${DISPLAY:-}" ]; then start_display; own_display=1; fi
@@ -30,53 +33,42 @@ c=$WINEPREFIX/drive_c
 win=$(find "$c" -maxdepth 1 -iname windows -type d | head -n1)
 install="$c/Program Files/ZUT Sample"
 wininstall='C:\Program Files\ZUT Sample'
-winwin='C:\windows'
 programs="$win/Start Menu/Programs/ZUT Sample"
 
 crlf() { sed 's/$/\r/'; }
 
-# --- The installed product, as the installation leaves it ------------------------------------
-mkdir -p "$install/docs" "$win/Desktop" "$programs"
-for f in readme.txt license.txt logo.bmp settings.ini; do
-  cp "$here/../../examples/sample/payload/$f" "$install/$f" 2>/dev/null || echo "$f" >"$install/$f"
+# --- The installation -------------------------------------------------------------------------
+# A used machine has these folders; the shortcut rules assume them.
+mkdir -p "$win/Desktop" "$win/Start Menu/Programs"
+temp=$(find "$win" -maxdepth 1 -iname temp -type d | head -n1)
+[ -n "$temp" ] || { temp="$win/temp"; mkdir -p "$temp"; }
+q="$temp/q"
+rm -rf "$q" && mkdir -p "$q"
+sample="$here/../../examples/sample"
+find "$sample/payload" -type f -exec cp {} "$q/" \;
+cp "$uninstaller" "$q/uninstaller.exe"
+echo "not a real installer" >"$q/install.exe"
+# The set's copy of install.cfg, as zutset build --uninstaller makes it.
+tr -d '\r' <"$sample/install.cfg" |
+  sed 's/^File6=changes.txt~<SUBDOCS>$/File6=changes.txt~<SUBDOCS>\nUninstaller=uninstaller.exe~<INSTALLDIR>/' |
+  crlf >"$q/install.cfg"
+grep -q 'Uninstaller=uninstaller.exe' "$q/install.cfg" || fail "sample install.cfg has changed"
+# Another program's entries in the INI file the installation writes to.
+printf '[Other Program]\r\nKeep=yes\r\n' >"$win/zutsample.ini"
+cp "$run_installation" "$work/run_installation.exe"
+(cd "$work" && exec wine run_installation.exe 'C:\windows\temp\q' "$wininstall") \
+  >"$work/install.log" 2>&1 || { cat "$work/install.log"; fail "the installation run failed"; }
+cat "$work/install.log"
+for f in readme.txt license.txt logo.bmp settings.ini install.exe install.cfg uninstaller.exe \
+  uninstall.cfg docs/manual.txt docs/changes.txt; do
+  [ -f "$install/$f" ] || fail "the installation did not put $f into the install folder"
 done
-echo manual >"$install/docs/manual.txt"
-echo changes >"$install/docs/changes.txt"
-echo "not a real installer" >"$install/install.exe"
-cp "$uninstaller" "$install/uninstaller.exe"
-# The set's copy of install.cfg names the uninstaller as a file of the install folder.
-{ cat "$here/../../examples/sample/install.cfg"; } | tr -d '\r' |
-  sed 's/^File6=changes.txt~<SUBDOCS>$/File6=changes.txt~<SUBDOCS>\nFile7=uninstaller.exe~<INSTALLDIR>/' |
-  crlf >"$install/install.cfg"
-grep -q 'File7=uninstaller.exe' "$install/install.cfg" || fail "sample install.cfg has changed"
 for l in "$win/Desktop/Sample Read Me.lnk" "$win/Start Menu/Sample Read Me.lnk" \
   "$win/Start Menu/Sample Manual.lnk" "$programs/Sample Read Me.lnk" "$programs/Sample Manual.lnk"; do
-  echo link >"$l"
+  [ -f "$l" ] || fail "the installation made no shortcut $l"
 done
-crlf >"$install/uninstall.cfg" <<EOF
-[UNINS]
-$wininstall\\*.*=
-$wininstall\\docs\\manual.txt=
-$wininstall\\docs\\changes.txt=
-$winwin\\Desktop\\Sample Read Me.*=
-$winwin\\Start Menu\\Sample Read Me.*=
-$winwin\\Start Menu\\Programs\\ZUT Sample\\Sample Read Me.*=
-$winwin\\Start Menu\\Sample Manual.*=
-$winwin\\Start Menu\\Programs\\ZUT Sample\\Sample Manual.*=
-$winwin\\zutsample.ini=
-[Folders]
-$winwin\\Start Menu\\Programs\\ZUT Sample=
-EOF
-# The INI file: our two entries, and one of another program's.
-crlf >"$win/zutsample.ini" <<EOF
-[Sample]
-InstallFolder=$wininstall\\readme.txt
-Manual=$wininstall\\docs\\manual.txt
-[Other Program]
-Keep=yes
-EOF
-wine reg add "$key" /v DisplayName /d "$header" /f >/dev/null
-wine reg add "$key" /v UninstallString /d "$wininstall\\uninstaller.exe $header" /f >/dev/null
+tr -d '\r' <"$win/zutsample.ini" | grep -q '^InstallFolder=' || fail "no INI entry installed"
+echo "uninstall.cfg:"; cat "$install/uninstall.cfg"
 # The user's own file.
 echo "mine" >"$install/my notes.txt"
 

@@ -82,6 +82,7 @@ TEST_F(SetupCheckTest, EachProblemWithItsSeverityAndLine) {
       {dirs + "[Setup - Main]\nLaunch=<installdir>app.exe\n", false, 4,
        "only counts at the very front (letter case included)"},
       {dirs + "[Setup - Main]\nBitmap File=pic.gif\n", true, 4, "only .bmp, .ico, .wmf and .emf"},
+      {dirs + "[Setup - Main]\nInstall Dir=C:\\Apps\\X\n", false, 4, "give a folder name"},
       {dirs + "[Setup - Main]\nBitmap File=gone.bmp\n", false, 4,
        "\"gone.bmp\" is not in the payload"},
   };

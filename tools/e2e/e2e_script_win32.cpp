@@ -22,6 +22,7 @@
 //   gone <caption>                wait until no window has that caption
 //   hold <ready-file> <go-file>   hold the program still, create ready-file, wait for go-file
 //   copy <from> <to> / delete <path> / touch <path> / sleep <ms>
+//   time <label>                  log "time <label> <ms since the start>"
 //   exit <code>                   wait for the program's end and check its exit code
 #include "e2e_script_win32.h"
 
@@ -101,6 +102,7 @@ class TScriptRun {
       Note("cannot start " + exe);
       return false;
     }
+    Started = GetTickCount();
     return true;
   }
 
@@ -212,6 +214,10 @@ class TScriptRun {
     if (op == "copy" && f.size() == 3) return CopyFileA(f[1].c_str(), f[2].c_str(), FALSE) != 0;
     if (op == "delete" && f.size() == 2) return DeleteFileA(f[1].c_str()) != 0;
     if (op == "touch" && f.size() == 2) return Touch(f[1]);
+    if (op == "time" && f.size() == 2) {
+      Note("time " + f[1] + " " + std::to_string(GetTickCount() - Started));
+      return true;
+    }
     if (op == "sleep" && f.size() == 2) {
       const DWORD start = GetTickCount();
       while (GetTickCount() - start < std::strtoul(f[1].c_str(), nullptr, 10)) {
@@ -245,7 +251,7 @@ class TScriptRun {
       Poll();
       if (condition()) return true;
       if (GetTickCount() - start > kStepTimeout) return false;
-      Sleep(10);
+      Sleep(20);
     }
   }
 
@@ -407,6 +413,7 @@ class TScriptRun {
   FILE* Log;
   PROCESS_INFORMATION Process{};
   HWND Box = nullptr;
+  DWORD Started = 0;
   std::set<std::string> Seen;
 };
 

@@ -60,6 +60,7 @@ class TChecker {
     CheckIni();
     CheckLaunch();
     CheckBitmap();
+    CheckInstallDir();
     std::stable_sort(
         Findings.begin(), Findings.end(),
         [](const TSetupFinding& a, const TSetupFinding& b) { return a.Line < b.Line; });
@@ -175,6 +176,16 @@ class TChecker {
           "[Setup - Main] Launch=" + launch +
               ": a directory key only counts at the very front (letter case included); this "
               "program is launched as written");
+  }
+
+  // The wizard puts Install Dir below the system drive (and its Program Files folder).
+  void CheckInstallDir() {
+    const std::string dir = Main("Install Dir");
+    if (dir.find(':') != std::string::npos || (!dir.empty() && dir[0] == '\\'))
+      Add(false, MainLine("Install Dir"),
+          "[Setup - Main] Install Dir=" + dir +
+              ": the destination is the system drive (and \"Program Files\" with Add to "
+              "Program Files) followed by this text; give a folder name or a relative path");
   }
 
   void CheckBitmap() {
