@@ -237,7 +237,9 @@ class TInstallRun {
         throw Exception(FormatMessage1("Failed to set data for '%s'", name));
     };
     set("DisplayName", In.HeaderText);
-    set("UninstallString", InstallPath + "\\uninstaller.exe " + In.HeaderText);
+    // The program's path is quoted: unquoted, a path with spaces ("C:\Program Files\...") lets
+    // Windows try "C:\Program.exe" first.
+    set("UninstallString", "\"" + InstallPath + "\\uninstaller.exe\" " + In.HeaderText);
   }
 
   void Launch() {

@@ -120,7 +120,7 @@ key="HKLM\\Software\\Microsoft\\Windows\\currentversion\\uninstall\\$header"
 wine reg query "$key" /v DisplayName 2>/dev/null | tr -d '\r' | grep -q "REG_SZ *$header\$" ||
   fail "DisplayName"
 wine reg query "$key" /v UninstallString 2>/dev/null | tr -d '\r' |
-  grep -qF "$D\\uninstaller.exe $header" || fail "UninstallString"
+  grep -qF "\"$D\\uninstaller.exe\" $header" || fail "UninstallString"
 for _ in $(seq 100); do [ -e "$dest/launched.txt" ] && break; sleep 0.1; done
 [ -e "$dest/launched.txt" ] || fail "the launch target did not run"
 [ ! -e "$working_folder" ] || fail "working folder still exists"

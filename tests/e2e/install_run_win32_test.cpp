@@ -225,7 +225,7 @@ TEST_F(InstallRunWin32Test, TheSampleInstalledFromEndToEnd) {
   EXPECT_EQ(v, Header);
   ASSERT_TRUE(
       Os.RegGetString(TRegRoot::rrLocalMachine, UninstallKeyPath(Header), "UninstallString", v));
-  EXPECT_EQ(v, Dest() + "\\uninstaller.exe " + Header);
+  EXPECT_EQ(v, "\"" + Dest() + "\\uninstaller.exe\" " + Header);
 
   // The launched program ran in the install folder.
   const std::string marker = Dest() + "\\launched.txt";

@@ -76,7 +76,7 @@ echo "mine" >"$install/my notes.txt"
 command=$(wine reg query "$key" /v UninstallString | tr -d '\r' |
   sed -n 's/^ *UninstallString *REG_SZ *//p')
 echo "UninstallString: $command"
-[ "$command" = "$wininstall\\uninstaller.exe $header" ] || fail "registration not readable"
+[ "$command" = "\"$wininstall\\uninstaller.exe\" $header" ] || fail "registration not readable"
 
 snapshot() { (cd "$c" && find "Program Files/ZUT Sample" windows/Desktop "windows/Start Menu" \
   windows/zutsample.ini | sort && cat windows/zutsample.ini); }

@@ -162,7 +162,7 @@ TEST_F(InstallRunTest, InstallsEverythingTheConfigurationNames) {
   EXPECT_EQ(Os.GetProfileString("sample.ini", "Paths", "Docs", ""),
             std::string(kDest) + "\\docs\\en\\manual.txt");
   EXPECT_EQ(Reg("DisplayName"), "Sample App");
-  EXPECT_EQ(Reg("UninstallString"), std::string(kDest) + "\\uninstaller.exe Sample App");
+  EXPECT_EQ(Reg("UninstallString"), "\"" + std::string(kDest) + "\\uninstaller.exe\" Sample App");
   EXPECT_EQ(S.LaunchProgram, std::string(kDest) + "\\app.exe");
   ASSERT_EQ(Os.Launches.size(), 1u);
   EXPECT_TRUE(View.Closed);
@@ -345,7 +345,7 @@ TEST_F(InstallRunTest, HeaderWithSpacesAndAnExistingLogKeepsOtherSections) {
   EXPECT_TRUE(
       Os.RegKeyExists(TRegRoot::rrLocalMachine,
                       "Software\\Microsoft\\Windows\\currentversion\\uninstall\\My Big  App"));
-  EXPECT_EQ(Reg("UninstallString"), std::string(kDest) + "\\uninstaller.exe My Big  App");
+  EXPECT_EQ(Reg("UninstallString"), "\"" + std::string(kDest) + "\\uninstaller.exe\" My Big  App");
   EXPECT_EQ(Os.GetProfileString(Log(), "Mine", "keep", ""), "1");
   EXPECT_EQ(LogKeys("UNINS"), (std::vector<std::string>{std::string(kDest) + "\\*.*"}));
   EXPECT_TRUE(LogKeys("Folders").empty());
@@ -510,7 +510,7 @@ TEST_F(InstallRunTest, InstallButtonRunsTheInstallationOnTheWizardsControls) {
   std::string v;
   EXPECT_TRUE(
       Os.RegGetString(TRegRoot::rrLocalMachine, UninstallKeyPath("Net App"), "UninstallString", v));
-  EXPECT_EQ(v, "D:\\Apps\\Net\\uninstaller.exe Net App");
+  EXPECT_EQ(v, "\"D:\\Apps\\Net\\uninstaller.exe\" Net App");
 
   // A failure: the message goes up to the standard error box, the wizard stays.
   TZUT again;
