@@ -31,12 +31,7 @@ void TUnzipWindow::ShowModal() {
   // A tool window's caption bar without a system menu: no border icons at all.
   p.Style = WS_POPUP | WS_CAPTION | WS_CLIPCHILDREN;
   p.ExStyle = WS_EX_TOOLWINDOW;
-  RECT frame{0, 0, kClientWidth, kClientHeight};
-  AdjustWindowRectEx(&frame, p.Style, FALSE, p.ExStyle);
-  p.Width = frame.right - frame.left;
-  p.Height = frame.bottom - frame.top;
-  p.Left = (GetSystemMetrics(SM_CXSCREEN) - p.Width) / 2;
-  p.Top = (GetSystemMetrics(SM_CYSCREEN) - p.Height) / 2;
+  ui::CenterOnScreen(p, kClientWidth, kClientHeight);
   p.Parent = Owner.Handle();
   Font = ui::MakeFont("MS Sans Serif", 8);
   Logic.View = this;

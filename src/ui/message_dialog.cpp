@@ -72,12 +72,7 @@ class TMessageForm : public TModalWindow {
     p.Caption = caption;
     p.Style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME;
     p.ExStyle = WS_EX_DLGMODALFRAME | WS_EX_TOPMOST;
-    RECT frame{0, 0, clientWidth, clientHeight};
-    AdjustWindowRectEx(&frame, p.Style, FALSE, p.ExStyle);
-    p.Width = frame.right - frame.left;
-    p.Height = frame.bottom - frame.top;
-    p.Left = (GetSystemMetrics(SM_CXSCREEN) - p.Width) / 2;
-    p.Top = (GetSystemMetrics(SM_CYSCREEN) - p.Height) / 2;
+    CenterOnScreen(p, clientWidth, clientHeight);
     p.Parent = owner;
     DefaultButtonId = DefaultId;
     ShowModal(p, [&] {

@@ -8,6 +8,15 @@
 
 namespace zut::ui {
 
+void CenterOnScreen(TCreateParams& p, int clientWidth, int clientHeight) {
+  RECT frame{0, 0, clientWidth, clientHeight};
+  AdjustWindowRectEx(&frame, p.Style, FALSE, p.ExStyle);
+  p.Width = frame.right - frame.left;
+  p.Height = frame.bottom - frame.top;
+  p.Left = (GetSystemMetrics(SM_CXSCREEN) - p.Width) / 2;
+  p.Top = (GetSystemMetrics(SM_CYSCREEN) - p.Height) / 2;
+}
+
 TWindow::~TWindow() {
   // Derived handlers are gone by now: detach first so no message reaches this object.
   if (Hwnd) {

@@ -21,6 +21,10 @@ struct TCreateParams {
   HICON Icon = nullptr;
 };
 
+// Sizes a top-level window so that its client area is width × height with its style, and
+// centres it on the screen.
+void CenterOnScreen(TCreateParams& params, int clientWidth, int clientHeight);
+
 class TWindow {
  public:
   TWindow() = default;

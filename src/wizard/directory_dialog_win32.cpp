@@ -31,12 +31,7 @@ void TForm3Window::ShowModal() {
   p.Caption = Logic.Caption;
   p.Style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | WS_CLIPCHILDREN;
   p.ExStyle = WS_EX_DLGMODALFRAME | WS_EX_TOPMOST | WS_EX_CONTROLPARENT;
-  RECT frame{0, 0, kClientWidth, kClientHeight};
-  AdjustWindowRectEx(&frame, p.Style, FALSE, p.ExStyle);
-  p.Width = frame.right - frame.left;
-  p.Height = frame.bottom - frame.top;
-  p.Left = (GetSystemMetrics(SM_CXSCREEN) - p.Width) / 2;
-  p.Top = (GetSystemMetrics(SM_CYSCREEN) - p.Height) / 2;
+  ui::CenterOnScreen(p, kClientWidth, kClientHeight);
   // The active window (the wizard) owns the dialog, so that it stays in front of it.
   HWND active = GetActiveWindow();
   p.Parent = active ? active : Owner.Handle();

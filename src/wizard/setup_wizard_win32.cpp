@@ -63,12 +63,7 @@ void TZUTWindow::ShowModal() {
   // A tool window: a title bar with the close box only.
   p.Style = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
   p.ExStyle = WS_EX_TOOLWINDOW | WS_EX_CONTROLPARENT;
-  RECT frame{0, 0, kClientWidth, kClientHeight};
-  AdjustWindowRectEx(&frame, p.Style, FALSE, p.ExStyle);
-  p.Width = frame.right - frame.left;
-  p.Height = frame.bottom - frame.top;
-  p.Left = (GetSystemMetrics(SM_CXSCREEN) - p.Width) / 2;
-  p.Top = (GetSystemMetrics(SM_CYSCREEN) - p.Height) / 2;
+  ui::CenterOnScreen(p, kClientWidth, kClientHeight);
   p.Parent = Owner.Handle();
   Font = ui::MakeFont("MS Sans Serif", 8);
   HeadingFont = ui::MakeFont("Times New Roman", 16);
