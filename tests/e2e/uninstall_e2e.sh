@@ -107,6 +107,9 @@ uninstall Yes yes
 (cd "$work" && exec wine driver.exe wait "ZUT - Uninstall" 60000) >"$work/result.log" 2>&1 ||
   { cat "$work/result.log"; fail "no report at the end"; }
 import -window root "$out/e2e-uninstall-report.png" || echo "screenshot failed"
+running=$(copies)
+echo "running from: $running"
+[ -n "$running" ] || fail "no temporary copy runs the removal"
 (cd "$work" && exec wine driver.exe click "ZUT - Uninstall" "OK" 30000) >>"$work/result.log" 2>&1
 cat "$work/result.log"
 for _ in $(seq 100); do [ -z "$(copies)" ] && break; sleep 0.2; done
