@@ -129,4 +129,6 @@ tr -d '\r' <"$win/zutsample.ini" | grep -q '^Keep=yes' || fail "the INI file los
 ! grep -q 'Sample' "$win/zutsample.ini" || fail "the INI file still holds our entries"
 ! wine reg query "$key" >/dev/null 2>&1 || fail "the registration is still there"
 [ -z "$(copies)" ] || fail "the temporary copy is still there: $(copies)"
+# The prefix may serve further tests: the user's file and the other program's INI file go.
+rm -rf "$install" "$win/zutsample.ini"
 echo "ok"
