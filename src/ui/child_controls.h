@@ -27,7 +27,6 @@ class TControl {
   void SetEnabled(bool enabled);
   bool Visible() const;
   void SetVisible(bool visible);
-  void SetBounds(int left, int top, int width, int height);
   void SetFocus();
   // A notification (BN_CLICKED, EN_CHANGE, ...) sent by this control to its parent.
   virtual void Notify(int /*code*/) {}
@@ -78,8 +77,6 @@ class TProgressBar : public TControl {
   void Create(HWND parent, int left, int top, int width, int height);
   void SetRange(int minimum, int maximum);
   void SetPosition(int position);
-  int Position() const;
-  int Maximum() const;
 };
 
 }  // namespace zut::ui
