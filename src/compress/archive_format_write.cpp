@@ -1,10 +1,9 @@
 // The writing side of the archive records: only the builder, the tools and the tests write
 // archives, so the installer links none of it.
-#include "compress/archive_format.h"
-
 #include <cstring>
 
 #include "common/bytes.h"
+#include "compress/archive_format.h"
 
 namespace zut {
 

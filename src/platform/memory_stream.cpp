@@ -1,8 +1,8 @@
 // Streams in memory serve the builder, the tools and the tests; the installer reads files only.
-#include "platform/stream.h"
-
 #include <algorithm>
 #include <cstring>
+
+#include "platform/stream.h"
 
 namespace zut {
 
@@ -23,7 +23,9 @@ int32_t TMemoryStream::Write(const void* buffer, int32_t count) {
 }
 
 int64_t TMemoryStream::Seek(int64_t offset, TSeekOrigin origin) {
-  int64_t base = origin == TSeekOrigin::soBeginning ? 0 : origin == TSeekOrigin::soCurrent ? Pos : Size();
+  int64_t base = origin == TSeekOrigin::soBeginning ? 0
+                 : origin == TSeekOrigin::soCurrent ? Pos
+                                                    : Size();
   if (base + offset < 0) return -1;
   Pos = base + offset;
   return Pos;

@@ -1,11 +1,10 @@
 // The writing side of the segment records: only the builder and the tests write a set, so the
 // installer links none of it.
-#include "segment/segment_format.h"
-
 #include <cstring>
 
 #include "common/bytes.h"
 #include "common/text.h"
+#include "segment/segment_format.h"
 
 namespace zut {
 
