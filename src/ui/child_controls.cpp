@@ -2,7 +2,7 @@
 
 #include <commctrl.h>
 
-#include <stdexcept>
+#include "ui/window.h"
 
 namespace zut::ui {
 
@@ -33,7 +33,7 @@ void TControl::CreateNative(HWND parent, int id, const char* className, const st
       CreateWindowExA(exStyle, className, caption.c_str(), WS_CHILD | WS_VISIBLE | style, left, top,
                       width, height, parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
                       GetModuleHandleA(nullptr), nullptr);
-  if (!Hwnd) throw std::runtime_error(std::string("Cannot create control ") + className);
+  if (!Hwnd) throw EWindowError(std::string("Cannot create control ") + className);
   SetPropA(Hwnd, kControlProperty, this);
   if (font) SendMessageA(Hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
 }

@@ -1,7 +1,6 @@
 #include "ui/window.h"
 
 #include <exception>
-#include <stdexcept>
 
 #include "ui/application.h"
 #include "ui/child_controls.h"
@@ -41,11 +40,11 @@ void TWindow::CreateHandle(const TCreateParams& p) {
     wc.hIcon = p.Icon;
     wc.lpszClassName = p.ClassName.c_str();
     if (!RegisterClassExA(&wc))
-      throw std::runtime_error("Cannot register window class " + p.ClassName);
+      throw EWindowError("Cannot register window class " + p.ClassName);
   }
   HWND h = CreateWindowExA(p.ExStyle, p.ClassName.c_str(), p.Caption.c_str(), p.Style, p.Left,
                            p.Top, p.Width, p.Height, p.Parent, nullptr, instance, this);
-  if (!h) throw std::runtime_error("Cannot create window " + p.ClassName);
+  if (!h) throw EWindowError("Cannot create window " + p.ClassName);
 }
 
 void TWindow::DestroyHandle() {

@@ -7,7 +7,12 @@
 
 #include <string>
 
+#include "common/exceptions.h"
+
 namespace zut::ui {
+
+// Windows refused to register a window class or to create a window or control.
+ZUT_DECLARE_EXCEPTION(EWindowError);
 
 struct TCreateParams {
   std::string ClassName;

@@ -13,6 +13,7 @@
 #   full_install_e2e.sh <install.exe> <zut_e2e_driver.exe> <zutset> <build dir> <zut_e2e_helper.exe>
 set -euo pipefail
 source "$(dirname "$0")/e2e_lib.sh"
+source "$(dirname "$0")/install_walk.sh"
 e2e_begin "$1" "$2" "$3"
 out=$4 helper=$5
 sample=$(cd "$(dirname "$0")/../../examples/sample" && pwd)
@@ -23,7 +24,7 @@ rm -f "$shots"/*.png
 wine reg add 'HKCU\Software\Wine\X11 Driver' /v Decorated /t REG_SZ /d N /f >/dev/null 2>&1 || true
 mkdir -p "$windows_dir/Start Menu/Programs" "$windows_dir/Desktop"
 drive_c="$WINEPREFIX/drive_c"
-W='ZUT32 - Setup'
+W=$WIZARD
 header='ZUT Sample Application'
 
 payload="$work/payload"
@@ -39,32 +40,17 @@ config() {
 }
 
 on_hold() { import -window root "$shots/$1.png" || echo "screenshot $1 failed"; }
-# walk <name> <extra steps before Install>: the wizard from its first page to the end.
-walk() {
-  local name=$1 extra=$2 after=$3
-  run_script "$work/set" "$name" <<SCRIPT
-window	$W
-sleep	300
-hold	$name-1-warning.ready	$name-1-warning.go
-push	$W	Next
-expect	$W	Accept
-hold	$name-2-licence.ready	$name-2-licence.go
-push	$W	Accept
-enabled	$W	Next	1
-hold	$name-3-destination.ready	$name-3-destination.go
-push	$W	Next
-expect	$W	Add Shortcut to Desktop?
-hold	$name-4-shortcuts.ready	$name-4-shortcuts.go
-push	$W	Next
-$extra
-enabled	$W	Install	1
-hold	$name-5-summary.ready	$name-5-summary.go
-push	$W	Install
-$after
-gone	$W
-exit	0
-SCRIPT
-}
+walk() { install_walk "$work/set" "$@"; }
+
+# What an earlier run in the same Wine prefix left (scripts/test runs every test in one prefix,
+# and another test installs the sample too) would turn the first installation into an
+# installation over it: the test starts from a machine without the product.
+rm -rf "$drive_c/Program Files/ZUT Sample" "$drive_c/Program Files/Network Client" \
+  "$drive_c/Program Files/Held" "$windows_dir/Start Menu/Programs/ZUT Sample" \
+  "$windows_dir/Desktop/Sample "*.lnk "$windows_dir/Start Menu/Sample "*.lnk
+find "$windows_dir" -maxdepth 1 -iname zutsample.ini -delete
+wine reg delete "HKLM\\Software\\Microsoft\\Windows\\currentversion\\uninstall\\$header" /f \
+  >/dev/null 2>&1 || true
 
 # 1. The sample, from start to end.
 config 'ZUT Sample' 'Show Warning Screen=1' >"$work/install.cfg"

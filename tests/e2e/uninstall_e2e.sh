@@ -1,73 +1,75 @@
 #!/usr/bin/env bash
-# End to end: uninstaller.exe under Wine on an installed sample product. The installation run
-# installs examples/sample through the real API (files, installer copies, shortcut files made by
-# the shell, INI entries through the profile API, uninstall.cfg, the registration), from a working
-# folder laid out as the preparation leaves it; the INI file already holds another program's
+# End to end: uninstaller.exe under Wine on the sample product as a user installs it. zutset build
+# ships the uninstaller in the set (--uninstaller, as an author does); install.exe is walked through
+# its wizard from the set's folder to the end; the INI file already holds another program's
 # entries, and a file of the user's own is added to the install folder. The registered
 # "UninstallString" is read from the registry and started as Windows starts it. A first run
 # answered No changes nothing; a second run answered Yes removes every installed file, shortcut,
 # INI entry, emptied folder and the registration, keeps the user's file and the INI file's other
-# entries, lists the user's file, and leaves no temporary copy.
-#   uninstall_e2e.sh <uninstaller.exe> <zut_e2e_driver.exe> <zut_e2e_run_installation.exe> <build dir>
+# entries, lists the user's file, and leaves no temporary copy. Screenshots: the wizard's summary
+# and the final report (<build dir>/e2e-uninstall-*.png).
+#   uninstall_e2e.sh <install.exe> <zut_e2e_driver.exe> <zutset> <build dir> <uninstaller.exe>
 set -euo pipefail
-uninstaller=$1 driver=$2 run_installation=$3 out=$4
-here=$(cd "$(dirname "$0")" && pwd)
-source "$here/../../scripts/lib.sh"
+source "$(dirname "$0")/e2e_lib.sh"
+e2e_begin "$1" "$2" "$3"
+out=$4 uninstaller=$5
+sample=$(cd "$(dirname "$0")/../../examples/sample" && pwd)
 
-cleanup() {
-  [ -n "${own_wine:-}" ] && stop_wine
-  [ -n "${own_display:-}" ] && stop_display
-  [ -n "${work:-}" ] && rm -rf "$work"
-  [ -n "${q:-}" ] && rm -rf "$q"
-}
-trap cleanup EXIT
-if [ -z "${DISPLAY:-}" ]; then start_display; own_display=1; fi
-if [ -z "${WINEPREFIX:-}" ] || [ ! -d "$WINEPREFIX/drive_c" ]; then start_wine; own_wine=1; fi
-fail() { echo "FAIL: $*"; exit 1; }
-
-work=$(mktemp -d "${TMPDIR:-/tmp}/zut-unins.XXXXXX")
-cp "$driver" "$work/driver.exe"
+wine reg add 'HKCU\Software\Wine\X11 Driver' /v Decorated /t REG_SZ /d N /f >/dev/null 2>&1 || true
 header="ZUT Sample Application"
 key="HKLM\\Software\\Microsoft\\Windows\\currentversion\\uninstall\\$header"
 c=$WINEPREFIX/drive_c
-win=$(find "$c" -maxdepth 1 -iname windows -type d | head -n1)
+win=$windows_dir
 install="$c/Program Files/ZUT Sample"
 wininstall='C:\Program Files\ZUT Sample'
 programs="$win/Start Menu/Programs/ZUT Sample"
-
-crlf() { sed 's/$/\r/'; }
+W='ZUT32 - Setup'
 
 # --- The installation -------------------------------------------------------------------------
 # A used machine has these folders; the shortcut rules assume them.
 mkdir -p "$win/Desktop" "$win/Start Menu/Programs"
-temp=$(find "$win" -maxdepth 1 -iname temp -type d | head -n1)
-[ -n "$temp" ] || { temp="$win/temp"; mkdir -p "$temp"; }
-q="$temp/q"
-rm -rf "$q" && mkdir -p "$q"
-sample="$here/../../examples/sample"
-find "$sample/payload" -type f -exec cp {} "$q/" \;
-cp "$uninstaller" "$q/uninstaller.exe"
-echo "not a real installer" >"$q/install.exe"
-# The set's copy of install.cfg, as zutset build --uninstaller makes it.
-tr -d '\r' <"$sample/install.cfg" |
-  sed 's/^File6=changes.txt~<SUBDOCS>$/File6=changes.txt~<SUBDOCS>\nUninstaller=uninstaller.exe~<INSTALLDIR>/' |
-  crlf >"$q/install.cfg"
-grep -q 'Uninstaller=uninstaller.exe' "$q/install.cfg" || fail "sample install.cfg has changed"
 # Another program's entries in the INI file the installation writes to.
 printf '[Other Program]\r\nKeep=yes\r\n' >"$win/zutsample.ini"
-cp "$run_installation" "$work/run_installation.exe"
-(cd "$work" && exec wine run_installation.exe 'C:\windows\temp\q' "$wininstall") \
-  >"$work/install.log" 2>&1 || { cat "$work/install.log"; fail "the installation run failed"; }
-cat "$work/install.log"
+# The sample as it stands, but for its launch target: a text file would open an editor.
+sed 's|^Launch=.*|Launch=|' "$sample/install.cfg" >"$work/install.cfg"
+make_set "$work/install.cfg" "$sample/payload" "$work/set" --uninstaller "$uninstaller" \
+  --disk-size 65536
+[ "$(ls "$work/set" | grep -ci '^zutsetup\.[0-9]')" -ge 2 ] || fail "fewer than two disks"
+cat "$work/build.log"
+grep -q '^uninstaller.exe (.*) added to the payload' "$work/build.log" ||
+  fail "zutset build did not say it added the uninstaller"
+tr -d '\r' <"$work/set/install.cfg" | grep -qx 'Uninstaller=uninstaller.exe~<INSTALLDIR>' ||
+  fail "the set's install.cfg has no [Files] entry for the uninstaller"
+
+on_hold() { import -window root "$out/e2e-uninstall-$1.png" || echo "screenshot $1 failed"; }
+run_script "$work/set" install <<SCRIPT || fail "the wizard walk did not reach the end"
+window	$W
+push	$W	Next
+expect	$W	Accept
+push	$W	Accept
+enabled	$W	Next	1
+push	$W	Next
+expect	$W	Add Shortcut to Desktop?
+push	$W	Next
+enabled	$W	Install	1
+hold	summary.ready	summary.go
+push	$W	Install
+gone	$W
+exit	0
+SCRIPT
 for f in readme.txt license.txt logo.bmp settings.ini install.exe install.cfg uninstaller.exe \
   uninstall.cfg docs/manual.txt docs/changes.txt; do
   [ -f "$install/$f" ] || fail "the installation did not put $f into the install folder"
 done
+cmp -s "$uninstaller" "$install/uninstaller.exe" || fail "uninstaller.exe not installed intact"
 for l in "$win/Desktop/Sample Read Me.lnk" "$win/Start Menu/Sample Read Me.lnk" \
   "$win/Start Menu/Sample Manual.lnk" "$programs/Sample Read Me.lnk" "$programs/Sample Manual.lnk"; do
   [ -f "$l" ] || fail "the installation made no shortcut $l"
 done
-tr -d '\r' <"$win/zutsample.ini" | grep -q '^InstallFolder=' || fail "no INI entry installed"
+echo "zutsample.ini:"; cat "$win/zutsample.ini"
+for entry in "InstallFolder=$wininstall\\readme.txt" "Manual=$wininstall\\docs\\manual.txt" "Keep=yes"; do
+  tr -d '\r' <"$win/zutsample.ini" | grep -qxF "$entry" || fail "INI entry $entry not there"
+done
 echo "uninstall.cfg:"; cat "$install/uninstall.cfg"
 # The user's own file.
 echo "mine" >"$install/my notes.txt"
@@ -81,32 +83,35 @@ echo "UninstallString: $command"
 snapshot() { (cd "$c" && find "Program Files/ZUT Sample" windows/Desktop "windows/Start Menu" \
   windows/zutsample.ini | sort && cat windows/zutsample.ini); }
 copies() { find "$c/users" -iname 'zutun*.exe' 2>/dev/null; }
+# uninstall <answer> <name>: starts the registered command and answers its question.
+uninstall() {
+  (cd "$work" && exec wine driver.exe click "ZUT - Uninstall" "&$1" 30000) >"$work/$2-click.log" 2>&1 &
+  local click_pid=$!
+  (cd "$work" && exec wine driver.exe start "$command" 30000) >"$work/$2-run.log" 2>&1 ||
+    { cat "$work/$2-run.log"; fail "the run answered $1 did not end with exit code 0"; }
+  wait "$click_pid" || { cat "$work/$2-click.log"; fail "no question to answer $1"; }
+  cat "$work/$2-click.log" "$work/$2-run.log"
+}
+cp "$driver" "$work/driver.exe"
 
 # --- First run: No --------------------------------------------------------------------------
 before=$(snapshot)
-(cd "$work" && exec wine driver.exe click "ZUT - Uninstall" "&No" 30000) >"$work/no-click.log" 2>&1 &
-click_pid=$!
-(cd "$work" && exec wine driver.exe start "$command" 30000) >"$work/no-run.log" 2>&1 ||
-  { cat "$work/no-run.log"; fail "run answered No did not end with exit code 0"; }
-wait "$click_pid" || { cat "$work/no-click.log"; fail "no question to answer No"; }
-cat "$work/no-click.log" "$work/no-run.log"
+uninstall No no
 [ "$(snapshot)" = "$before" ] || fail "the run answered No changed files"
 wine reg query "$key" >/dev/null 2>&1 || fail "the run answered No removed the registration"
 [ -z "$(copies)" ] || fail "the run answered No left a temporary copy: $(copies)"
 
 # --- Second run: Yes ------------------------------------------------------------------------
-(cd "$work" && exec wine driver.exe click "ZUT - Uninstall" "&Yes" 30000) >"$work/yes-click.log" 2>&1 &
-click_pid=$!
-(cd "$work" && exec wine driver.exe start "$command" 30000) >"$work/yes-run.log" 2>&1 ||
-  { cat "$work/yes-run.log"; fail "run answered Yes did not end with exit code 0"; }
-wait "$click_pid" || { cat "$work/yes-click.log"; fail "no question to answer Yes"; }
+uninstall Yes yes
 # The removal runs on in the temporary copy; its report ends it.
 (cd "$work" && exec wine driver.exe wait "ZUT - Uninstall" 60000) >"$work/result.log" 2>&1 ||
   { cat "$work/result.log"; fail "no report at the end"; }
-shot="$out/e2e-uninstall-report.png"
-import -window root "$shot" || echo "screenshot failed"
+import -window root "$out/e2e-uninstall-report.png" || echo "screenshot failed"
+running=$(copies)
+echo "running from: $running"
+[ -n "$running" ] || fail "no temporary copy runs the removal"
 (cd "$work" && exec wine driver.exe click "ZUT - Uninstall" "OK" 30000) >>"$work/result.log" 2>&1
-cat "$work/yes-click.log" "$work/yes-run.log" "$work/result.log"
+cat "$work/result.log"
 for _ in $(seq 100); do [ -z "$(copies)" ] && break; sleep 0.2; done
 
 grep -q 'my notes.txt' "$work/result.log" || fail "the report does not list the user's file"
@@ -114,7 +119,7 @@ for f in readme.txt license.txt logo.bmp settings.ini install.exe install.cfg un
   uninstall.cfg docs; do
   [ ! -e "$install/$f" ] || fail "$f is still in the install folder"
 done
-[ -f "$install/my notes.txt" ] || fail "the user's file is gone"
+[ "$(ls -A "$install")" = "my notes.txt" ] || fail "the install folder holds: $(ls -A "$install")"
 for l in "$win/Desktop/Sample Read Me.lnk" "$win/Start Menu/Sample Read Me.lnk" \
   "$win/Start Menu/Sample Manual.lnk" "$programs"; do
   [ ! -e "$l" ] || fail "$l is still there"
@@ -124,4 +129,6 @@ tr -d '\r' <"$win/zutsample.ini" | grep -q '^Keep=yes' || fail "the INI file los
 ! grep -q 'Sample' "$win/zutsample.ini" || fail "the INI file still holds our entries"
 ! wine reg query "$key" >/dev/null 2>&1 || fail "the registration is still there"
 [ -z "$(copies)" ] || fail "the temporary copy is still there: $(copies)"
+# The prefix may serve further tests: the user's file and the other program's INI file go.
+rm -rf "$install" "$win/zutsample.ini"
 echo "ok"

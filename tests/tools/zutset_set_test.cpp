@@ -205,6 +205,20 @@ TEST_F(ZutsetSetTest, BuildAddsTheUninstaller) {
              Exe.string() + " --uninstaller " + uninstaller.string());
   EXPECT_EQ(b.Code, 1);
   EXPECT_NE(b.Err.find("holds an uninstaller.exe of its own"), std::string::npos) << b.Err;
+
+  // The payload's own uninstaller is shipped as it is, and gets its [Files] entry too.
+  b = Zutset("build --config " + Sample("install.cfg") + " --payload " +
+             (Dir / "payload").string() + " --out " + set.string() + " --install-exe " +
+             Exe.string());
+  ASSERT_EQ(b.Code, 0) << b.Err;
+  EXPECT_NE(b.Out.find("the payload's uninstaller.exe: [Files] "
+                       "Uninstaller=uninstaller.exe~<INSTALLDIR> added to the set's install.cfg"),
+            std::string::npos)
+      << b.Out;
+  EXPECT_NE(ReadText(set / "install.cfg").find("Uninstaller=uninstaller.exe~<INSTALLDIR>\r\n"),
+            std::string::npos);
+  ASSERT_EQ(Zutset("extract " + set.string() + " " + (Dir / "y").string()).Code, 0);
+  EXPECT_EQ(ReadText(Dir / "y" / "payload" / "uninstaller.exe"), "MZ");
 }
 
 TEST_F(ZutsetSetTest, EveryMethodRoundTrips) {

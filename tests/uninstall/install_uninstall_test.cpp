@@ -1,6 +1,7 @@
 // The installation run and the uninstaller on one virtual Windows: what the run writes (files,
 // installer copies, shortcuts, INI entries, uninstall.cfg, the registration) is exactly what the
-// uninstaller takes away again, whatever the shortcut choices.
+// uninstaller takes away again, whatever the shortcut choices, and also when the run's copies
+// failed (files lost from the set, unreadable, or a disk that filled up).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -62,63 +63,129 @@ std::vector<std::string> Machine(TMemoryPlatform& os) {
   return all;
 }
 
+// A machine with the product's set expanded into the working folder; the INI file, the programs
+// folder and the Windows folder hold other programs' files.
+void PrepareMachine(TMemoryPlatform& os) {
+  os.AddDir("C:\\WINDOWS\\Desktop");
+  os.AddDir("C:\\WINDOWS\\Start Menu\\Programs");
+  os.AddFile("C:\\WINDOWS\\Start Menu\\Programs\\Other Program.lnk", "someone else's");
+  os.AddFile("C:\\WINDOWS\\other.dll", "someone else's");
+  os.AddFile(kIni, "[Other Program]\r\nKeep=yes\r\n");
+  const std::pair<const char*, size_t> payload[] = {
+      {"readme.txt", 100},   {"settings.ini", 100},     {"manual.txt", 2000},
+      {"changes.txt", 2000}, {"uninstaller.exe", 2000}, {"install.exe", 2000}};
+  for (const auto& [name, size] : payload)
+    os.AddFile(kWork + "\\" + name, std::string(size, *name));
+  os.AddFile(kWork + "\\install.cfg", kConfig);
+}
+
+// The installation run as the wizard starts it, with the program folder in the places chosen
+// (bit 0: on the desktop, bit 1: in the Start Menu); every shortcut asked for.
+TInstallInput Install(int folderPlaces) {
+  TSetupSettings settings;
+  TMainScreenLook look = DesignMainScreenLook();
+  TEndChoices choices;
+  settings.SourceFolder = kWork + "\\";
+  ReadSetupConfig(settings, look, choices, [] {});
+  settings.WorkingFolder = kWork;
+  settings.SystemDrive = "C:\\";
+  TInstallInput input;
+  input.HeaderText = look.Setup_Header.Caption;
+  input.Destination = kDest;
+  input.ProgramFolder = settings.ProgramFolder;
+  for (const std::string& entry : settings.DesktopList) {
+    input.DK.push_back({ParseShortcutEntry(entry).Name, true});
+    input.SM.push_back({ParseShortcutEntry(entry).Name, true});
+  }
+  TShortcuts links;
+  links.Folder = input.ProgramFolder;
+  links.FolderDesktop = (folderPlaces & 1) != 0;
+  links.FolderStartMenu = (folderPlaces & 2) != 0;
+  TQuietView view;
+  RunInstallation(settings, input, view, links);
+  return input;
+}
+
+// After the removal: the machine as it was before the installation but for the user's file, and
+// a result that lists that file and nothing else.
+void ExpectRemoved(TMemoryPlatform& os, const std::vector<std::string>& before,
+                   const TInstallInput& input, const TUninstallResult& r) {
+  std::vector<std::string> expected = before;
+  expected.push_back(kDest + "\\my notes.txt");
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(Machine(os), expected);
+  EXPECT_TRUE(r.NotRemoved.empty());
+  EXPECT_EQ(r.Kept, std::vector<std::string>{kDest + "\\my notes.txt"});
+  EXPECT_EQ(os.GetProfileSections("zutsample.ini"), std::vector<std::string>{"Other Program"});
+  EXPECT_EQ(os.GetProfileString("zutsample.ini", "Other Program", "Keep", ""), "yes");
+  EXPECT_FALSE(os.RegKeyExists(TRegRoot::rrLocalMachine, UninstallKeyPath(input.HeaderText)));
+  EXPECT_FALSE(os.DirectoryExists(kDest + "\\docs"));
+  EXPECT_FALSE(os.DirectoryExists("C:\\WINDOWS\\Start Menu\\Programs\\ZUT Sample"));
+  EXPECT_FALSE(os.DirectoryExists("C:\\WINDOWS\\Start Menu\\ZUT Sample"));
+  EXPECT_FALSE(os.DirectoryExists("C:\\WINDOWS\\Desktop\\ZUT Sample"));
+}
+
 TEST(InstallThenUninstall, LeavesTheMachineAsItWasButForTheUsersFile) {
   for (int shortcuts = 0; shortcuts < 4; ++shortcuts) {
     SCOPED_TRACE("folder on the desktop " + std::to_string(shortcuts & 1) +
                  ", folder in the Start Menu " + std::to_string(shortcuts >> 1));
     TMemoryPlatform os;
     TPlatformScope scope(os);
-    os.AddDir("C:\\WINDOWS\\Desktop");
-    os.AddDir("C:\\WINDOWS\\Start Menu\\Programs");
-    os.AddFile("C:\\WINDOWS\\Start Menu\\Programs\\Other Program.lnk", "someone else's");
-    os.AddFile(kIni, "[Other Program]\r\nKeep=yes\r\n");
-    for (const char* f : {"readme.txt", "settings.ini", "manual.txt", "changes.txt",
-                          "uninstaller.exe", "install.exe"})
-      os.AddFile(kWork + "\\" + f, std::string("payload ") + f);
-    os.AddFile(kWork + "\\install.cfg", kConfig);
+    PrepareMachine(os);
     const std::vector<std::string> before = Machine(os);
-
-    TSetupSettings settings;
-    TMainScreenLook look = DesignMainScreenLook();
-    TEndChoices choices;
-    settings.SourceFolder = kWork + "\\";
-    ReadSetupConfig(settings, look, choices, [] {});
-    settings.WorkingFolder = kWork;
-    settings.SystemDrive = "C:\\";
-    TInstallInput input;
-    input.HeaderText = look.Setup_Header.Caption;
-    input.Destination = kDest;
-    input.ProgramFolder = settings.ProgramFolder;
-    for (const std::string& entry : settings.DesktopList) {
-      input.DK.push_back({ParseShortcutEntry(entry).Name, true});
-      input.SM.push_back({ParseShortcutEntry(entry).Name, true});
-    }
-    TShortcuts links;
-    links.Folder = input.ProgramFolder;
-    links.FolderDesktop = (shortcuts & 1) != 0;
-    links.FolderStartMenu = (shortcuts & 2) != 0;
-    TQuietView view;
-    RunInstallation(settings, input, view, links);
+    const TInstallInput input = Install(shortcuts);
     ASSERT_TRUE(os.FileExists(kDest + "\\uninstall.cfg"));
     ASSERT_TRUE(os.FileExists(kDest + "\\uninstaller.exe"));
     ASSERT_GT(os.Links.size(), 2u);
 
     os.AddFile(kDest + "\\my notes.txt", "mine");
-    const TUninstallResult r =
-        RunUninstall(PlanUninstall(kDest, "ZUT Sample Application"), nullptr);
+    ExpectRemoved(os, before, input,
+                  RunUninstall(PlanUninstall(kDest, "ZUT Sample Application"), nullptr));
+  }
+}
 
-    std::vector<std::string> expected = before;
-    expected.push_back(kDest + "\\my notes.txt");
-    std::sort(expected.begin(), expected.end());
-    EXPECT_EQ(Machine(os), expected);
-    EXPECT_TRUE(r.NotRemoved.empty());
-    EXPECT_EQ(r.Kept, std::vector<std::string>{kDest + "\\my notes.txt"});
-    EXPECT_EQ(os.GetProfileSections("zutsample.ini"), std::vector<std::string>{"Other Program"});
-    EXPECT_FALSE(os.RegKeyExists(TRegRoot::rrLocalMachine, UninstallKeyPath(input.HeaderText)));
-    EXPECT_FALSE(os.DirectoryExists(kDest + "\\docs"));
-    EXPECT_FALSE(os.DirectoryExists("C:\\WINDOWS\\Start Menu\\Programs\\ZUT Sample"));
-    EXPECT_FALSE(os.DirectoryExists("C:\\WINDOWS\\Start Menu\\ZUT Sample"));
-    EXPECT_FALSE(os.DirectoryExists("C:\\WINDOWS\\Desktop\\ZUT Sample"));
+// Copies that failed leave a log and an install.cfg naming files that never arrived, and folders
+// that stayed empty: the removal takes what is there, reports nothing it did not meet, keeps the
+// user's file, and goes to the end.
+TEST(InstallThenUninstall, AfterAnInstallationWhoseCopiesFailed) {
+  struct TCase {
+    const char* What;
+    std::vector<std::string> Missing;     // payload files not in the working folder
+    std::vector<std::string> Unreadable;  // payload files that fail to read
+    int64_t Room;                     // room on C: beyond the installer's own copies; -1: plenty
+    std::vector<std::string> Errors;  // the files the run reports with "ERROR on"
+  } cases[] = {
+      {"a disk's files lost", {"manual.txt", "changes.txt"}, {}, -1, {"manual.txt", "changes.txt"}},
+      {"unreadable files", {}, {"readme.txt", "changes.txt"}, -1, {"readme.txt", "changes.txt"}},
+      // readme.txt and settings.ini fit; the uninstaller is cut off half way.
+      {"the disk full half way", {}, {}, 1500, {"uninstaller.exe", "manual.txt", "changes.txt"}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    TMemoryPlatform os;
+    TPlatformScope scope(os);
+    PrepareMachine(os);
+    const std::vector<std::string> before = Machine(os);
+    for (const std::string& f : c.Missing) os.DeleteFile(kWork + "\\" + f);
+    for (const std::string& f : c.Unreadable) os.SetReadError(kWork + "\\" + f);
+    if (c.Room >= 0)
+      os.SetDiskFree('C', os.GetFileSize(kWork + "\\install.exe") +
+                              os.GetFileSize(kWork + "\\install.cfg") + c.Room);
+    for (const std::string& f : c.Errors) os.ExpectMessage("ERROR on " + f, idOK);
+    const TInstallInput input = Install(3);
+    ASSERT_EQ(os.PendingQuestions(), 0u);
+    ASSERT_TRUE(os.Unexpected.empty()) << os.Unexpected.front();
+    for (const std::string& f : c.Errors)
+      ASSERT_FALSE(os.FileExists(kDest + "\\" + f) || os.FileExists(kDest + "\\docs\\" + f) ||
+                   os.FileExists(kDest + "\\docs\\more\\" + f))
+          << f << " arrived after all";
+    ASSERT_TRUE(os.RegKeyExists(TRegRoot::rrLocalMachine, UninstallKeyPath(input.HeaderText)));
+    if (c.Room >= 0) os.SetDiskFree('C', 1 << 30);
+
+    os.AddFile(kDest + "\\my notes.txt", "mine");
+    TUninstallResult r;
+    ASSERT_NO_THROW(r = RunUninstall(PlanUninstall(kDest, "ZUT Sample Application"), nullptr));
+    ExpectRemoved(os, before, input, r);
   }
 }
 

@@ -283,11 +283,13 @@ int Build(TBuildArgs a) {
   const std::vector<uint8_t> configBytes = ReadWhole(a.Config, configDate);
   std::string setConfig(configBytes.begin(), configBytes.end()), uninstallerEntry;
   if (a.Uninstaller.empty() && !payloadUninstaller) a.Uninstaller = ProgramBesideTool(kUninstaller);
-  if (!a.Uninstaller.empty()) {
+  // The payload's own uninstaller needs the [Files] entry as much as an added one: without it the
+  // installation never places the program its registration names.
+  if (!a.Uninstaller.empty() || payloadUninstaller) {
     const std::string withEntry = ConfigWithUninstaller(setConfig, uninstallerEntry);
     if (!withEntry.empty()) setConfig = withEntry;
     payloadNames.insert(UpperCase(kUninstaller));
-  } else if (!payloadUninstaller) {
+  } else {
     std::cerr << "zutset build: warning: no uninstaller.exe beside zutset or in the payload: "
                  "installations register an uninstaller that is not there (name one with "
                  "--uninstaller PATH)\n";
@@ -434,6 +436,9 @@ int Build(TBuildArgs a) {
                       ? ""
                       : ", and [Files] " + uninstallerEntry + " to the set's install.cfg")
               << "\n";
+  else if (!uninstallerEntry.empty())
+    std::cout << "the payload's uninstaller.exe: [Files] " << uninstallerEntry
+              << " added to the set's install.cfg\n";
   std::cout << "payload: " << fileCount << " files, " << payloadBytes << " bytes in "
             << archives.size() << " archive(s), method " << MethodCode(a.Method) << "\n";
   if (payloadBytes > 0) {

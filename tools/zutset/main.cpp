@@ -29,7 +29,7 @@ const TCommand kCommands[] = {
      "  --install-exe PATH the installer to put on disk 1 (default: install.exe beside zutset)\n"
      "  --payload-only     make a set without install.exe\n"
      "  --uninstaller PATH the uninstaller.exe to add to the payload and to install.cfg's [Files]\n"
-     "                     (default: uninstaller.exe beside zutset)\n",
+     "                     (default: the payload's own, else the one beside zutset)\n",
      RunBuild},
     {"check", "--config FILE --payload DIR",
      "check install.cfg against its payload: errors that make an installation fail, warnings for "
