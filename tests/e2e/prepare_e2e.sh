@@ -45,11 +45,9 @@ on_hold() {
 }
 run_script "$work/set" whole <<'SCRIPT' || fail "whole set: driver"
 window	Preparing ZUT Setup
-poll	2
 box	video.dat
 progress	Preparing ZUT Setup
 hold	shot.ready	shot.go
-poll	20
 window	ZUT32 - Setup
 hold	wizard.ready	wizard.go
 select	ZUT32 - Setup
@@ -94,9 +92,7 @@ no_wizard_and_gone missing
 
 # 4. Abort during the expansion of the large file; then No, which lets it finish.
 run_script "$work/set" abort <<'SCRIPT' || fail "abort: driver"
-poll	2
 box	video.dat
-poll	20
 progress	Preparing ZUT Setup
 click	Preparing ZUT Setup	200	20
 box	Abort Setup Process ?
@@ -106,9 +102,7 @@ SCRIPT
 no_wizard_and_gone abort
 ! grep -q 'Error Expanding Files' "$work/abort.log" || fail "abort: an error was reported"
 run_script "$work/set" no <<'SCRIPT' || fail "no: driver"
-poll	2
 box	video.dat
-poll	20
 progress	Preparing ZUT Setup
 click	Preparing ZUT Setup	200	20
 box	Abort Setup Process ?
