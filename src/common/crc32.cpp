@@ -4,6 +4,7 @@
 #include <cstring>
 
 #if defined(__x86_64__) || defined(__i386__)
+#include <cpuid.h>
 #include <nmmintrin.h>
 #define ZUT_CRC32C_SSE42 1
 #endif
@@ -12,32 +13,37 @@ namespace zut {
 
 namespace {
 
-// Eight tables, so that the loop takes eight bytes per step ("slicing by 8").
+// Eight tables, so that the loop takes eight bytes per step ("slicing by 8"). They are made on
+// first use, on the heap: as constants, or as a zeroed array (which the Windows compilers place in
+// initialised data), they would be 8 KB of install.exe.
 using TCrcTables = std::array<std::array<uint32_t, 256>, 8>;
 
-constexpr TCrcTables MakeTables() {
-  TCrcTables t{};
-  for (uint32_t i = 0; i < 256; ++i) {
-    uint32_t c = i;
-    for (int k = 0; k < 8; ++k) c = (c & 1) ? (c >> 1) ^ 0x82F63B78u : c >> 1;
-    t[0][i] = c;
-  }
-  for (uint32_t i = 0; i < 256; ++i)
-    for (size_t s = 1; s < 8; ++s) t[s][i] = (t[s - 1][i] >> 8) ^ t[0][t[s - 1][i] & 0xFF];
-  return t;
+const TCrcTables& Tables() {
+  static const TCrcTables& tables = *[] {
+    auto* t = new TCrcTables;
+    for (uint32_t i = 0; i < 256; ++i) {
+      uint32_t c = i;
+      for (int k = 0; k < 8; ++k) c = (c & 1) ? (c >> 1) ^ 0x82F63B78u : c >> 1;
+      (*t)[0][i] = c;
+    }
+    for (uint32_t i = 0; i < 256; ++i)
+      for (size_t s = 1; s < 8; ++s)
+        (*t)[s][i] = ((*t)[s - 1][i] >> 8) ^ (*t)[0][(*t)[s - 1][i] & 0xFF];
+    return t;
+  }();
+  return tables;
 }
 
-constexpr TCrcTables kTables = MakeTables();
-
 uint32_t TableUpdate(uint32_t c, const uint8_t* p, size_t n) {
+  const TCrcTables& tables = Tables();
   for (; n >= 8; n -= 8, p += 8) {
     const uint32_t lo = c ^ (static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
                              static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24);
-    c = kTables[7][lo & 0xFF] ^ kTables[6][(lo >> 8) & 0xFF] ^ kTables[5][(lo >> 16) & 0xFF] ^
-        kTables[4][lo >> 24] ^ kTables[3][p[4]] ^ kTables[2][p[5]] ^ kTables[1][p[6]] ^
-        kTables[0][p[7]];
+    c = tables[7][lo & 0xFF] ^ tables[6][(lo >> 8) & 0xFF] ^ tables[5][(lo >> 16) & 0xFF] ^
+        tables[4][lo >> 24] ^ tables[3][p[4]] ^ tables[2][p[5]] ^ tables[1][p[6]] ^
+        tables[0][p[7]];
   }
-  for (; n > 0; --n, ++p) c = (c >> 8) ^ kTables[0][(c ^ *p) & 0xFF];
+  for (; n > 0; --n, ++p) c = (c >> 8) ^ tables[0][(c ^ *p) & 0xFF];
   return c;
 }
 
@@ -62,9 +68,10 @@ __attribute__((target("sse4.2"))) uint32_t HardwareUpdate(uint32_t c, const uint
   return c;
 }
 
+// CPUID directly: the compiler's own feature check brings its whole processor table along.
 bool HasSse42() {
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("sse4.2");
+  unsigned a = 0, b = 0, c = 0, d = 0;
+  return __get_cpuid(1, &a, &b, &c, &d) && (c & bit_SSE4_2) != 0;
 }
 #endif
 
