@@ -467,7 +467,8 @@ void TSegCompress::ReadScanBlock(TSegArc& Arc) {
   std::vector<std::unique_ptr<TTempFile>> created;
   int64_t listed = 0;
   for (int i = 0; i < L.Count(); ++i) {
-    if (auto* info = dynamic_cast<TCompressedFileInfo*>(L.Objects(i)))
+    // ListArchive gives every line its TCompressedFileInfo.
+    if (auto* info = static_cast<TCompressedFileInfo*>(L.Objects(i)))
       listed += std::max<int32_t>(info->ExpandedSize, 0);
     const std::string path = !L[i].empty() && L[i][0] == '\\' ? L[i] : TargetPath() + L[i];
     if (!Platform().FileExists(path)) created.push_back(std::make_unique<TTempFile>(path));

@@ -10,6 +10,8 @@
 
 namespace zut::ui {
 
+class TOwnerDrawn;
+
 class TControl {
  public:
   TControl() = default;
@@ -29,6 +31,9 @@ class TControl {
   void SetFocus();
   // A notification (BN_CLICKED, EN_CHANGE, ...) sent by this control to its parent.
   virtual void Notify(int /*code*/) {}
+  // The control as one that its parent draws for it, or nullptr (the release programs are built
+  // without run-time type information, so no cross-cast finds it).
+  virtual TOwnerDrawn* OwnerDrawn() { return nullptr; }
 
   // The control that sent a WM_COMMAND, or nullptr when it is not one of ours.
   static TControl* FromHandle(HWND h);

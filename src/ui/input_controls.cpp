@@ -9,7 +9,8 @@ namespace zut::ui {
 bool ReflectOwnerDraw(UINT msg, WPARAM, LPARAM l, LRESULT& result) {
   if (msg != WM_DRAWITEM) return false;
   const auto* item = reinterpret_cast<const DRAWITEMSTRUCT*>(l);
-  auto* drawn = dynamic_cast<TOwnerDrawn*>(TControl::FromHandle(item->hwndItem));
+  TControl* control = TControl::FromHandle(item->hwndItem);
+  TOwnerDrawn* drawn = control ? control->OwnerDrawn() : nullptr;
   if (!drawn) return false;
   drawn->DrawItem(*item);
   result = TRUE;

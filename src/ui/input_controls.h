@@ -107,6 +107,7 @@ class TSpeedButton : public TControl, public TOwnerDrawn {
               int width, int height, HFONT font);
   std::function<void()> OnClick;
   void Notify(int code) override;
+  TOwnerDrawn* OwnerDrawn() override { return this; }
   void DrawItem(const DRAWITEMSTRUCT& item) override;
 
  private:

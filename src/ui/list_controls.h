@@ -42,6 +42,7 @@ class TCheckListBox : public TListBox, public TOwnerDrawn {
   bool Checked(int index) const;
   // The user toggled an item.
   std::function<void(int index, bool checked)> OnToggle;
+  TOwnerDrawn* OwnerDrawn() override { return this; }
   void DrawItem(const DRAWITEMSTRUCT& item) override;
 
  private:
@@ -69,6 +70,7 @@ class TFolderTreeList : public TListBox, public TOwnerDrawn {
   void Create(HWND parent, int id, int left, int top, int width, int height, HFONT font);
   // Shows the items and selects the current folder (the last open one).
   void SetFolders(const std::vector<TFolderListItem>& items);
+  TOwnerDrawn* OwnerDrawn() override { return this; }
   void DrawItem(const DRAWITEMSTRUCT& item) override;
 
  private:

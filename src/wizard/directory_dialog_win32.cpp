@@ -52,15 +52,16 @@ bool TForm3Window::OnCreate() {
 void TForm3Window::CreateControls() {
   const HWND h = Handle();
   HFONT f = Font.Get();
-  // Word wrap keeps the given lines inside the narrow dialog whatever the font.
-  Memo1.Create(h, idMemo1, 6, 6, 226, 66, f, {false, true, true, false, false});
+  // Word wrap keeps the given lines inside the narrow dialog whatever the font; the two long
+  // lines wrap, so the memo has room for eight lines and the whole notice stays readable.
+  Memo1.Create(h, idMemo1, 6, 6, 226, 106, f, {false, true, true, false, false});
   Memo1.SetLines(SplitLines(kMemo1Text));
-  Label1.Create(h, "File Location", 8, 78, f);
-  Edit1.Create(h, idEdit1, Logic.Edit1, 8, 94, 222, 21, f);
-  Label2.Create(h, "Directories", 8, 122, f);
-  DirectoryListBox1.Create(h, idDirectoryListBox1, 8, 138, 145, 110, f);
-  BitBtn1.Create(h, IDOK, "&OK", 160, 138, 70, 25, f, true);
-  BitBtn2.Create(h, IDCANCEL, "&Cancel", 160, 170, 70, 25, f);
+  Label1.Create(h, "File Location", 8, 114, f);
+  Edit1.Create(h, idEdit1, Logic.Edit1, 8, 130, 222, 21, f);
+  Label2.Create(h, "Directories", 8, 156, f);
+  DirectoryListBox1.Create(h, idDirectoryListBox1, 8, 172, 145, 76, f);
+  BitBtn1.Create(h, IDOK, "&OK", 160, 172, 70, 25, f, true);
+  BitBtn2.Create(h, IDCANCEL, "&Cancel", 160, 204, 70, 25, f);
   Label3.Create(h, "Drives:", 8, 252, f);
   DriveComboBox1.Create(h, idDriveComboBox1, 8, 268, 145, 160, f);
 

@@ -1,6 +1,7 @@
 #include "wizard/setup_wizard.h"
 
 #include <memory>
+#include <vector>
 
 #include "common/file_routines.h"
 #include "common/text.h"
@@ -223,10 +224,11 @@ void TZUT::FormShow() {
     if (auto file = Platform().OpenFile(licence, TFileAccess::faRead, TFileShare::fsDenyWrite,
                                         TFileDisposition::fdOpenExisting)) {
       std::string text;
-      char buffer[4096];
+      // On the heap: the release programs keep each stack frame well below a page.
+      std::vector<char> buffer(4096);
       int32_t n = 0;
-      while ((n = file->Read(buffer, sizeof buffer)) > 0)
-        text.append(buffer, static_cast<size_t>(n));
+      while ((n = file->Read(buffer.data(), static_cast<int32_t>(buffer.size()))) > 0)
+        text.append(buffer.data(), static_cast<size_t>(n));
       // A memo's text ends at a zero byte.
       text = text.substr(0, text.find('\0'));
       Memo3 = SplitLines(text);
