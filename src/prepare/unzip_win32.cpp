@@ -7,6 +7,11 @@ namespace zut {
 namespace {
 
 constexpr UINT_PTR kTimer1 = 1;
+// A progress bar repaints itself at once on every change of position (about a millisecond under
+// Wine), and the expansion reports after every chunk, thousands of times a second: the bars show
+// the latest report at most this often, which the eye cannot tell from every report.
+constexpr UINT_PTR kBarsTimer = 2;
+constexpr DWORD kBarsInterval = 50;
 constexpr int kClientWidth = 383, kClientHeight = 113;
 constexpr int kImage6Left = 342, kImage6Top = 4;
 
@@ -50,26 +55,46 @@ void TUnzipWindow::CreateControls() {
   Label3.Create(h, kDecompressionProgress, 6, 72, Font.Get());
   ProgressBar2.Create(h, 6, 86, 367, 15);
   Shown1 = Shown2 = TProgressState{};
-  ProgressChanged(1, Logic.ProgressBar1);
-  ProgressChanged(2, Logic.ProgressBar2);
+  Wanted1 = Logic.ProgressBar1;
+  Wanted2 = Logic.ProgressBar2;
+  ResetPending = BarsTimerRunning = false;
+  ShowBars();
 }
 
 void TUnzipWindow::Label2Changed(const std::string& text) { Label2.SetCaption(text); }
 
 void TUnzipWindow::ProgressChanged(int bar, const TProgressState& state) {
-  // Every report of the file bar is preceded by a reset to 0; painting the reset would make the
+  // Every report of the file bar is preceded by a reset to 0; showing the reset would make the
   // bar flicker, so the bar goes straight to the report that follows it.
-  if (bar == 1 && state.Position == 0 && Shown1.Position > 0 && !ResetPending) {
+  if (bar == 1 && state.Position == 0 && Wanted1.Position > 0 && !ResetPending) {
     ResetPending = true;
     return;
   }
   ResetPending = false;
-  ui::TProgressBar& control = bar == 1 ? ProgressBar1 : ProgressBar2;
-  TProgressState& shown = bar == 1 ? Shown1 : Shown2;
-  if (state.Min != shown.Min || state.Max != shown.Max) control.SetRange(state.Min, state.Max);
-  if (state.Position != shown.Position || state.Min != shown.Min || state.Max != shown.Max)
-    control.SetPosition(state.Position);
-  shown = state;
+  (bar == 1 ? Wanted1 : Wanted2) = state;
+  if (BarsTimerRunning) return;
+  const DWORD since = GetTickCount() - BarsShownAt;
+  if (since >= kBarsInterval) {
+    ShowBars();
+  } else {
+    // The timer comes through the message processing that follows every report, and through a
+    // message box's loop, so a bar never stays behind while the expansion waits.
+    StartTimer(kBarsTimer, kBarsInterval - since);
+    BarsTimerRunning = true;
+  }
+}
+
+void TUnzipWindow::ShowBars() {
+  BarsShownAt = GetTickCount();
+  for (int bar : {1, 2}) {
+    ui::TProgressBar& control = bar == 1 ? ProgressBar1 : ProgressBar2;
+    TProgressState& shown = bar == 1 ? Shown1 : Shown2;
+    const TProgressState& wanted = bar == 1 ? Wanted1 : Wanted2;
+    const bool rangeChanged = wanted.Min != shown.Min || wanted.Max != shown.Max;
+    if (rangeChanged) control.SetRange(wanted.Min, wanted.Max);
+    if (rangeChanged || wanted.Position != shown.Position) control.SetPosition(wanted.Position);
+    shown = wanted;
+  }
 }
 
 void TUnzipWindow::Timer1Changed(bool enabled, uint32_t interval) {
@@ -85,6 +110,12 @@ bool TUnzipWindow::OnPaint(HDC dc, const RECT&) {
 }
 
 bool TUnzipWindow::OnTimer(UINT_PTR id) {
+  if (id == kBarsTimer) {
+    StopTimer(kBarsTimer);
+    BarsTimerRunning = false;
+    ShowBars();
+    return true;
+  }
   if (id != kTimer1) return false;
   Logic.Timer1Timer();
   return true;

@@ -32,6 +32,7 @@ class TUnzipWindow : public ui::TModalWindow, public TFormWindow, public TUnzipV
 
  private:
   void CreateControls();
+  void ShowBars();
 
   TUnzip& Logic;
   ui::TWindow& Owner;
@@ -39,8 +40,11 @@ class TUnzipWindow : public ui::TModalWindow, public TFormWindow, public TUnzipV
   HICON Image6 = nullptr;
   ui::TLabel Label2, Label1, Label3;
   ui::TProgressBar ProgressBar1, ProgressBar2;
-  TProgressState Shown1, Shown2;
+  // What the bars show, and the latest reports they are to show.
+  TProgressState Shown1, Shown2, Wanted1, Wanted2;
   bool ResetPending = false;
+  DWORD BarsShownAt = 0;
+  bool BarsTimerRunning = false;
 };
 
 }  // namespace zut

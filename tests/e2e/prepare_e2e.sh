@@ -13,11 +13,12 @@ e2e_begin "$1" "$2" "$3"
 out=$4
 root=$(cd "$(dirname "$0")/../.." && pwd)
 
-# The payload: the sample plus a file large enough to keep the dialog up for a while; it sorts
-# after the picture, so the picture is on the main screen while it expands.
+# The payload: the sample plus a file large enough to keep the dialog up for a while (36 MB: a few
+# tenths of a second, longer than a hold's wait for the paint to reach the screen); it sorts after
+# the picture, so the picture is on the main screen while it expands.
 payload="$work/payload"
 cp -r "$root/examples/sample/payload" "$payload"
-head -c 4500000 /dev/urandom | base64 >"$payload/video.dat"
+head -c 27000000 /dev/urandom | base64 >"$payload/video.dat"
 config="$work/install.cfg"
 sed 's/^File6=changes.txt~<SUBDOCS>/&\r\nFile7=video.dat~<INSTALLDIR>/' \
   "$root/examples/sample/install.cfg" >"$config"
@@ -44,6 +45,7 @@ on_hold() {
 }
 run_script "$work/set" whole <<'SCRIPT' || fail "whole set: driver"
 window	Preparing ZUT Setup
+box	video.dat
 progress	Preparing ZUT Setup
 hold	shot.ready	shot.go
 window	ZUT32 - Setup
@@ -90,6 +92,7 @@ no_wizard_and_gone missing
 
 # 4. Abort during the expansion of the large file; then No, which lets it finish.
 run_script "$work/set" abort <<'SCRIPT' || fail "abort: driver"
+box	video.dat
 progress	Preparing ZUT Setup
 click	Preparing ZUT Setup	200	20
 box	Abort Setup Process ?
@@ -99,6 +102,7 @@ SCRIPT
 no_wizard_and_gone abort
 ! grep -q 'Error Expanding Files' "$work/abort.log" || fail "abort: an error was reported"
 run_script "$work/set" no <<'SCRIPT' || fail "no: driver"
+box	video.dat
 progress	Preparing ZUT Setup
 click	Preparing ZUT Setup	200	20
 box	Abort Setup Process ?

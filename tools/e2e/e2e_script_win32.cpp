@@ -23,11 +23,14 @@
 //   hold <ready-file> <go-file>   hold the program still, create ready-file, wait for go-file
 //   copy <from> <to> / delete <path> / touch <path> / sleep <ms>
 //   time <label>                  log "time <label> <ms since the start>"
+//   poll <ms>                     check every ms milliseconds in the waits that follow (20 until
+//                                 set): finer timing, at some cost to the program
 //   exit <code>                   wait for the program's end and check its exit code
 #include "e2e_script_win32.h"
 
 #include <commctrl.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -218,6 +221,10 @@ class TScriptRun {
       Note("time " + f[1] + " " + std::to_string(GetTickCount() - Started));
       return true;
     }
+    if (op == "poll" && f.size() == 2) {
+      PollInterval = std::max<DWORD>(1, std::strtoul(f[1].c_str(), nullptr, 10));
+      return true;
+    }
     if (op == "sleep" && f.size() == 2) {
       const DWORD start = GetTickCount();
       while (GetTickCount() - start < std::strtoul(f[1].c_str(), nullptr, 10)) {
@@ -251,7 +258,7 @@ class TScriptRun {
       Poll();
       if (condition()) return true;
       if (GetTickCount() - start > kStepTimeout) return false;
-      Sleep(20);
+      Sleep(PollInterval);
     }
   }
 
@@ -414,6 +421,7 @@ class TScriptRun {
   PROCESS_INFORMATION Process{};
   HWND Box = nullptr;
   DWORD Started = 0;
+  DWORD PollInterval = 20;
   std::set<std::string> Seen;
 };
 
