@@ -5,8 +5,9 @@
 
 #include <windows.h>
 
-#include <functional>
 #include <string>
+
+#include "ui/event.h"
 
 namespace zut::ui {
 
@@ -67,7 +68,7 @@ class TButton : public TControl {
  public:
   void Create(HWND parent, int id, const std::string& caption, int left, int top, int width,
               int height, HFONT font, bool isDefault = false);
-  std::function<void()> OnClick;
+  TEvent<void()> OnClick;
   void Notify(int code) override;
 };
 
