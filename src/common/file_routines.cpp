@@ -18,15 +18,21 @@ void DiscardDestination(std::unique_ptr<TFileStream>& dest, const std::string& d
   Platform().DeleteFile(destination);
 }
 
-}  // namespace
-
-void CopyFileInto(const std::string& fileName, const std::string& destName) {
-  TPlatform& os = Platform();
-  std::string destination = os.ExpandFileName(destName);
+// Where CopyFileInto and MoveFileInto put fileName: into the folder destName, or onto destName.
+std::string DestinationOf(const std::string& fileName, const std::string& destName) {
+  std::string destination = Platform().ExpandFileName(destName);
   if (FileHasAttributes(destination, faDirectory)) {
     if (destination.empty() || destination.back() != '\\') destination += '\\';
     destination += ExtractFileName(fileName);
   }
+  return destination;
+}
+
+}  // namespace
+
+void CopyFileInto(const std::string& fileName, const std::string& destName) {
+  TPlatform& os = Platform();
+  const std::string destination = DestinationOf(fileName, destName);
 
   std::vector<uint8_t> buffer(kCopyBufferSize);
 
@@ -51,6 +57,19 @@ void CopyFileInto(const std::string& fileName, const std::string& destName) {
     // A short read is the end of the source.
     if (got < kCopyBufferSize) break;
   }
+}
+
+bool MoveFileInto(const std::string& fileName, const std::string& destName) {
+  TPlatform& os = Platform();
+  const std::string destination = DestinationOf(fileName, destName);
+  if (os.GetFileAttributes(destination) != faInvalid) return false;
+  if (!os.RenameFile(fileName, destination)) return false;
+  // As a copy leaves it: the bytes only, with normal attributes and the time of writing.
+  os.SetFileAttributes(destination, faArchive);
+  if (auto moved = os.OpenFile(destination, TFileAccess::faWrite, TFileShare::fsExclusive,
+                               TFileDisposition::fdOpenExisting))
+    moved->SetWrittenNow();
+  return true;
 }
 
 bool FileHasAttributes(const std::string& fileName, uint16_t attr) {

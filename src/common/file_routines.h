@@ -21,6 +21,12 @@ constexpr int32_t kCopyBufferSize = 8192;
 // behind looking like a good one.
 void CopyFileInto(const std::string& fileName, const std::string& destName);
 
+// Moves fileName to where CopyFileInto would copy it, when nothing of that name is there yet and
+// the platform can rename it there (on one volume that costs no copying). The moved file then
+// looks as a copy would: normal attributes, written now. False when it did not move (nothing
+// changed), so the caller copies instead.
+bool MoveFileInto(const std::string& fileName, const std::string& destName);
+
 // True when every bit of attr is set in the attributes of fileName. A path that does not exist
 // answers with all bits set, so the result is then true for every attr.
 bool FileHasAttributes(const std::string& fileName, uint16_t attr);

@@ -40,6 +40,8 @@ class TFileStream : public TStream {
   virtual bool SetDosDateTime(int32_t dosDateTime) = 0;
   // The last-write time as an MS-DOS packed local date and time; false when unavailable.
   virtual bool GetDosDateTime(int32_t& dosDateTime) = 0;
+  // Sets the last-write time to now, as writing to the file would.
+  virtual bool SetWrittenNow() = 0;
 };
 
 class TMemoryStream : public TStream {

@@ -162,8 +162,14 @@ class TInstallRun {
       return;
     const std::string source = S.WorkingFolder + "\\" + f.Name;
     try {
-      CopyFileInto(source, Folders[i]);
-      if (!UsedAfter(i, j, f.Name)) Platform().DeleteFile(source);
+      // At its last use the working copy is moved where it can be: the same result as copying
+      // and deleting it, without the copying.
+      if (UsedAfter(i, j, f.Name)) {
+        CopyFileInto(source, Folders[i]);
+      } else if (!MoveFileInto(source, Folders[i])) {
+        CopyFileInto(source, Folders[i]);
+        Platform().DeleteFile(source);
+      }
     } catch (const Exception&) {
       Platform().MessageBox("ERROR on " + f.Name, In.Title, mbOK);
     }

@@ -1,7 +1,9 @@
 // The installation run under Wine against a plain copy of the same files: a payload of N files
 // (default 200, 16 MiB in all, sizes varied) in a working folder, copied by a small CopyFileA
 // loop, then installed by RunInstallation on the Win32 platform into a fresh install folder.
-// Each round makes the working folder anew (untimed: the run consumes it). Prints figures only.
+// Each round makes the working folder anew (untimed: the run consumes it), and times the same run
+// without files (the run's own cost: folders, installer copies, log, registration). Prints
+// figures only.
 //   bench_install_run.exe [files] [MiB] [rounds]
 #include "platform/win32/win32_platform.h"
 // (separate block: keep this order)
@@ -89,7 +91,7 @@ int main(int argc, char** argv) {
   const std::string work = base + "\\work";
   const auto sizes = Sizes(files, static_cast<size_t>(mib) << 20);
 
-  std::vector<double> plain, alone, run;
+  std::vector<double> plain, alone, run, fixed;
   for (int r = 0; r < rounds; ++r) {
     RemoveTree(base);
     CreateDirectoryA(base.c_str(), nullptr);
@@ -133,6 +135,16 @@ int main(int argc, char** argv) {
     auto t2 = TClock::now();
     RunInstallation(s, in, view, links);
     auto t3 = TClock::now();
+    // The same run without files: what the run costs besides its copies (folders, the
+    // installer's two copies, the uninstall log, the registration, message pumping).
+    TSetupSettings empty = s;
+    empty.FileList = {};
+    TInstallInput in2 = in;
+    in2.Destination = base + "\\installed-empty";
+    auto e0 = TClock::now();
+    RunInstallation(empty, in2, view, links);
+    auto e1 = TClock::now();
+    fixed.push_back(Seconds(e0, e1));
     plain.push_back(Seconds(t0, t1));
     alone.push_back(Seconds(r0, r1));
     run.push_back(Seconds(t2, t3));
@@ -149,11 +161,13 @@ int main(int argc, char** argv) {
   std::sort(plain.begin(), plain.end());
   std::sort(run.begin(), run.end());
   std::sort(alone.begin(), alone.end());
+  std::sort(fixed.begin(), fixed.end());
   const double p = plain[plain.size() / 2], q = run[run.size() / 2], a = alone[alone.size() / 2];
   std::printf("payload: %d files, %d MiB; median of %d rounds\n", files, mib, rounds);
   std::printf("plain copy (CopyFileA)   %8.3f s  %7.1f MiB/s\n", p, mib / p);
   std::printf("CopyFileInto loop        %8.3f s  %7.1f MiB/s\n", a, mib / a);
   std::printf("installation run         %8.3f s  %7.1f MiB/s\n", q, mib / q);
+  std::printf("  of which without files %8.3f s\n", fixed[fixed.size() / 2]);
   std::printf("run / plain copy         %8.2f x\n", q / p);
   return 0;
 }

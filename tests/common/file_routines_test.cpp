@@ -37,6 +37,7 @@ class TLoggingStream : public TFileStream {
   int64_t Seek(int64_t offset, TSeekOrigin origin) override { return Inner->Seek(offset, origin); }
   bool SetDosDateTime(int32_t t) override { return Inner->SetDosDateTime(t); }
   bool GetDosDateTime(int32_t& t) override { return Inner->GetDosDateTime(t); }
+  bool SetWrittenNow() override { return Inner->SetWrittenNow(); }
 
  private:
   std::unique_ptr<TFileStream> Inner;

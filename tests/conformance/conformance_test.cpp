@@ -244,6 +244,35 @@ TEST_F(Conformance, FileDatesRoundTripAsDosDates) {
   }
 }
 
+TEST_F(Conformance, WrittenNowGivesTheFileThePresentTime) {
+  const int32_t old = (5 << 25) | (3 << 21) | (4 << 16);  // 1985-03-04
+  int32_t fresh = 0, back = 0;
+  {
+    auto s = Open(Path("fresh"), TFileAccess::faWrite, TFileShare::fsExclusive,
+                  TFileDisposition::fdCreateAlways);
+    ASSERT_TRUE(s);
+    s->Write("x", 1);
+  }
+  {
+    auto s = Open(Path("fresh"), TFileAccess::faRead, TFileShare::fsDenyWrite);
+    ASSERT_TRUE(s && s->GetDosDateTime(fresh));
+  }
+  {
+    auto s = Open(Path("dated"), TFileAccess::faWrite, TFileShare::fsExclusive,
+                  TFileDisposition::fdCreateAlways);
+    ASSERT_TRUE(s);
+    ASSERT_TRUE(s->SetDosDateTime(old));
+  }
+  {
+    auto s = Open(Path("dated"), TFileAccess::faWrite, TFileShare::fsExclusive);
+    ASSERT_TRUE(s);
+    EXPECT_TRUE(s->SetWrittenNow());
+  }
+  auto r = Open(Path("dated"), TFileAccess::faRead, TFileShare::fsDenyWrite);
+  ASSERT_TRUE(r && r->GetDosDateTime(back));
+  EXPECT_GE(back, fresh);  // the date a write gives, not the one set before
+}
+
 TEST_F(Conformance, CurrentFolderAndFreeSpace) {
   std::string before = P().GetCurrentDir();
   ASSERT_TRUE(P().SetCurrentDir(B->Root));

@@ -19,7 +19,10 @@ using namespace zut;
 
 namespace {
 
-const std::string kWork = "C:\\WINDOWS\\Temp\\q";
+// The working folder on another drive than the install folder: the run copies its files there,
+// so a file that cannot be read or a disk that fills up makes a copy fail (a move on one drive
+// would neither read the file nor need room).
+const std::string kWork = "D:\\WINDOWS\\Temp\\q";
 const std::string kDest = "C:\\Program Files\\ZUT Sample";
 const std::string kIni = "C:\\WINDOWS\\zutsample.ini";
 
@@ -157,8 +160,8 @@ TEST(InstallThenUninstall, AfterAnInstallationWhoseCopiesFailed) {
   } cases[] = {
       {"a disk's files lost", {"manual.txt", "changes.txt"}, {}, -1, {"manual.txt", "changes.txt"}},
       {"unreadable files", {}, {"readme.txt", "changes.txt"}, -1, {"readme.txt", "changes.txt"}},
-      // readme.txt and settings.ini fit; the uninstaller is cut off half way.
-      {"the disk full half way", {}, {}, 1500, {"uninstaller.exe", "manual.txt", "changes.txt"}},
+      // readme.txt, settings.ini (200 bytes) and the log fit; the uninstaller is cut off half way.
+      {"the disk full half way", {}, {}, 1700, {"uninstaller.exe", "manual.txt", "changes.txt"}},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.What);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/exceptions.h"
+#include "common/text.h"
 #include "platform/memory/memory_platform.h"
 #include "wizard/install_entries.h"
 #include "wizard/install_page.h"
@@ -284,6 +285,43 @@ TEST_F(InstallRunTest, WorkingCopyKeptUntilItsLastUse) {
   }
 }
 
+// At its last use a working copy is moved into place when nothing is there yet; the installed
+// file is the same as a copy: the bytes only, normal attributes, the time of the installation.
+// Elsewhere (a file to replace, a use still to come) it is copied as before.
+TEST_F(InstallRunTest, WorkingCopyMovedAtItsLastUseLooksLikeACopy) {
+  const int32_t expanded = (17 << 25) | (6 << 21) | (3 << 16);  // 1997-06-03, as stored
+  const int32_t installed = (26 << 25) | (12 << 21) | (15 << 16);
+  auto dateOf = [&](const std::string& path) {
+    int32_t date = 0;
+    auto f = Os.OpenFile(path, TFileAccess::faRead, TFileShare::fsDenyNone,
+                         TFileDisposition::fdOpenExisting);
+    EXPECT_TRUE(f && f->GetDosDateTime(date)) << path;
+    return date;
+  };
+  Os.SetNow(expanded);
+  // As the expansion leaves them: the stored date and attributes (a read-only working copy is
+  // not deleted after a copy, so only the moved app.exe is read-only here).
+  Os.AddFile(std::string(kWork) + "\\app.exe", "app.exe", faReadOnly | faHidden | faArchive);
+  for (const char* f : {"twice.dll", "over.txt"})
+    Os.AddFile(std::string(kWork) + "\\" + f, f, faHidden | faArchive);
+  Os.AddFile(std::string(kDest) + "\\over.txt", "the old one");
+  Os.SetNow(installed);
+  S.DirectoryList = {"<INSTALLDIR>~", "<SUBA>~a"};
+  S.FileList = {"app.exe~<INSTALLDIR>~", "twice.dll~<INSTALLDIR>~", "twice.dll~<SUBA>~",
+                "over.txt~<INSTALLDIR>~"};
+  ASSERT_EQ(Install(), "");
+  EXPECT_TRUE(Os.Unexpected.empty());
+  for (const char* f : {"app.exe", "twice.dll", "a\\twice.dll", "over.txt"}) {
+    SCOPED_TRACE(f);
+    const std::string path = std::string(kDest) + "\\" + f;
+    const std::string name = ExtractFileName(path);
+    EXPECT_EQ(Text(path), name);
+    EXPECT_EQ(Os.GetFileAttributes(path), faArchive);
+    EXPECT_EQ(dateOf(path), installed);
+    EXPECT_FALSE(Exists(std::string(kWork) + "\\" + name));
+  }
+}
+
 TEST_F(InstallRunTest, FileNeededLaterTestsSubstringsOfLaterEntries) {
   const TStrings list = {"a.dll~<INSTALLDIR>~", "data.dll~<INSTALLDIR>~", "b.txt~<X>~"};
   EXPECT_TRUE(FileNeededLater(list, "A.DLL", 0));  // inside "data.dll"
@@ -367,16 +405,25 @@ TEST_F(InstallRunTest, WithoutAnInstallDirNothingIsInstalled) {
 
 // Files that cannot be copied: "ERROR on" + name, the rest installed, the log line still written.
 TEST_F(InstallRunTest, FailedCopiesAreReportedAndTheRunGoesOn) {
+  // The working folder on another drive, so that its files are copied and every fault of a copy
+  // shows (a move on one drive neither reads the file nor needs room).
+  const std::string work = "D:\\Temp\\q";
+  S.WorkingFolder = work;
+  auto payload = [&](const std::string& name, const std::string& text) {
+    Os.AddFile(work + "\\" + name, text);
+  };
+  payload("install.exe", "MZ installer");
+  payload("install.cfg", "[Setup - Main]\r\n");
   S.DirectoryList = {"<INSTALLDIR>~", "<SUBD>~d", "<BIG>~Big"};
   S.FileList = {"locked.dat~<SUBD>~",     "readonly.dat~<SUBD>~", "missing.dat~<SUBD>~",
                 "unreadable.dat~<SUBD>~", "big.dat~<BIG>~",       "fine.dat~<SUBD>~"};
-  for (const char* f : {"locked.dat", "readonly.dat", "unreadable.dat", "fine.dat"}) Payload(f, f);
-  Payload("big.dat", std::string(200000, 'b'));
+  for (const char* f : {"locked.dat", "readonly.dat", "unreadable.dat", "fine.dat"}) payload(f, f);
+  payload("big.dat", std::string(200000, 'b'));
   const std::string d = std::string(kDest) + "\\d\\";
   Os.AddFile(d + "locked.dat", "old");
   Os.SetLocked(d + "locked.dat");
   Os.AddFile(d + "readonly.dat", "old", faReadOnly);
-  Os.SetReadError(std::string(kWork) + "\\unreadable.dat");
+  Os.SetReadError(work + "\\unreadable.dat");
   for (const char* f : {"locked.dat", "readonly.dat", "missing.dat", "unreadable.dat"})
     Os.ExpectMessage(std::string("ERROR on ") + f, "ZUT - Setup", mbOK, idOK);
   // The disk fills up half way through the big copy.

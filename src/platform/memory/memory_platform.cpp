@@ -195,6 +195,11 @@ class TMemoryFileStream : public TFileStream {
     dosDateTime = Node->Date;
     return true;
   }
+  bool SetWrittenNow() override {
+    if (!(Access & 2u)) return false;
+    Node->Date = State->Now;
+    return true;
+  }
 
  private:
   std::shared_ptr<TMemoryState> State;
@@ -458,6 +463,8 @@ bool TMemoryPlatform::RenameFile(const std::string& from, const std::string& to)
     std::string inside = UpperCase(ExcludeTrailingBackslash(ExpandFileName(from))) + "\\";
     if (UpperCase(ExpandFileName(to)).rfind(inside, 0) == 0) return false;
   } else if (toParent->Drive != n->Drive) {
+    // Another volume takes a copy of the data: a file that cannot be read does not move there.
+    if (State->ReadErrors.count(UpperCase(ExpandFileName(from)))) return false;
     auto& src = State->Drives[n->Drive];
     auto& dst = State->Drives[toParent->Drive];
     int64_t size = static_cast<int64_t>(n->Data.size());

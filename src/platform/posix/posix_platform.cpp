@@ -199,6 +199,8 @@ class TPosixFileStream : public TFileStream {
     return ::futimens(Fd, times) == 0;
   }
 
+  bool SetWrittenNow() override { return ::futimens(Fd, nullptr) == 0; }
+
   bool GetDosDateTime(int32_t& dosDateTime) override {
     struct stat st;
     return ::fstat(Fd, &st) == 0 && TimeToDos(st.st_mtime, dosDateTime);

@@ -69,6 +69,12 @@ class TWin32FileStream : public TFileStream {
            ::SetFileTime(File.Get(), nullptr, nullptr, &utc);
   }
 
+  bool SetWrittenNow() override {
+    FILETIME now;
+    ::GetSystemTimeAsFileTime(&now);
+    return ::SetFileTime(File.Get(), nullptr, nullptr, &now) != 0;
+  }
+
   bool GetDosDateTime(int32_t& dosDateTime) override {
     FILETIME utc, local;
     WORD date = 0, time = 0;
