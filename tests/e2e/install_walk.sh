@@ -56,3 +56,18 @@ gone	$W
 exit	0
 SCRIPT
 }
+
+# window_geometry <title>: WxH+X+Y of the viewable X window with this title (Wine gives each
+# top-level window its own), for cutting a screenshot to one window.
+window_geometry() {
+  local id info
+  for id in $(xwininfo -root -tree | grep -F "\"$1\"" | awk '{print $1}'); do
+    info=$(xwininfo -id "$id")
+    grep -q 'Map State: IsViewable' <<<"$info" || continue
+    awk -F: '/Absolute upper-left X/ {x=$2} /Absolute upper-left Y/ {y=$2}
+      /^ *Width/ {w=$2} /^ *Height/ {h=$2}
+      END {gsub(/ /, "", x); gsub(/ /, "", y); gsub(/ /, "", w); gsub(/ /, "", h);
+        print w "x" h "+" x "+" y}' <<<"$info"
+    return
+  done
+}

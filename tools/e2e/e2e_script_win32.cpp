@@ -20,6 +20,8 @@
 //   keys <key>...                 keys to the foreground window: a, tab, space, enter, esc,
 //                                 with shift+ or alt+ before them
 //   gone <caption>                wait until no window has that caption
+//   hidden                        wait until the current box is hidden, looking at nothing else
+//                                 (no logging: a timed wait that leaves the program its server)
 //   hold <ready-file> <go-file>   hold the program still, create ready-file, wait for go-file
 //   copy <from> <to> / delete <path> / touch <path> / sleep <ms>
 //   time <label>                  log "time <label> <ms since the start>"
@@ -198,6 +200,16 @@ class TScriptRun {
       return true;
     }
     if (op == "gone" && f.size() == 2) return WaitFor([&] { return !FindWindowByCaption(f[1]); });
+    if (op == "hidden" && f.size() == 1) {
+      if (!Box) return false;
+      const DWORD start = GetTickCount();
+      while (IsWindowVisible(Box)) {
+        if (GetTickCount() - start > kStepTimeout) return false;
+        Sleep(PollInterval);
+      }
+      Box = nullptr;
+      return true;
+    }
     if (op == "hold" && f.size() == 3) {
       // A sent message is answered from the program's loop, after what it was doing is painted.
       for (HWND h : OwnWindows()) {
