@@ -16,7 +16,6 @@ class TOwnerDrawn;
 class TControl {
  public:
   TControl() = default;
-  virtual ~TControl();
   TControl(const TControl&) = delete;
   TControl& operator=(const TControl&) = delete;
 
@@ -39,6 +38,9 @@ class TControl {
   static TControl* FromHandle(HWND h);
 
  protected:
+  // Controls are members of their forms (or held by their own type), never deleted through this
+  // class: no virtual destructor, so no deleting destructor for every kind of control.
+  ~TControl();
   // Creates the native window of a system class; font nullptr keeps the system font.
   void CreateNative(HWND parent, int id, const char* className, const std::string& caption,
                     DWORD style, DWORD exStyle, int left, int top, int width, int height,

@@ -16,8 +16,10 @@ namespace zut::ui {
 // A control its parent draws for it (owner-drawn buttons and list boxes).
 class TOwnerDrawn {
  public:
-  virtual ~TOwnerDrawn() = default;
   virtual void DrawItem(const DRAWITEMSTRUCT& item) = 0;
+
+ protected:
+  ~TOwnerDrawn() = default;
 };
 
 // Hands WM_DRAWITEM to the owner-drawn control it is for; true when it was one of ours. Forms
