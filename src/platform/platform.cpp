@@ -15,8 +15,6 @@ TPlatform& Platform() {
   return *gPlatform;
 }
 
-void SetPlatform(TPlatform* platform) { gPlatform = platform; }
-
 TPlatformScope::TPlatformScope(TPlatform& p) : Previous(gPlatform) { gPlatform = &p; }
 TPlatformScope::~TPlatformScope() { gPlatform = Previous; }
 

@@ -164,9 +164,8 @@ class TPlatform {
   std::vector<TFindData> FindMatching(const std::string& pattern, uint32_t attrMask);
 };
 
-// The backend in force for the process (set once at start; tests swap it with TPlatformScope).
+// The backend in force for the process (the programs and the tests install it with TPlatformScope).
 TPlatform& Platform();
-void SetPlatform(TPlatform* platform);
 
 class TPlatformScope {
  public:
