@@ -33,7 +33,6 @@ void CenterOnScreen(TCreateParams& params, int clientWidth, int clientHeight);
 class TWindow {
  public:
   TWindow() = default;
-  virtual ~TWindow();
   TWindow(const TWindow&) = delete;
   TWindow& operator=(const TWindow&) = delete;
 
@@ -51,6 +50,8 @@ class TWindow {
   void StopTimer(UINT_PTR id);
 
  protected:
+  // Windows are members or deleted through their form's interfaces: no virtual destructor.
+  ~TWindow();
   // Typed handlers: return true when the message was handled.
   virtual bool OnCreate() { return false; }
   virtual bool OnPaint(HDC /*dc*/, const RECT& /*dirty*/) { return false; }
