@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <exception>
-#include <map>
+#include <iterator>
 #include <memory>
 #include <utility>
 
@@ -121,17 +121,25 @@ class TInstallRun {
   // last step that copies it, in the order the phase runs (folder by folder), keeps it for an
   // entry whose folder comes later in [Directories] or whose key matches two folders.
   using TStep = std::pair<size_t, size_t>;  // (folder index, entry index)
+  using TUse = std::pair<std::string, TStep>;  // (upper-cased file name, step)
+  // Every step that copies a file, sorted by name and then in the order the phase runs them: the
+  // last of a name's run is its last use.
   void FindLastUses() {
     for (size_t i = 0; i < Keys.size(); ++i)
       for (size_t j = 0; j < Active->size(); ++j) {
         const TFileEntry f = ParseFileEntry((*Active)[j]);
-        if (SameText(f.Key, Keys[i])) LastUse[UpperCase(f.Name)] = {i, j};
+        if (SameText(f.Key, Keys[i])) Uses.emplace_back(UpperCase(f.Name), TStep{i, j});
       }
+    std::sort(Uses.begin(), Uses.end());
   }
   bool UsedAfter(size_t i, size_t j, const std::string& name) const {
     if (FileNeededLater(*Active, name, static_cast<int>(j))) return true;
-    auto last = LastUse.find(UpperCase(name));
-    return last != LastUse.end() && TStep{i, j} < last->second;
+    const std::string key = UpperCase(name);
+    // The first use of a later name: the one before it is this name's last, if it is this name's.
+    auto next = std::upper_bound(Uses.begin(), Uses.end(), key,
+                                 [](const std::string& k, const TUse& u) { return k < u.first; });
+    return next != Uses.begin() && std::prev(next)->first == key &&
+           TStep{i, j} < std::prev(next)->second;
   }
 
   void CopyFiles() {
@@ -265,7 +273,7 @@ class TInstallRun {
   std::string InstallPath;
   const TStrings* Active = nullptr;  // ActiveFileList
   std::unique_ptr<TProfileWriter> Log;
-  std::map<std::string, TStep> LastUse;  // by upper-cased file name
+  std::vector<TUse> Uses;
 };
 
 }  // namespace
