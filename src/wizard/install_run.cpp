@@ -120,7 +120,7 @@ class TInstallRun {
   // substring test of FileNeededLater keeps it while a later entry of the list names it; the
   // last step that copies it, in the order the phase runs (folder by folder), keeps it for an
   // entry whose folder comes later in [Directories] or whose key matches two folders.
-  using TStep = std::pair<size_t, size_t>;  // (folder index, entry index)
+  using TStep = std::pair<size_t, size_t>;     // (folder index, entry index)
   using TUse = std::pair<std::string, TStep>;  // (upper-cased file name, step)
   // Every step that copies a file, sorted by name and then in the order the phase runs them: the
   // last of a name's run is its last use.
