@@ -19,15 +19,6 @@ void TArchiveHeader::Decode(const uint8_t* p) {
   KeyMark = GetI32(p + 17);
 }
 
-void TArchiveHeader::Encode(uint8_t* p) const {
-  std::memcpy(p, Signature, 5);
-  std::memcpy(p + 5, MethodID, 3);
-  PutI32(p + 8, TotalSize);
-  p[12] = ArchiveType;
-  PutI32(p + 13, Reserved);
-  PutI32(p + 17, KeyMark);
-}
-
 void TEntryHeader::Decode(const uint8_t* p) {
   NameLength = GetI16(p);
   FileDate = GetI32(p + 2);
@@ -37,17 +28,6 @@ void TEntryHeader::Decode(const uint8_t* p) {
   Method = p[16];
   Checksum = GetI32(p + 17);
   LockFlag = GetI32(p + 21);
-}
-
-void TEntryHeader::Encode(uint8_t* p) const {
-  PutI16(p, NameLength);
-  PutI32(p + 2, FileDate);
-  PutI16(p + 6, Attributes);
-  PutI32(p + 8, ExpandedSize);
-  PutI32(p + 12, CompressedSize);
-  p[16] = Method;
-  PutI32(p + 17, Checksum);
-  PutI32(p + 21, LockFlag);
 }
 
 TCompressedFileInfo::TCompressedFileInfo(const TEntryHeader& h, int32_t headerPosition)

@@ -93,13 +93,6 @@ std::string WrongSegmentQuestion() {
 
 // --- TSegArcList ---
 
-std::unique_ptr<TSegArc> TSegArcList::Extract(int i) {
-  auto it = Items.begin() + CheckIndex(i);
-  std::unique_ptr<TSegArc> arc = std::move(*it);
-  Items.erase(it);
-  return arc;
-}
-
 void TSegArcList::Clear() {
   while (!Items.empty()) Items.erase(Items.begin());
 }

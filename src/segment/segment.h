@@ -76,8 +76,6 @@ class TSegArcList {
   void Add(std::unique_ptr<TSegArc> arc) { Items.push_back(std::move(arc)); }
   // Takes an entry out and frees it.
   void Delete(int i) { Items.erase(Items.begin() + CheckIndex(i)); }
-  // Takes an entry out without freeing it.
-  std::unique_ptr<TSegArc> Extract(int i);
   // Frees the entries, first one first.
   void Clear();
 

@@ -11,7 +11,6 @@ namespace zut {
 namespace {
 
 void GetID(std::array<char, 4>& id, const uint8_t* p) { std::memcpy(id.data(), p, 4); }
-void PutID(const std::array<char, 4>& id, uint8_t* p) { std::memcpy(p, id.data(), 4); }
 bool IsID(const std::array<char, 4>& id, const char* want) {
   return std::memcmp(id.data(), want, 4) == 0;
 }
@@ -23,11 +22,6 @@ void TSegIDHeader::Parse(const uint8_t* p) {
   Reserved = GetU16(p + 4);
   SegNumber = GetU16(p + 6);
 }
-void TSegIDHeader::Store(uint8_t* p) const {
-  PutID(ID, p);
-  PutU16(p + 4, Reserved);
-  PutU16(p + 6, SegNumber);
-}
 bool TSegIDHeader::Valid() const { return IsID(ID, "SSeg"); }
 
 void TSegHeader::Parse(const uint8_t* p) {
@@ -36,13 +30,6 @@ void TSegHeader::Parse(const uint8_t* p) {
   ArcCount = GetU16(p + 6);
   Flags = p[8];
   std::memcpy(Spare.data(), p + 9, Spare.size());
-}
-void TSegHeader::Store(uint8_t* p) const {
-  PutID(ID, p);
-  PutU16(p + 4, Reserved);
-  PutU16(p + 6, ArcCount);
-  p[8] = Flags;
-  std::memcpy(p + 9, Spare.data(), Spare.size());
 }
 bool TSegHeader::Valid() const { return IsID(ID, "SHdr"); }
 
@@ -54,14 +41,6 @@ void TSegScanHeader::Parse(const uint8_t* p) {
   LineWidth = GetI32(p + 9);
   ScanSize = GetI32(p + 13);
 }
-void TSegScanHeader::Store(uint8_t* p) const {
-  PutID(ID, p);
-  PutU16(p + 4, Reserved);
-  PutU16(p + 6, TemplateLength);
-  p[8] = ScanByte;
-  PutI32(p + 9, LineWidth);
-  PutI32(p + 13, ScanSize);
-}
 bool TSegScanHeader::Valid() const { return IsID(ID, "Scan"); }
 
 void TSegArcHeader::Parse(const uint8_t* p) {
@@ -71,18 +50,7 @@ void TSegArcHeader::Parse(const uint8_t* p) {
   Spare = GetI32(p + 8);
   ArcSize = GetI32(p + 12);
 }
-void TSegArcHeader::Store(uint8_t* p) const {
-  PutID(ID, p);
-  PutU16(p + 4, Reserved);
-  PutU16(p + 6, Sequence);
-  PutI32(p + 8, Spare);
-  PutI32(p + 12, ArcSize);
-}
 bool TSegArcHeader::Valid() const { return IsID(ID, "SArc"); }
-
-std::string FormatSegmentCheck(const TSegmentCheck& check) {
-  return std::to_string(check.Size) + "," + HexText(check.Crc);
-}
 
 bool ParseSegmentCheck(std::string_view text, TSegmentCheck& check) {
   const size_t comma = text.find(',');

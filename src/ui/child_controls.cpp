@@ -63,10 +63,6 @@ void TControl::SetVisible(bool visible) {
   if (Hwnd) ShowWindow(Hwnd, visible ? SW_SHOWNA : SW_HIDE);
 }
 
-void TControl::SetBounds(int left, int top, int width, int height) {
-  if (Hwnd) SetWindowPos(Hwnd, nullptr, left, top, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
-}
-
 void TControl::SetFocus() {
   if (Hwnd) ::SetFocus(Hwnd);
 }
@@ -134,14 +130,6 @@ void TProgressBar::SetRange(int minimum, int maximum) {
 
 void TProgressBar::SetPosition(int position) {
   if (Handle()) SendMessageA(Handle(), PBM_SETPOS, position, 0);
-}
-
-int TProgressBar::Position() const {
-  return Handle() ? static_cast<int>(SendMessageA(Handle(), PBM_GETPOS, 0, 0)) : 0;
-}
-
-int TProgressBar::Maximum() const {
-  return Handle() ? static_cast<int>(SendMessageA(Handle(), PBM_GETRANGE, FALSE, 0)) : 0;
 }
 
 }  // namespace zut::ui

@@ -5,8 +5,9 @@
 
 #include <windows.h>
 
-#include <functional>
 #include <string>
+
+#include "ui/event.h"
 
 namespace zut::ui {
 
@@ -27,7 +28,6 @@ class TControl {
   void SetEnabled(bool enabled);
   bool Visible() const;
   void SetVisible(bool visible);
-  void SetBounds(int left, int top, int width, int height);
   void SetFocus();
   // A notification (BN_CLICKED, EN_CHANGE, ...) sent by this control to its parent.
   virtual void Notify(int /*code*/) {}
@@ -68,7 +68,7 @@ class TButton : public TControl {
  public:
   void Create(HWND parent, int id, const std::string& caption, int left, int top, int width,
               int height, HFONT font, bool isDefault = false);
-  std::function<void()> OnClick;
+  TEvent<void()> OnClick;
   void Notify(int code) override;
 };
 
@@ -78,8 +78,6 @@ class TProgressBar : public TControl {
   void Create(HWND parent, int left, int top, int width, int height);
   void SetRange(int minimum, int maximum);
   void SetPosition(int position);
-  int Position() const;
-  int Maximum() const;
 };
 
 }  // namespace zut::ui

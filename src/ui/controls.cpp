@@ -5,7 +5,7 @@
 
 namespace zut::ui {
 
-void TModalWindow::ShowModal(const TCreateParams& params, const std::function<void()>& shown) {
+void TModalWindow::ShowModal(const TCreateParams& params, const TEvent<void()>& shown) {
   Done = false;
   CreateHandle(params);
   ShowWindow(Handle(), SW_SHOW);

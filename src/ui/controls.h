@@ -3,10 +3,10 @@
 
 #include <windows.h>
 
-#include <functional>
 #include <string>
 
 #include "common/exceptions.h"
+#include "ui/event.h"
 #include "ui/graphics.h"
 #include "ui/window.h"
 
@@ -20,10 +20,10 @@ class TModalWindow : public TWindow {
  public:
   // Creates and shows the window, calls shown once it is up, and returns when EndModal was
   // called (or the application quit); the window is gone by then.
-  void ShowModal(const TCreateParams& params, const std::function<void()>& shown);
+  void ShowModal(const TCreateParams& params, const TEvent<void()>& shown);
   void EndModal();
   // The close box: by default ends the modal run.
-  std::function<void()> OnCloseRequest;
+  TEvent<void()> OnCloseRequest;
   // The button that Enter presses when the focus is not on a button (0: none).
   int DefaultButtonId = 0;
 

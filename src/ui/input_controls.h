@@ -5,11 +5,11 @@
 
 #include <windows.h>
 
-#include <functional>
 #include <string>
 #include <vector>
 
 #include "ui/child_controls.h"
+#include "ui/event.h"
 
 namespace zut::ui {
 
@@ -35,7 +35,7 @@ class TEdit : public TControl {
               int height, HFONT font, bool flat = false);
   std::string Text() const { return Caption(); }
   void SetText(const std::string& text);
-  std::function<void()> OnChange;
+  TEvent<void()> OnChange;
   void Notify(int code) override;
 };
 
@@ -63,7 +63,7 @@ class TCheckBox : public TControl {
               int height, HFONT font);
   bool Checked() const;
   void SetChecked(bool checked);
-  std::function<void()> OnClick;
+  TEvent<void()> OnClick;
   void Notify(int code) override;
 };
 
@@ -74,7 +74,7 @@ class TRadioButton : public TControl {
               int height, HFONT font, bool firstOfGroup);
   bool Checked() const;
   void SetChecked(bool checked);
-  std::function<void()> OnClick;
+  TEvent<void()> OnClick;
   void Notify(int code) override;
 };
 
@@ -105,7 +105,7 @@ class TSpeedButton : public TControl, public TOwnerDrawn {
  public:
   void Create(HWND parent, int id, const std::string& caption, TGlyph glyph, int left, int top,
               int width, int height, HFONT font);
-  std::function<void()> OnClick;
+  TEvent<void()> OnClick;
   void Notify(int code) override;
   TOwnerDrawn* OwnerDrawn() override { return this; }
   void DrawItem(const DRAWITEMSTRUCT& item) override;

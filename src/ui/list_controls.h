@@ -5,11 +5,11 @@
 
 #include <windows.h>
 
-#include <functional>
 #include <string>
 #include <vector>
 
 #include "ui/child_controls.h"
+#include "ui/event.h"
 #include "ui/input_controls.h"
 
 namespace zut::ui {
@@ -21,8 +21,8 @@ class TListBox : public TControl {
   void SetItems(const std::vector<std::string>& items);
   int ItemIndex() const;
   void SetItemIndex(int index);
-  std::function<void()> OnSelect;
-  std::function<void()> OnDoubleClick;
+  TEvent<void()> OnSelect;
+  TEvent<void()> OnDoubleClick;
   void Notify(int code) override;
 
  protected:
@@ -41,7 +41,7 @@ class TCheckListBox : public TListBox, public TOwnerDrawn {
   void SetCheckItems(const std::vector<TItem>& items);
   bool Checked(int index) const;
   // The user toggled an item.
-  std::function<void(int index, bool checked)> OnToggle;
+  TEvent<void(int index, bool checked)> OnToggle;
   TOwnerDrawn* OwnerDrawn() override { return this; }
   void DrawItem(const DRAWITEMSTRUCT& item) override;
 
@@ -83,7 +83,7 @@ class TDrivePicker : public TControl {
  public:
   void Create(HWND parent, int id, int left, int top, int width, int height, HFONT font);
   void SetDrives(const std::string& letters, char current);
-  std::function<void(char drive)> OnChange;
+  TEvent<void(char drive)> OnChange;
   void Notify(int code) override;
 
  private:

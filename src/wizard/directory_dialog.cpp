@@ -75,7 +75,7 @@ TForm3::TForm3() : TForm("Form3", "Select Directory") {
   // Where the list starts before its first showing: the current directory.
   if (DirectoryListBox1.SetDirectory(Platform().GetCurrentDir())) {
     DriveComboBox1.Drive = DirectoryListBox1.Drive();
-    DriveFolders[DriveComboBox1.Drive] = DirectoryListBox1.Directory();
+    RememberDriveFolder();
   }
 }
 
@@ -95,12 +95,11 @@ void TForm3::DirectoryListBox1DblClick(int index) {
 void TForm3::DriveComboBox1Change(char drive) {
   drive = UpCaseChar(drive);
   if (drive == DirectoryListBox1.Drive()) return;
-  auto known = DriveFolders.find(drive);
+  const std::string known = drive >= 'A' && drive <= 'Z' ? DriveFolders[drive - 'A'] : "";
   const std::string root = std::string(1, drive) + ":\\";
   // The drive's current folder: where the list last was on it, else the process's one there.
-  const std::string folder = known != DriveFolders.end()
-                                 ? known->second
-                                 : Platform().ExpandFileName(std::string(1, drive) + ":");
+  const std::string folder =
+      !known.empty() ? known : Platform().ExpandFileName(std::string(1, drive) + ":");
   // A drive that shows nothing (no disk) leaves the picker on the list's drive.
   if (!MoveList(folder) && !MoveList(root)) DriveComboBox1.Drive = DirectoryListBox1.Drive();
 }
@@ -118,9 +117,14 @@ void TForm3::BitBtn2Click() {
 bool TForm3::MoveList(const std::string& path) {
   if (!DirectoryListBox1.SetDirectory(path)) return false;
   DriveComboBox1.Drive = DirectoryListBox1.Drive();
-  DriveFolders[DriveComboBox1.Drive] = DirectoryListBox1.Directory();
+  RememberDriveFolder();
   DirectoryListBox1Change();
   return true;
+}
+
+void TForm3::RememberDriveFolder() {
+  const char drive = DriveComboBox1.Drive;
+  if (drive >= 'A' && drive <= 'Z') DriveFolders[drive - 'A'] = DirectoryListBox1.Directory();
 }
 
 }  // namespace zut

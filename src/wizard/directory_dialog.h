@@ -3,7 +3,7 @@
 // does not exist is returned as typed.
 #pragma once
 
-#include <map>
+#include <array>
 #include <string>
 #include <vector>
 
@@ -66,7 +66,10 @@ class TForm3 : public TForm {
   // Moves the list; on success the picker follows, the folder is remembered for its drive and
   // the change handler runs.
   bool MoveList(const std::string& path);
-  std::map<char, std::string> DriveFolders;  // the list's last folder on each drive
+  // The list's last folder on the picker's drive is kept for it.
+  void RememberDriveFolder();
+  // The list's last folder on each drive A: to Z: (empty: the list has not been there).
+  std::array<std::string, 26> DriveFolders;
 };
 
 }  // namespace zut
