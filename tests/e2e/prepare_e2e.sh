@@ -13,23 +13,30 @@ e2e_begin "$1" "$2" "$3"
 out=$4
 root=$(cd "$(dirname "$0")/../.." && pwd)
 
-# The payload: the sample plus a file large enough to keep the dialog up for a while (36 MB: a few
-# tenths of a second, longer than a hold's wait for the paint to reach the screen); it sorts after
-# the picture, so the picture is on the main screen while it expands.
-payload="$work/payload"
-cp -r "$root/examples/sample/payload" "$payload"
-head -c 27000000 /dev/urandom | base64 >"$payload/video.dat"
+# Two sets of the sample plus a larger file, which sorts after the picture, so the picture is on the
+# main screen while it expands. In the long set the file is 36 MB (a few tenths of a second, longer
+# than a hold's wait for the paint to reach the screen): the dialog is still expanding it for the
+# screenshot and the abort click. The short set (a 6 MB file, a few disks) serves the disk swaps and
+# the errors.
+make_payload() {  # folder random-bytes
+  cp -r "$root/examples/sample/payload" "$1"
+  head -c "$2" /dev/urandom | base64 >"$1/video.dat"
+}
 config="$work/install.cfg"
 sed 's/^File6=changes.txt~<SUBDOCS>/&\r\nFile7=video.dat~<INSTALLDIR>/' \
   "$root/examples/sample/install.cfg" >"$config"
-make_set "$config" "$payload" "$work/set" --disk-size 1440000
+make_payload "$work/payload" 4500000
+make_payload "$work/long-payload" 27000000
+make_set "$config" "$work/payload" "$work/set" --disk-size 1440000
+make_set "$config" "$work/long-payload" "$work/long" --disk-size 1440000
 segments=$(find "$work/set" -name 'zutsetup.*' | wc -l)
 [ "$segments" -ge 3 ] || fail "the set has $segments segments, not three or more"
 
-wizard_checks() {  # while the wizard is up
-  expect_expanded "$payload"
-  cmp -s "$work/set/install.exe" "$working_folder/install.exe" || fail "install.exe not copied"
-  cmp -s "$work/set/install.cfg" "$working_folder/install.cfg" || fail "install.cfg not copied"
+# While the wizard is up: the payload of the set that ran ($checked_set, $checked_payload).
+wizard_checks() {
+  expect_expanded "$checked_payload"
+  cmp -s "$checked_set/install.exe" "$working_folder/install.exe" || fail "install.exe not copied"
+  cmp -s "$checked_set/install.cfg" "$working_folder/install.cfg" || fail "install.cfg not copied"
 }
 no_wizard_and_gone() {  # log name
   ! grep -q 'caption="ZUT32 - Setup"' "$work/$1.log" || fail "$1: the wizard was shown"
@@ -43,7 +50,8 @@ on_hold() {
     wizard) wizard_checks ;;
   esac
 }
-run_script "$work/set" whole <<'SCRIPT' || fail "whole set: driver"
+checked_set="$work/long" checked_payload="$work/long-payload"
+run_script "$work/long" whole <<'SCRIPT' || fail "whole set: driver"
 window	Preparing ZUT Setup
 box	video.dat
 progress	Preparing ZUT Setup
@@ -59,6 +67,7 @@ SCRIPT
 [ ! -e "$working_folder" ] || fail "whole set: working folder still exists"
 
 # 2. Floppy swaps: the start folder holds install.exe, install.cfg and the current disk only.
+checked_set="$work/set" checked_payload="$work/payload"
 floppy="$work/floppy"
 mkdir -p "$floppy"
 cp "$work/set/install.exe" "$work/set/install.cfg" "$work/set/zutsetup.001" "$floppy/"
@@ -91,7 +100,7 @@ SCRIPT
 no_wizard_and_gone missing
 
 # 4. Abort during the expansion of the large file; then No, which lets it finish.
-run_script "$work/set" abort <<'SCRIPT' || fail "abort: driver"
+run_script "$work/long" abort <<'SCRIPT' || fail "abort: driver"
 box	video.dat
 progress	Preparing ZUT Setup
 click	Preparing ZUT Setup	200	20
@@ -101,7 +110,8 @@ exit	0
 SCRIPT
 no_wizard_and_gone abort
 ! grep -q 'Error Expanding Files' "$work/abort.log" || fail "abort: an error was reported"
-run_script "$work/set" no <<'SCRIPT' || fail "no: driver"
+checked_set="$work/long" checked_payload="$work/long-payload"
+run_script "$work/long" no <<'SCRIPT' || fail "no: driver"
 box	video.dat
 progress	Preparing ZUT Setup
 click	Preparing ZUT Setup	200	20
