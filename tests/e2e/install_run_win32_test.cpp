@@ -21,6 +21,7 @@
 #include "common/text.h"
 #include "config/setup_config.h"
 #include "wizard/install_run.h"
+#include "support/null_install_view.h"
 
 namespace zut {
 namespace {
@@ -40,16 +41,6 @@ class TAnsweredPlatform : public TWin32Platform {
   }
   std::deque<std::pair<std::string, int>> Answers;
   std::vector<std::string> Asked, Unexpected;
-};
-
-class TQuietView : public TInstallView {
- public:
-  void ShowProgressLayout() override {}
-  void SetProgressRange(int) override {}
-  void SetProgressPosition(int) override {}
-  void ShowStep(const std::string&, const std::string&) override {}
-  void CloseWizard() override { Closed = true; }
-  bool Closed = false;
 };
 
 // A host path as Wine shows it (the root is drive Z:).
@@ -161,7 +152,7 @@ class InstallRunWin32Test : public ::testing::Test {
   std::string Base, Win, Header;
   TSetupSettings S;
   TInstallInput In;
-  TQuietView View;
+  TNullInstallView View;
 };
 
 TEST_F(InstallRunWin32Test, TheSampleInstalledFromEndToEnd) {

@@ -14,6 +14,7 @@
 #include "uninstall/uninstall_run.h"
 #include "wizard/install_entries.h"
 #include "wizard/install_run.h"
+#include "support/null_install_view.h"
 
 using namespace zut;
 
@@ -47,15 +48,6 @@ const std::string kConfig =
     "[INI - Setup]\r\n"
     "Ini1=Sample~InstallFolder~<INSTALLDIR>readme.txt\r\n"
     "Ini2=Sample~Manual~<SUBDOCS>manual.txt\r\n";
-
-class TQuietView : public TInstallView {
- public:
-  void ShowProgressLayout() override {}
-  void SetProgressRange(int) override {}
-  void SetProgressPosition(int) override {}
-  void ShowStep(const std::string&, const std::string&) override {}
-  void CloseWizard() override {}
-};
 
 // Everything on the machine outside the installer's working folder.
 std::vector<std::string> Machine(TMemoryPlatform& os) {
@@ -104,7 +96,7 @@ TInstallInput Install(int folderPlaces) {
   links.Folder = input.ProgramFolder;
   links.FolderDesktop = (folderPlaces & 1) != 0;
   links.FolderStartMenu = (folderPlaces & 2) != 0;
-  TQuietView view;
+  TNullInstallView view;
   RunInstallation(settings, input, view, links);
   return input;
 }
