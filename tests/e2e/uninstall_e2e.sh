@@ -11,6 +11,7 @@
 #   uninstall_e2e.sh <install.exe> <zut_e2e_driver.exe> <zutset> <build dir> <uninstaller.exe>
 set -euo pipefail
 source "$(dirname "$0")/e2e_lib.sh"
+source "$(dirname "$0")/install_walk.sh"
 e2e_begin "$1" "$2" "$3"
 out=$4 uninstaller=$5
 sample=$(cd "$(dirname "$0")/../../examples/sample" && pwd)
@@ -23,7 +24,6 @@ win=$windows_dir
 install="$c/Program Files/ZUT Sample"
 wininstall='C:\Program Files\ZUT Sample'
 programs="$win/Start Menu/Programs/ZUT Sample"
-W='ZUT32 - Setup'
 
 # --- The installation -------------------------------------------------------------------------
 # A used machine has these folders; the shortcut rules assume them.
@@ -42,21 +42,7 @@ tr -d '\r' <"$work/set/install.cfg" | grep -qx 'Uninstaller=uninstaller.exe~<INS
   fail "the set's install.cfg has no [Files] entry for the uninstaller"
 
 on_hold() { import -window root "$out/e2e-uninstall-$1.png" || echo "screenshot $1 failed"; }
-run_script "$work/set" install <<SCRIPT || fail "the wizard walk did not reach the end"
-window	$W
-push	$W	Next
-expect	$W	Accept
-push	$W	Accept
-enabled	$W	Next	1
-push	$W	Next
-expect	$W	Add Shortcut to Desktop?
-push	$W	Next
-enabled	$W	Install	1
-hold	summary.ready	summary.go
-push	$W	Install
-gone	$W
-exit	0
-SCRIPT
+install_walk "$work/set" install "" "" || fail "the wizard walk did not reach the end"
 for f in readme.txt license.txt logo.bmp settings.ini install.exe install.cfg uninstaller.exe \
   uninstall.cfg docs/manual.txt docs/changes.txt; do
   [ -f "$install/$f" ] || fail "the installation did not put $f into the install folder"
