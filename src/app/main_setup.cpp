@@ -1,6 +1,6 @@
 #include "app/main_setup.h"
 
-#include "common/file_routines.h"
+#include "routines/file_routines.h"
 #include "common/text.h"
 #include "platform/platform.h"
 

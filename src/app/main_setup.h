@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string>
 
-#include "app/forms.h"
-#include "app/win_reboot.h"
+#include "forms/forms.h"
+#include "routines/win_reboot.h"
 #include "config/setup_config.h"
 #include "prepare/unzip.h"
 #include "wizard/setup_wizard.h"

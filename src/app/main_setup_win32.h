@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "app/forms.h"
+#include "forms/forms.h"
 #include "app/main_setup.h"
 #include "ui/child_controls.h"
 #include "ui/controls.h"

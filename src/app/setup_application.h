@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/forms.h"
+#include "forms/forms.h"
 #include "app/main_setup.h"
 #include "prepare/unzip.h"
 #include "wizard/directory_dialog.h"

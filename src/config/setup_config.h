@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "forms/control_state.h"
+
 namespace zut {
 
 using TStrings = std::vector<std::string>;
@@ -61,24 +63,6 @@ struct TMainScreenLook {
   TShadowLabelLook Setup_Header;
   TShadowLabelLook Setup_Header2;
   std::string Setup_Notice;  // the bottom label's text
-};
-
-struct TRadioButtonState {
-  bool Checked = false;
-  bool Enabled = true;
-  bool Visible = true;
-};
-
-// The wizard's end-of-install choice: three radio buttons in one group, so checking one
-// unchecks the other two.
-struct TEndChoices {
-  TRadioButtonState RadioButton1;  // "Launch Program after installed"
-  TRadioButtonState RadioButton2;  // "Return to Windows after installed"
-  TRadioButtonState reboot;        // "Re Boot Windows After installed"
-  void Check(TRadioButtonState& which) {
-    RadioButton1.Checked = RadioButton2.Checked = reboot.Checked = false;
-    which.Checked = true;
-  }
 };
 
 // The fixed credit line that replaces the default notice (see ReadSetupConfig).

@@ -2,7 +2,7 @@
 
 #include <exception>
 
-#include "common/file_routines.h"
+#include "routines/file_routines.h"
 #include "common/text.h"
 #include "platform/platform.h"
 
@@ -112,7 +112,7 @@ void TUnzip::SegCompEZ1SegBefore(TSegMode, const std::string&, uint16_t SegNumbe
     Platform().MessageBox(InsertDiskPrompt(SegNumber), kApplicationTitle, mbOK);
   if (SegNumber == 1) {
     SetLabel2(kCopyingInstallFiles);
-    ProgressBar2 = TProgressState{0, 2, 0};
+    ProgressBar2 = TProgressBarState{0, 2, 0};
     SetProgress(2, ProgressBar2);
     Platform().ProcessMessages();
     CopyFileInto(settings.SourceFolder + "install.exe", settings.WorkingFolder);
@@ -175,7 +175,7 @@ void TUnzip::SetLabel2(const std::string& text) {
   if (View) View->Label2Changed(text);
 }
 
-void TUnzip::SetProgress(int bar, TProgressState& state) {
+void TUnzip::SetProgress(int bar, TProgressBarState& state) {
   if (View) View->ProgressChanged(bar, state);
 }
 

@@ -7,7 +7,7 @@
 #include <functional>
 #include <string>
 
-#include "app/forms.h"
+#include "forms/forms.h"
 #include "config/setup_config.h"
 #include "segment/segment.h"
 
@@ -25,19 +25,13 @@ std::string InsertDiskPrompt(uint16_t SegNumber);
 // What the file label shows when a disk fails its integrity check ("zutsetup.002 is damaged").
 std::string DamagedDiskLabel(const std::string& SegmentName);
 
-struct TProgressState {
-  int32_t Min = 0;
-  int32_t Max = 100;
-  int32_t Position = 0;
-};
-
 // What the dialog's logic asks of its window.
 class TUnzipView {
  public:
   virtual ~TUnzipView() = default;
   virtual void Label2Changed(const std::string& text) = 0;
   // bar is 1 (the current file) or 2 (the files expanded).
-  virtual void ProgressChanged(int bar, const TProgressState& state) = 0;
+  virtual void ProgressChanged(int bar, const TProgressBarState& state) = 0;
   virtual void Timer1Changed(bool enabled, uint32_t interval) = 0;
 };
 
@@ -65,8 +59,8 @@ class TUnzip : public TForm {
   std::string ExpectedSegmentPath;
 
   std::string Label2;
-  TProgressState ProgressBar1;
-  TProgressState ProgressBar2;
+  TProgressBarState ProgressBar1;
+  TProgressBarState ProgressBar2;
   TTimer Timer1;
   TSegCompEZ SegCompEZ1;
 
@@ -85,7 +79,7 @@ class TUnzip : public TForm {
 
  private:
   void SetLabel2(const std::string& text);
-  void SetProgress(int bar, TProgressState& state);
+  void SetProgress(int bar, TProgressBarState& state);
   void SetTimer1(bool enabled);
   const TSetupSettings& Settings() const { return *Links.Settings; }
 

@@ -54,7 +54,7 @@ void TUnzipWindow::CreateControls() {
   ProgressBar1.Create(h, 6, 42, 369, 15);
   Label3.Create(h, kDecompressionProgress, 6, 72, Font.Get());
   ProgressBar2.Create(h, 6, 86, 367, 15);
-  Shown1 = Shown2 = TProgressState{};
+  Shown1 = Shown2 = TProgressBarState{};
   Wanted1 = Logic.ProgressBar1;
   Wanted2 = Logic.ProgressBar2;
   ResetPending = BarsTimerRunning = false;
@@ -63,7 +63,7 @@ void TUnzipWindow::CreateControls() {
 
 void TUnzipWindow::Label2Changed(const std::string& text) { Label2.SetCaption(text); }
 
-void TUnzipWindow::ProgressChanged(int bar, const TProgressState& state) {
+void TUnzipWindow::ProgressChanged(int bar, const TProgressBarState& state) {
   // Every report of the file bar is preceded by a reset to 0; showing the reset would make the
   // bar flicker, so the bar goes straight to the report that follows it.
   if (bar == 1 && state.Position == 0 && Wanted1.Position > 0 && !ResetPending) {
@@ -88,8 +88,8 @@ void TUnzipWindow::ShowBars() {
   BarsShownAt = GetTickCount();
   for (int bar : {1, 2}) {
     ui::TProgressBar& control = bar == 1 ? ProgressBar1 : ProgressBar2;
-    TProgressState& shown = bar == 1 ? Shown1 : Shown2;
-    const TProgressState& wanted = bar == 1 ? Wanted1 : Wanted2;
+    TProgressBarState& shown = bar == 1 ? Shown1 : Shown2;
+    const TProgressBarState& wanted = bar == 1 ? Wanted1 : Wanted2;
     const bool rangeChanged = wanted.Min != shown.Min || wanted.Max != shown.Max;
     if (rangeChanged) control.SetRange(wanted.Min, wanted.Max);
     if (rangeChanged || wanted.Position != shown.Position) control.SetPosition(wanted.Position);

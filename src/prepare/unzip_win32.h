@@ -22,7 +22,7 @@ class TUnzipWindow : public ui::TModalWindow, public TFormWindow, public TUnzipV
   void EndModal() override { ui::TModalWindow::EndModal(); }
   // TUnzipView
   void Label2Changed(const std::string& text) override;
-  void ProgressChanged(int bar, const TProgressState& state) override;
+  void ProgressChanged(int bar, const TProgressBarState& state) override;
   void Timer1Changed(bool enabled, uint32_t interval) override;
 
  protected:
@@ -41,7 +41,7 @@ class TUnzipWindow : public ui::TModalWindow, public TFormWindow, public TUnzipV
   ui::TLabel Label2, Label1, Label3;
   ui::TProgressBar ProgressBar1, ProgressBar2;
   // What the bars show, and the latest reports they are to show.
-  TProgressState Shown1, Shown2, Wanted1, Wanted2;
+  TProgressBarState Shown1, Shown2, Wanted1, Wanted2;
   bool ResetPending = false;
   DWORD BarsShownAt = 0;
   bool BarsTimerRunning = false;

@@ -4,11 +4,11 @@
 #include <set>
 #include <utility>
 
-#include "common/file_routines.h"
+#include "routines/file_routines.h"
 #include "common/text.h"
 #include "config/setup_config.h"
 #include "platform/platform.h"
-#include "wizard/install_entries.h"
+#include "config/install_entries.h"
 
 namespace zut {
 

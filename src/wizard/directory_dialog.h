@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/forms.h"
+#include "forms/forms.h"
 
 namespace zut {
 

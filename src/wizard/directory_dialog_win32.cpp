@@ -1,6 +1,6 @@
 #include "wizard/directory_dialog_win32.h"
 
-#include "wizard/control_state.h"
+#include "forms/control_state.h"
 
 namespace zut {
 

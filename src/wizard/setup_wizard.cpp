@@ -3,10 +3,10 @@
 #include <memory>
 #include <vector>
 
-#include "common/file_routines.h"
+#include "routines/file_routines.h"
 #include "common/text.h"
 #include "platform/platform.h"
-#include "wizard/install_entries.h"
+#include "config/install_entries.h"
 
 namespace zut {
 

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "app/forms.h"
+#include "forms/forms.h"
 #include "config/setup_config.h"
-#include "wizard/control_state.h"
+#include "forms/control_state.h"
 #include "wizard/directory_dialog.h"
 #include "wizard/shortcuts.h"
 

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "common/file_routines.h"
+#include "routines/file_routines.h"
 #include "common/text.h"
 #include "platform/platform.h"
 

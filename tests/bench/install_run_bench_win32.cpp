@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "common/file_routines.h"
+#include "routines/file_routines.h"
 #include "common/text.h"
 #include "wizard/install_run.h"
 

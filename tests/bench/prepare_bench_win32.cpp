@@ -11,7 +11,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "common/file_routines.h"
+#include "routines/file_routines.h"
 #include "prepare/unzip.h"
 
 namespace {

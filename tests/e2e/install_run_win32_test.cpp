@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "common/file_routines.h"
+#include "routines/file_routines.h"
 #include "common/text.h"
 #include "config/setup_config.h"
 #include "wizard/install_run.h"

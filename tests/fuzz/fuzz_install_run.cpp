@@ -12,7 +12,7 @@
 #include "common/exceptions.h"
 #include "config/setup_config.h"
 #include "platform/memory/memory_platform.h"
-#include "wizard/install_entries.h"
+#include "config/install_entries.h"
 #include "wizard/install_run.h"
 
 namespace {

@@ -7,7 +7,7 @@
 
 #include "config/setup_config.h"
 #include "platform/memory/memory_platform.h"
-#include "wizard/install_entries.h"
+#include "config/install_entries.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace zut;

@@ -45,7 +45,7 @@ class TTimerLoop : public TFormWindow, public TUnzipView {
   }
   void EndModal() override { Ended = true; }
   void Label2Changed(const std::string& text) override { Labels.push_back(text); }
-  void ProgressChanged(int bar, const TProgressState& s) override {
+  void ProgressChanged(int bar, const TProgressBarState& s) override {
     if (bar == 2) Bar2.push_back(std::to_string(s.Position) + "/" + std::to_string(s.Max));
   }
   void Timer1Changed(bool, uint32_t) override {}

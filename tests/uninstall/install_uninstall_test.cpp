@@ -12,7 +12,7 @@
 #include "platform/memory/memory_platform.h"
 #include "uninstall/uninstall_plan.h"
 #include "uninstall/uninstall_run.h"
-#include "wizard/install_entries.h"
+#include "config/install_entries.h"
 #include "wizard/install_run.h"
 #include "support/null_install_view.h"
 

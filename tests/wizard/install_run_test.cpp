@@ -11,7 +11,7 @@
 #include "common/exceptions.h"
 #include "common/text.h"
 #include "platform/memory/memory_platform.h"
-#include "wizard/install_entries.h"
+#include "config/install_entries.h"
 #include "wizard/install_page.h"
 #include "wizard/setup_wizard.h"
 

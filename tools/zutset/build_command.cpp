@@ -22,7 +22,7 @@
 #include "tools/zutset/commands.h"
 #include "tools/zutset/progress.h"
 #include "tools/zutset/setup_check.h"
-#include "wizard/install_entries.h"
+#include "config/install_entries.h"
 
 namespace zut::tool {
 

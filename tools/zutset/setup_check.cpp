@@ -6,7 +6,7 @@
 #include "common/text.h"
 #include "platform/platform.h"
 #include "platform/profile_text.h"
-#include "wizard/install_entries.h"
+#include "config/install_entries.h"
 
 namespace zut::tool {
 

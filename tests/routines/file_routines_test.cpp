@@ -1,4 +1,4 @@
-#include "common/file_routines.h"
+#include "routines/file_routines.h"
 
 #include <gtest/gtest.h>
 

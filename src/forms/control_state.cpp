@@ -1,4 +1,4 @@
-#include "wizard/control_state.h"
+#include "forms/control_state.h"
 
 namespace zut {
 

@@ -1,8 +1,8 @@
-#include "wizard/install_entries.h"
+#include "config/install_entries.h"
 
 #include <utility>
 
-#include "common/file_routines.h"
+#include "routines/file_routines.h"
 #include "common/text.h"
 
 namespace zut {

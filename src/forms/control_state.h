@@ -1,7 +1,8 @@
-// The state of the wizard's controls as its logic sees them. The logic reads and writes these
+// The state of the forms' controls as their logic sees them. The logic reads and writes these
 // plain values; the Win32 views show them and write the user's changes back.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -35,9 +36,32 @@ struct TListBoxState {
 };
 
 struct TProgressBarState {
-  int Min = 0;
-  int Max = 100;
-  int Position = 0;
+  int32_t Min = 0;
+  int32_t Max = 100;
+  int32_t Position = 0;
+};
+
+struct TTimer {
+  bool Enabled = false;
+  uint32_t Interval = 1000;
+};
+
+struct TRadioButtonState {
+  bool Checked = false;
+  bool Enabled = true;
+  bool Visible = true;
+};
+
+// The wizard's end-of-install choice: three radio buttons in one group, so checking one
+// unchecks the other two.
+struct TEndChoices {
+  TRadioButtonState RadioButton1;  // "Launch Program after installed"
+  TRadioButtonState RadioButton2;  // "Return to Windows after installed"
+  TRadioButtonState reboot;        // "Re Boot Windows After installed"
+  void Check(TRadioButtonState& which) {
+    RadioButton1.Checked = RadioButton2.Checked = reboot.Checked = false;
+    which.Checked = true;
+  }
 };
 
 // Splits a text into lines as a memo takes it: at CR LF, LF or CR; a last line without a line

@@ -1,22 +1,17 @@
-// The forms of the program as their logic sees them. The preparation dialog lives in prepare/, the
-// wizard and the directory dialog in wizard/.
+// The forms' common base as their logic sees them. The preparation dialog lives in prepare/, the
+// wizard and the directory dialog in wizard/, the main screen in app/.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <string>
 
-#include "config/setup_config.h"
+#include "forms/control_state.h"
 
 namespace zut {
 
 // The application's title: the task-bar button and the caption of plain message boxes.
 extern const char* const kApplicationTitle;
-
-struct TTimer {
-  bool Enabled = false;
-  uint32_t Interval = 1000;
-};
 
 // Modal results, with the values of the GUI library.
 constexpr int mrNone = 0, mrOk = 1, mrCancel = 2;

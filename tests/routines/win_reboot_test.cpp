@@ -1,6 +1,6 @@
 // The restart component: the privilege is switched on for the exit call and off again, in that
 // order, whatever the privilege look-up or the exit call answer.
-#include "app/win_reboot.h"
+#include "routines/win_reboot.h"
 
 #include <gtest/gtest.h>
 
