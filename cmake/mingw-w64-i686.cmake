@@ -6,8 +6,8 @@ set(CMAKE_SYSTEM_PROCESSOR i686)
 set(CMAKE_C_COMPILER i686-w64-mingw32-gcc-win32)
 set(CMAKE_CXX_COMPILER i686-w64-mingw32-g++-win32)
 set(CMAKE_RC_COMPILER i686-w64-mingw32-windres)
-# The libraries hold link-time-optimisation objects (src/CMakeLists.txt): the compiler's own
-# archiver wrappers index their symbols with the matching plugin.
+# The libraries hold link-time-optimisation objects (cmake/ReleaseOptions.cmake): the compiler's
+# own archiver wrappers index their symbols with the matching plugin.
 set(CMAKE_AR i686-w64-mingw32-gcc-ar-win32)
 set(CMAKE_RANLIB i686-w64-mingw32-gcc-ranlib-win32)
 set(CMAKE_FIND_ROOT_PATH /usr/i686-w64-mingw32)

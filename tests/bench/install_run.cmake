@@ -1,7 +1,5 @@
 # The installation run under Wine against a plain copy (win64 tree; scripts/bench-install runs it):
 #   build/win64/tests/bench/bench_install_run.exe [files] [MiB] [rounds]
-if(TARGET zut_install_run AND TARGET zut_platform_win32)
-  add_executable(bench_install_run install_run_bench_win32.cpp)
-  target_include_directories(bench_install_run PRIVATE ${PROJECT_SOURCE_DIR}/src)
-  target_link_libraries(bench_install_run PRIVATE zut_install_run zut_platform_win32)
-endif()
+add_executable(bench_install_run install_run_bench_win32.cpp)
+target_include_directories(bench_install_run PRIVATE ${PROJECT_SOURCE_DIR}/src)
+target_link_libraries(bench_install_run PRIVATE zut_install_run zut_platform_win32)

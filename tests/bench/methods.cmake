@@ -1,6 +1,6 @@
 # Decode throughput of RLE, LZH and LH5, lhasa on the same -lh1- streams, sizes against Java -lh1-.
 # Prints figures only: build/<tree>/tests/bench/bench_methods [MiB per kind] [repeats]
-if(TARGET zut_builder AND TARGET lh1_java_helper)
+if(TARGET lh1_java_helper)  # built only where Java, the Java LHA library and lhasa are installed
   add_executable(bench_methods methods_bench.cpp)
   target_include_directories(bench_methods PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
   target_link_libraries(bench_methods PRIVATE zut_builder zut_compress zut_platform_memory)

@@ -1,24 +1,18 @@
 # Engine and LH5 tests, and the quick LH5 speed check (engine_lh5_bench, prints figures only).
-if(TARGET zut_platform_memory)
-  add_executable(engine_lh5_bench ${CMAKE_CURRENT_LIST_DIR}/lh5_bench.cpp)
-  target_link_libraries(engine_lh5_bench PRIVATE zut_compress zut_platform_memory)
-endif()
+add_executable(engine_lh5_bench ${CMAKE_CURRENT_LIST_DIR}/lh5_bench.cpp)
+target_link_libraries(engine_lh5_bench PRIVATE zut_compress zut_platform_memory)
 
-if(TARGET zut_platform_memory)
-  zut_add_gtest(test_engine
-    SOURCES ${CMAKE_CURRENT_LIST_DIR}/lh5_test.cpp
-            ${CMAKE_CURRENT_LIST_DIR}/archive_format_test.cpp
-            ${CMAKE_CURRENT_LIST_DIR}/compress_test.cpp
-    LIBS zut_compress zut_platform_memory)
-endif()
+zut_add_gtest(test_engine
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/lh5_test.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/archive_format_test.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/compress_test.cpp
+  LIBS zut_compress zut_platform_memory)
 
-if(TARGET zut_platform_memory AND TARGET zut_builder)
+# The round trips through the encoders and zutset's archive commands: host tree only.
+if(NOT WIN32)
   zut_add_gtest(test_engine_roundtrip
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/lh5_roundtrip_test.cpp
     LIBS zut_compress zut_builder zut_platform_memory)
-endif()
-
-if(TARGET zut_zutset_commands)
   zut_add_gtest(test_zutset_archive
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/zutset_archive_test.cpp
     LIBS zut_zutset_commands)

@@ -1,7 +1,5 @@
 # The RLE and LZH decoders on arbitrary input, and their encoders' round trips.
-if(TARGET zut_platform_memory AND TARGET zut_builder)
-  zut_add_fuzz_target(fuzz_rle SOURCES ${CMAKE_CURRENT_LIST_DIR}/fuzz_rle.cpp
-    LIBS zut_compress zut_builder zut_platform_memory)
-  zut_add_fuzz_target(fuzz_lzh SOURCES ${CMAKE_CURRENT_LIST_DIR}/fuzz_lzh.cpp
-    LIBS zut_compress zut_builder zut_platform_memory)
-endif()
+zut_add_fuzz_target(fuzz_rle SOURCES ${CMAKE_CURRENT_LIST_DIR}/fuzz_rle.cpp
+  LIBS zut_compress zut_builder zut_platform_memory)
+zut_add_fuzz_target(fuzz_lzh SOURCES ${CMAKE_CURRENT_LIST_DIR}/fuzz_lzh.cpp
+  LIBS zut_compress zut_builder zut_platform_memory)

@@ -3,7 +3,7 @@ find_program(ZUT_JAVA_EXE java)
 find_program(ZUT_JAVAC_EXE javac)
 find_program(ZUT_LHASA_EXE lhasa)
 find_file(ZUT_JLHA_JAR jlha.jar PATHS /usr/share/java NO_DEFAULT_PATH)
-if(TARGET zut_builder AND ZUT_JAVA_EXE AND ZUT_JAVAC_EXE AND ZUT_LHASA_EXE AND ZUT_JLHA_JAR)
+if(ZUT_JAVA_EXE AND ZUT_JAVAC_EXE AND ZUT_LHASA_EXE AND ZUT_JLHA_JAR)
   set(lh1_classes ${CMAKE_CURRENT_BINARY_DIR}/lh1_java)
   add_custom_command(
     OUTPUT ${lh1_classes}/LhaRaw.class

@@ -20,22 +20,20 @@ if(ZUT_JAVA AND ZUT_JAVAC AND ZUT_JLHA_JAR)
   set(ZUT_LHARAW_CP "${ZUT_JLHA_JAR}:${ZUT_LHARAW_DIR}")
 endif()
 
-if(TARGET zut_builder AND TARGET zut_platform_memory)
-  zut_add_gtest(test_interop_lh5
-    SOURCES ${CMAKE_CURRENT_LIST_DIR}/lh5_interop_test.cpp
-    LIBS zut_builder zut_compress zut_platform_memory
-    LABELS interop)
-  foreach(tool JAVA LHASA 7ZZ)
-    if(ZUT_${tool})
-      set(path_${tool} ${ZUT_${tool}})
-    else()
-      set(path_${tool} "")
-    endif()
-  endforeach()
-  target_compile_definitions(test_interop_lh5 PRIVATE
-    ZUT_JAVA_PATH="${path_JAVA}" ZUT_LHARAW_CP="${ZUT_LHARAW_CP}"
-    ZUT_LHASA_PATH="${path_LHASA}" ZUT_7ZZ_PATH="${path_7ZZ}")
-  if(TARGET interop_lharaw)
-    add_dependencies(test_interop_lh5 interop_lharaw)
+zut_add_gtest(test_interop_lh5
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/lh5_interop_test.cpp
+  LIBS zut_builder zut_compress zut_platform_memory
+  LABELS interop)
+foreach(tool JAVA LHASA 7ZZ)
+  if(ZUT_${tool})
+    set(path_${tool} ${ZUT_${tool}})
+  else()
+    set(path_${tool} "")
   endif()
+endforeach()
+target_compile_definitions(test_interop_lh5 PRIVATE
+  ZUT_JAVA_PATH="${path_JAVA}" ZUT_LHARAW_CP="${ZUT_LHARAW_CP}"
+  ZUT_LHASA_PATH="${path_LHASA}" ZUT_7ZZ_PATH="${path_7ZZ}")
+if(TARGET interop_lharaw)  # built only where Java and the Java LHA library are installed
+  add_dependencies(test_interop_lh5 interop_lharaw)
 endif()

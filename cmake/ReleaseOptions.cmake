@@ -1,0 +1,54 @@
+# The options of the release programs (install.exe and uninstaller.exe as they ship).
+#
+#   zut_apply_release_options()   applies them to every target defined after it in the calling
+#                                 folder and below (src/ applies them to the whole product)
+#
+# ZUT_RELEASE_OPTIONS is on by default in the 32-bit Windows tree, which builds the programs that
+# ship; the 64-bit release programs that the end-to-end runs drive set it too. The options that
+# exist only for 32-bit code are applied only there.
+if(WIN32 AND CMAKE_SIZEOF_VOID_P EQUAL 4)
+  set(zut_release_default ON)
+else()
+  set(zut_release_default OFF)
+endif()
+option(ZUT_RELEASE_OPTIONS "Build with the options of the shipped programs (Windows trees)"
+       ${zut_release_default})
+
+function(zut_apply_release_options)
+  if(NOT WIN32 OR NOT ZUT_RELEASE_OPTIONS)
+    return()
+  endif()
+  # The release programs start no threads: function-local statics need no thread-safe guards
+  # (which bring the runtime's locks along). Nothing in them asks for a type at run time (no
+  # dynamic_cast, no typeid), so the classes carry no type information beyond what exceptions
+  # need; no object needs the compiler's name in it.
+  add_compile_options(-fno-threadsafe-statics -fno-ident $<$<COMPILE_LANGUAGE:CXX>:-fno-rtti>)
+  # Arguments pushed rather than stored into a frame kept for them (about 8 KB less code). The
+  # compiler allows that only without stack probes, which Windows needs only for a frame that
+  # could pass the stack's guard page (a page, 4 KB): frames are kept far below it, and no
+  # variable-length arrays.
+  set(code_flags -mno-accumulate-outgoing-args -mno-stack-arg-probe
+                 -Werror=frame-larger-than=3072 -Werror=vla)
+  if(CMAKE_SIZEOF_VOID_P EQUAL 4)
+    # The stack kept at the 4-byte alignment that 32-bit Windows guarantees, rather than padded
+    # to 16 bytes before every call (about 5% less code). The compiler of this target never
+    # relies on more on entry: a function that needs a 16-byte aligned slot aligns its own frame,
+    # in the libraries too, since callbacks from Windows arrive with 4 bytes. (64-bit Windows
+    # guarantees 16 bytes, and its compiler accepts nothing less.)
+    list(APPEND code_flags -mpreferred-stack-boundary=2)
+  endif()
+  # In C++20 the standard library's string is instantiated in every object that uses it
+  # (libstdc++ 12 leaves out its extern templates there), and the interprocedural clones the
+  # optimiser made of those members (".isra", ".constprop") were private to each object: dozens
+  # of copies of the same few functions. Without those clones one shared copy of each serves the
+  # program (about 1.5 KB); the decoders are as fast.
+  list(APPEND code_flags -fno-ipa-sra -fno-ipa-cp)
+  # Link-time optimisation, as one unit. The Windows linker keeps every function of a linked
+  # object (the object's unwind table refers to all of them), so --gc-sections alone cannot drop
+  # what nothing calls; optimised whole, the program loses those functions and inlines across
+  # objects (install.exe about 38 KB smaller). The code is generated at the link, so the link
+  # gets the same code flags, the frame limit above included.
+  list(APPEND code_flags -flto -flto-partition=one)
+  add_compile_options(${code_flags})
+  add_link_options(${code_flags})
+endfunction()
