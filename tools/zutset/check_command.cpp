@@ -2,10 +2,10 @@
 #include <iostream>
 #include <string>
 
+#include "config/config_check.h"
 #include "platform/platform.h"
 #include "platform/posix/posix_platform.h"
 #include "tools/zutset/commands.h"
-#include "tools/zutset/setup_check.h"
 
 namespace zut::tool {
 

@@ -1,6 +1,6 @@
-// zutset's checks of install.cfg against its payload, on the virtual Windows: each finding with
-// its severity and line; and the progress line's text.
-#include "tools/zutset/setup_check.h"
+// The setup author's checks of install.cfg against its payload, on the virtual Windows: each
+// finding with its severity and line.
+#include "config/config_check.h"
 
 #include <gtest/gtest.h>
 
@@ -8,9 +8,8 @@
 #include <vector>
 
 #include "platform/memory/memory_platform.h"
-#include "tools/zutset/progress.h"
 
-namespace zut::tool {
+namespace zut {
 namespace {
 
 std::vector<TSetupFinding> Check(TMemoryPlatform& os, const std::string& cfg) {
@@ -112,14 +111,5 @@ TEST_F(SetupCheckTest, FindingsAreFormattedLikeACompilerMessage) {
   EXPECT_EQ(FormatFinding("install.cfg", {false, 0, "odd"}), "install.cfg: warning: odd");
 }
 
-TEST(ProgressLineTest, FilesBytesAndRate) {
-  EXPECT_EQ(FormatProgress("compressing", 12, 200, 3 << 20, 16 << 20, 2.0),
-            "compressing  12/200 files  3.0 of 16.0 MiB  1.5 MiB/s");
-  EXPECT_EQ(FormatProgress("writing segments", 0, 0, 1 << 20, 4 << 20, 0.0),
-            "writing segments  1.0 of 4.0 MiB");
-  EXPECT_EQ(FormatProgress("extracting", 1, 0, 0, 0, 1.0),
-            "extracting  1 file  0.0 MiB  0.0 MiB/s");
-}
-
 }  // namespace
-}  // namespace zut::tool
+}  // namespace zut

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace zut::tool {
+namespace zut {
 
 struct TSetupFinding {
   bool Error = false;
@@ -26,4 +26,4 @@ std::vector<TSetupFinding> CheckSetupConfig(const std::string& configPath,
 // "FILE:LINE: error: MESSAGE" (or "FILE: warning: MESSAGE" without a line).
 std::string FormatFinding(const std::string& shownFile, const TSetupFinding& f);
 
-}  // namespace zut::tool
+}  // namespace zut

@@ -1,4 +1,4 @@
-#include "tools/zutset/setup_check.h"
+#include "config/config_check.h"
 
 #include <algorithm>
 #include <map>
@@ -8,7 +8,7 @@
 #include "platform/profile_text.h"
 #include "config/install_entries.h"
 
-namespace zut::tool {
+namespace zut {
 
 namespace {
 
@@ -231,4 +231,4 @@ std::string FormatFinding(const std::string& shownFile, const TSetupFinding& f) 
          (f.Error ? ": error: " : ": warning: ") + f.Message;
 }
 
-}  // namespace zut::tool
+}  // namespace zut

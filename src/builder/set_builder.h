@@ -1,0 +1,74 @@
+// Making an installation set: the policy of zutset build. One archive per payload folder that
+// holds files, the uninstaller added to the payload and its [Files] entry to the set's copy of
+// install.cfg, the segment files cut to the disk size with segment 1 smaller by what disk 1 also
+// carries (install.exe, install.cfg with the set's integrity record). Everything goes through the
+// platform, so the tests run it on the virtual Windows and the command on host files.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "builder/encoders.h"
+#include "common/exceptions.h"
+#include "compress/archive_format.h"
+#include "config/config_check.h"
+#include "segment/segment_format.h"
+
+namespace zut {
+
+// A set that cannot be made: a missing input, no room on disk 1, too many disks, a file that
+// cannot be read or written. The message says which and why.
+ZUT_DECLARE_EXCEPTION(ESetBuildError);
+
+struct TSetBuildRequest {
+  // Platform paths.
+  std::string Config, Payload, Out;
+  std::string InstallExe;          // named by the author; empty: ReleaseInstallExe
+  std::string ReleaseInstallExe;   // the release install.exe shipped with the tool, or empty
+  bool PayloadOnly = false;        // a set without install.exe, asked for explicitly
+  std::string Uninstaller;         // named by the author; empty: the payload's, else the release one
+  std::string ReleaseUninstaller;  // the release uninstaller.exe shipped with the tool, or empty
+  TCompressionMethod Method = TCompressionMethod::coLZH5;
+  TEncodeLevel Level = TEncodeLevel::elNormal;
+  int64_t DiskSize = kDefaultSegSize;
+  // How a path is shown in messages (the command shows host paths).
+  std::function<std::string(const std::string&)> ShowPath = [](const std::string& p) { return p; };
+  // Progress of the long stages ("compressing", "writing segments"): files done and their total
+  // (0 when not counted), bytes done and their total.
+  std::function<void(const char* stage, int64_t files, int64_t totalFiles, int64_t bytes,
+                     int64_t totalBytes)>
+      OnProgress;
+};
+
+struct TSetBuildReport {
+  std::vector<std::string> Warnings;     // worth saying, the set is made all the same
+  std::vector<TSetupFinding> Findings;   // the checks of install.cfg, in line order
+  std::vector<std::string> Problems;     // payload problems; with them nothing is written
+  bool Built = false;                    // false when a finding is an error or a problem stands
+
+  // The uninstaller: the file added to the payload (empty when the payload's own or none), its
+  // size, and the [Files] entry added to the set's install.cfg (empty when none was needed).
+  std::string AddedUninstaller;
+  int64_t AddedUninstallerSize = 0;
+  std::string UninstallerEntry;
+
+  size_t FileCount = 0, ArchiveCount = 0;
+  int64_t PayloadBytes = 0, ArchiveBytes = 0;
+  TCompressionMethod Method = TCompressionMethod::coLZH5;
+  int64_t DiskSize = 0;
+  int64_t FirstSegmentLimit = 0;  // segment 1's room on disk 1
+  int64_t Disk1Extra = 0;         // bytes of install.exe and install.cfg beside segment 1
+  bool HasInstallExe = false;
+  struct TSegment {
+    std::string Name;
+    int64_t Size = 0;
+  };
+  std::vector<TSegment> Segments;
+};
+
+// Checks and builds; ESetBuildError for a set that cannot be made (nothing of it is left).
+TSetBuildReport BuildSet(const TSetBuildRequest& request);
+
+}  // namespace zut
