@@ -29,8 +29,9 @@ void TWizardInstallPage::ShowStep(const std::string& source, const std::string& 
 
 void TWizardInstallPage::CloseWizard() { Z.CloseWizard(); }
 
-void InstallFromWizard(TZUT& zut, TSetupSettings& settings, const std::string& headerText,
-                       const std::string& title, const std::function<void()>& progressLayout) {
+TInstallOutcome InstallFromWizard(TZUT& zut, TSetupSettings& settings,
+                                  const std::string& headerText, const std::string& title,
+                                  const std::function<void()>& progressLayout) {
   TInstallInput in;
   in.HeaderText = headerText;
   in.Destination = zut.Label1;
@@ -42,7 +43,7 @@ void InstallFromWizard(TZUT& zut, TSetupSettings& settings, const std::string& h
   in.Title = title;
   TWizardInstallPage page(zut);
   page.OnProgressLayout = progressLayout;
-  RunInstallation(settings, in, page, zut.Shortcuts1);
+  return RunInstallation(settings, in, page, zut.Shortcuts1);
 }
 
 }  // namespace zut

@@ -37,8 +37,8 @@ class TWizardInstallPage : public TInstallView {
 // Runs the installation with the wizard's choices: the destination (Label1), the program
 // folder (CreateFolder), the checked shortcuts (DK, SM), the kind of install (min) and the
 // launch choice (RadioButton1). Failures other than a file copy raise, and the wizard stays.
-void InstallFromWizard(TZUT& zut, TSetupSettings& settings, const std::string& headerText,
-                       const std::string& title,
-                       const std::function<void()>& progressLayout = nullptr);
+TInstallOutcome InstallFromWizard(TZUT& zut, TSetupSettings& settings,
+                                  const std::string& headerText, const std::string& title,
+                                  const std::function<void()>& progressLayout = nullptr);
 
 }  // namespace zut

@@ -44,13 +44,19 @@ class TInstallView {
   virtual void CloseWizard() = 0;
 };
 
+// How a run that went to its end came out. A failure that stops the run raises instead.
+struct TInstallOutcome {
+  // The files that could not be copied ("ERROR on " + name): installed only in part.
+  std::vector<std::string> FailedFiles;
+};
+
 // The run; settings.LaunchProgram is rewritten in place (a leading directory key becomes its
 // folder). shortcuts is the wizard's Shortcuts1 with Folder, FolderDesktop and FolderStartMenu
 // already set. A file that cannot be copied is reported ("ERROR on " + name) and the run goes on;
 // any other failure raises an exception with the message for the standard error box, leaving the
 // wizard open on the progress page and launching nothing.
-void RunInstallation(TSetupSettings& settings, const TInstallInput& input, TInstallView& view,
-                     TShortcuts& shortcuts);
+TInstallOutcome RunInstallation(TSetupSettings& settings, const TInstallInput& input,
+                                TInstallView& view, TShortcuts& shortcuts);
 
 // True when an entry of list after index contains fileName as a substring of its text,
 // upper-cased on both sides (fields and separators included).

@@ -70,7 +70,29 @@ bool TMemoryPlatform::RegSetString(TRegRoot root, const std::string& subKey,
                                    const std::string& name, const std::string& value) {
   if (!RegSetStringFailsFor.empty() && SameText(name, RegSetStringFailsFor)) return false;
   RegCreateKey(root, subKey);
-  Registry[RegPath(root, subKey)].Values[UpperCase(name)] = {name, value};
+  TRegKey& key = Registry[RegPath(root, subKey)];
+  key.Dwords.erase(UpperCase(name));
+  key.Values[UpperCase(name)] = {name, value};
+  return true;
+}
+
+bool TMemoryPlatform::RegSetDword(TRegRoot root, const std::string& subKey,
+                                  const std::string& name, uint32_t value) {
+  if (!RegSetStringFailsFor.empty() && SameText(name, RegSetStringFailsFor)) return false;
+  RegCreateKey(root, subKey);
+  TRegKey& key = Registry[RegPath(root, subKey)];
+  key.Values.erase(UpperCase(name));
+  key.Dwords[UpperCase(name)] = {name, value};
+  return true;
+}
+
+bool TMemoryPlatform::RegGetDword(TRegRoot root, const std::string& subKey,
+                                  const std::string& name, uint32_t& value) {
+  auto k = Registry.find(RegPath(root, subKey));
+  if (k == Registry.end()) return false;
+  auto v = k->second.Dwords.find(UpperCase(name));
+  if (v == k->second.Dwords.end()) return false;
+  value = v->second.second;
   return true;
 }
 

@@ -444,6 +444,12 @@ bool TPosixPlatform::RegSetString(TRegRoot, const std::string&, const std::strin
 bool TPosixPlatform::RegGetString(TRegRoot, const std::string&, const std::string&, std::string&) {
   return false;
 }
+bool TPosixPlatform::RegSetDword(TRegRoot, const std::string&, const std::string&, uint32_t) {
+  return false;
+}
+bool TPosixPlatform::RegGetDword(TRegRoot, const std::string&, const std::string&, uint32_t&) {
+  return false;
+}
 bool TPosixPlatform::RegDeleteKey(TRegRoot, const std::string&) { return false; }
 intptr_t TPosixPlatform::ShellOpen(const std::string&, const std::string&, const std::string&,
                                    int) {
