@@ -27,65 +27,6 @@ std::string Join(const std::string& folder, const std::string& name) {
   return ExcludeTrailingBackslash(folder) + "\\" + name;
 }
 
-struct TPayloadFile {
-  std::string Path;  // platform path
-  std::string Name;  // bare name, as stored
-  int64_t Size = 0;
-};
-
-struct TPayloadFolder {
-  std::string Template;  // relative folder + "\*.*"
-  std::vector<TPayloadFile> Files;
-};
-
-// Windows cannot hold these in a file name; the installer would fail on them.
-bool FitsWindowsName(const std::string& n) {
-  if (n.empty() || n.back() == ' ' || n.back() == '.') return false;
-  for (unsigned char c : n)
-    if (c < 32 || std::string("\\/:*?\"<>|").find(static_cast<char>(c)) != std::string::npos)
-      return false;
-  return true;
-}
-
-void WalkPayload(const std::string& dir, const std::string& rel, std::vector<TPayloadFolder>& out,
-                 std::vector<std::string>& problems) {
-  auto entries = Platform().FindFiles(Join(dir, "*"));
-  std::sort(entries.begin(), entries.end(), [](const TFindData& a, const TFindData& b) {
-    return UpperCase(a.Name) < UpperCase(b.Name);
-  });
-  TPayloadFolder folder;
-  folder.Template = rel + "\\*.*";
-  std::vector<std::string> subdirs;
-  for (const auto& e : entries) {
-    if (e.Name == "." || e.Name == "..") continue;
-    if (!FitsWindowsName(e.Name)) {
-      problems.push_back("name not usable on Windows or in a scan list: \"" + rel + "\\" + e.Name +
-                         "\"");
-      continue;
-    }
-    if (e.Attributes & faDirectory) {
-      subdirs.push_back(e.Name);
-      continue;
-    }
-    if (e.Size > 0x7FFFFFFF) {
-      problems.push_back("file over 2 GiB: " + rel + "\\" + e.Name);
-      continue;
-    }
-    folder.Files.push_back({Join(dir, e.Name), e.Name, e.Size});
-  }
-  // The installer stops an archive once the sizes of its entries reach the archive's total, so
-  // an empty file behind the last byte would never be created: empty files go first, and a
-  // folder of empty files alone cannot be carried at all.
-  std::stable_partition(folder.Files.begin(), folder.Files.end(),
-                        [](const TPayloadFile& f) { return f.Size == 0; });
-  if (!folder.Files.empty() && folder.Files.back().Size == 0)
-    problems.push_back("the folder " + rel +
-                       " holds only empty files, which the installer would not create");
-  else if (!folder.Files.empty())
-    out.push_back(std::move(folder));
-  for (const auto& s : subdirs) WalkPayload(Join(dir, s), rel + "\\" + s, out, problems);
-}
-
 class TBuilder {
  public:
   explicit TBuilder(const TSetBuildRequest& request) : R(request), P(Platform()) {}
@@ -100,7 +41,7 @@ class TBuilder {
   std::vector<uint8_t> ReadWhole(const std::string& path, int32_t& dosDate) const;
   void WriteWhole(const std::string& path, const std::string& data, int32_t dosDate) const;
   void ChooseUninstaller(std::set<std::string>& payloadNames);
-  bool CollectPayload();
+  void CollectPayload(const TPayload& payload);
   void WriteArchives(const std::string& scratch);
   void WriteSegments();
 
@@ -182,32 +123,15 @@ void TBuilder::ChooseUninstaller(std::set<std::string>& payloadNames) {
   }
 }
 
-// The payload: every folder that holds files becomes one archive. False with the problems in the
-// report when the payload cannot be carried.
-bool TBuilder::CollectPayload() {
-  std::vector<std::string>& problems = Report.Problems;
-  std::string rootName = ExtractFileName(ExcludeTrailingBackslash(P.ExpandFileName(R.Payload)));
-  if (rootName.empty()) rootName = "payload";
-  WalkPayload(R.Payload, rootName, Folders, problems);
-  // The uninstaller travels in the payload's top folder, for the install folder.
-  if (!Uninstaller.empty()) {
-    const std::string top = rootName + "\\*.*";
-    if (Folders.empty() || Folders.front().Template != top)
-      Folders.insert(Folders.begin(), TPayloadFolder{top, {}});
-    Folders.front().Files.push_back({Uninstaller, kUninstaller, P.GetFileSize(Uninstaller)});
-  }
-  // The installer puts every file into one working folder, so bare names must differ.
-  std::map<std::string, std::string> byName;
-  for (const auto& f : Folders)
-    for (const auto& file : f.Files) {
-      auto [it, fresh] = byName.emplace(UpperCase(file.Name), file.Path);
-      if (!fresh)
-        problems.push_back("two payload files share the name " + file.Name + ": " +
-                           Shown(it->second) + " and " + Shown(file.Path));
-    }
-  if (Folders.empty())
-    problems.push_back("the payload folder holds no files: " + Shown(R.Payload));
-  return problems.empty();
+// The payload: every folder that holds files becomes one archive; the uninstaller travels in
+// the payload's top folder, for the install folder.
+void TBuilder::CollectPayload(const TPayload& payload) {
+  Folders = payload.Folders;
+  if (Uninstaller.empty()) return;
+  const std::string top = payload.Root + "\\*.*";
+  if (Folders.empty() || Folders.front().Template != top)
+    Folders.insert(Folders.begin(), TPayloadFolder{top, {}});
+  Folders.front().Files.push_back({Uninstaller, kUninstaller, P.GetFileSize(Uninstaller)});
 }
 
 void TBuilder::WriteArchives(const std::string& scratch) {
@@ -331,17 +255,17 @@ TSetBuildReport TBuilder::Run() {
   }
   Report.HasInstallExe = !InstallExe.empty();
 
-  std::set<std::string> payloadNames = PayloadNames(R.Payload);
+  TPayload payload = ScanPayload(R.Payload);
   const auto configBytes = ReadWhole(R.Config, ConfigDate);
   SetConfig.assign(configBytes.begin(), configBytes.end());
-  ChooseUninstaller(payloadNames);
+  ChooseUninstaller(payload.Names);
 
   // What would make the installation fail stops the build; the rest is worth a warning.
-  Report.Findings = CheckSetupConfig(R.Config, payloadNames);
-  const bool configErrors =
-      std::any_of(Report.Findings.begin(), Report.Findings.end(),
-                  [](const TSetupFinding& f) { return f.Error; });
-  if (!CollectPayload() || configErrors) return Report;
+  Report.Findings = CheckSetupConfig(R.Config, payload);
+  if (std::any_of(Report.Findings.begin(), Report.Findings.end(),
+                  [](const TSetupFinding& f) { return f.Error; }))
+    return Report;
+  CollectPayload(payload);
 
   const int64_t exeSize = InstallExe.empty() ? 0 : P.GetFileSize(InstallExe);
   if (R.DiskSize - static_cast<int64_t>(SetConfig.size()) - exeSize <= TSegIDHeader::kSize)

@@ -44,9 +44,8 @@ struct TSetBuildRequest {
 
 struct TSetBuildReport {
   std::vector<std::string> Warnings;     // worth saying, the set is made all the same
-  std::vector<TSetupFinding> Findings;   // the checks of install.cfg, in line order
-  std::vector<std::string> Problems;     // payload problems; with them nothing is written
-  bool Built = false;                    // false when a finding is an error or a problem stands
+  std::vector<TSetupFinding> Findings;   // the payload's problems, then install.cfg's findings
+  bool Built = false;                    // false when a finding is an error
 
   // The uninstaller: the file added to the payload (empty when the payload's own or none), its
   // size, and the [Files] entry added to the set's install.cfg (empty when none was needed).

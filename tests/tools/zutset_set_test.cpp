@@ -247,12 +247,12 @@ TEST_F(ZutsetSetTest, BuildInputChecks) {
   WriteText(Dir / "bad-payload" / "ok.txt", "ok");
   WriteText(Dir / "bad-payload" / "trailing. ", "x");
   WriteText(Dir / "dup" / "a.txt", "1");
-  // The smallest configuration the checks pass (29 bytes), and a payload that does not shrink.
-  WriteText(Dir / "small.cfg", "[Directories]\nD=<INSTALLDIR>\n");
-  std::string noise(40000, '\0');
+  // A configuration of one file, and a payload that does not shrink.
+  WriteText(Dir / "small.cfg", "[Directories]\nD=<INSTALLDIR>\n[Files]\nF=n~<INSTALLDIR>\n");
+  std::string noise(80000, '\0');
   for (size_t i = 0, x = 12345; i < noise.size(); ++i, x = x * 1103515245 + 12345)
     noise[i] = static_cast<char>(x >> 16);
-  WriteText(Dir / "noise" / "noise.bin", noise);
+  WriteText(Dir / "noise" / "n", noise);
   WriteText(Dir / "dup" / "sub" / "A.TXT", "2");
   struct Row {
     std::string args, message;
@@ -282,7 +282,7 @@ TEST_F(ZutsetSetTest, BuildInputChecks) {
            " --out " + set.string(),
        "two payload files share the name"},
       {"--config " + (Dir / "small.cfg").string() + " --payload " + (Dir / "noise").string() +
-           " --out " + set.string() + " --disk-size 38",
+           " --out " + set.string() + " --disk-size 72",
        "the installer asks for at most 999"},
   };
   for (const auto& row : rows) {

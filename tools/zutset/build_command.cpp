@@ -169,9 +169,7 @@ int Build(const TBuildArgs& a) {
   const TSetBuildReport r = BuildSet(q);
   progress.Finish();
   for (const auto& w : r.Warnings) std::cerr << "zutset build: warning: " << w << "\n";
-  for (const auto& f : r.Findings)
-    std::cerr << "zutset build: " << FormatFinding(HostPath(a.Config), f) << "\n";
-  for (const auto& m : r.Problems) std::cerr << "zutset build: " << m << "\n";
+  for (const auto& f : r.Findings) std::cerr << "zutset build: " << ShownFinding(a.Config, f) << "\n";
   if (!r.Built) return kExitDamaged;
   PrintReport(r, a.Out);
   return kExitOk;

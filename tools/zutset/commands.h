@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "compress/archive_format.h"
+#include "config/config_check.h"
 #include "platform/stream.h"
 
 namespace zut::tool {
@@ -75,5 +76,7 @@ int RunBuild(const TArgs& args);
 
 // Checking install.cfg against its payload (check_command.cpp).
 int RunCheck(const TArgs& args);
+// A finding as printed: the file it is about (install.cfg, or a payload file) as a host path.
+std::string ShownFinding(const std::string& config, const TSetupFinding& f);
 
 }  // namespace zut::tool
