@@ -34,6 +34,11 @@ class TBuilder {
 
  private:
   std::string Shown(const std::string& path) const { return R.ShowPath(path); }
+  // ": " and the system's reason for the call that just failed, when the platform tells it.
+  std::string Why() const {
+    const std::string reason = R.ErrorReason ? R.ErrorReason() : std::string();
+    return reason.empty() ? reason : ": " + reason;
+  }
   void Progress(const char* stage, int64_t files, int64_t totalFiles, int64_t bytes,
                 int64_t totalBytes) const {
     if (R.OnProgress) R.OnProgress(stage, files, totalFiles, bytes, totalBytes);
@@ -44,10 +49,17 @@ class TBuilder {
   void CollectPayload(const TPayload& payload);
   void WriteArchives(const std::string& scratch);
   void WriteSegments();
+  void MakeFolders(const std::string& folder);
+  void RemoveSet();
+  void RemovePartial();
+  [[noreturn]] void FailWithReason(const std::exception& e);
+  void WriteSet();
 
   const TSetBuildRequest& R;
   TPlatform& P;
   TSetBuildReport Report;
+  std::string Out;                     // the output folder, expanded
+  std::vector<std::string> CreatedOut;  // the folders this build made for it, parents first
   std::string InstallExe, Uninstaller, SetConfig;
   int32_t ConfigDate = 0;
   std::vector<TPayloadFolder> Folders;
@@ -57,11 +69,12 @@ class TBuilder {
 std::vector<uint8_t> TBuilder::ReadWhole(const std::string& path, int32_t& dosDate) const {
   auto f = P.OpenFile(path, TFileAccess::faRead, TFileShare::fsDenyWrite,
                       TFileDisposition::fdOpenExisting);
-  if (!f) throw ESetBuildError("cannot open " + Shown(path));
+  if (!f) throw ESetBuildError("cannot open " + Shown(path) + Why());
   const int64_t size = f->Size();
-  if (size < 0 || size > 0x7FFFFFFF) throw ESetBuildError("cannot read " + Shown(path));
+  if (size < 0 || size > 0x7FFFFFFF) throw ESetBuildError("cannot read " + Shown(path) + Why());
   std::vector<uint8_t> data(static_cast<size_t>(size));
-  if (size > 0) f->ReadBuffer(data.data(), static_cast<int32_t>(size));
+  if (size > 0 && f->Read(data.data(), static_cast<int32_t>(size)) != static_cast<int32_t>(size))
+    throw ESetBuildError("cannot read " + Shown(path) + Why());
   if (!f->GetDosDateTime(dosDate)) dosDate = 0;
   return data;
 }
@@ -70,8 +83,10 @@ void TBuilder::WriteWhole(const std::string& path, const std::string& data,
                           int32_t dosDate) const {
   auto f = P.OpenFile(path, TFileAccess::faWrite, TFileShare::fsExclusive,
                       TFileDisposition::fdCreateAlways);
-  if (!f) throw ESetBuildError("cannot create " + Shown(path));
-  if (!data.empty()) f->WriteBuffer(data.data(), static_cast<int32_t>(data.size()));
+  if (!f) throw ESetBuildError("cannot create " + Shown(path) + Why());
+  if (!data.empty() &&
+      f->Write(data.data(), static_cast<int32_t>(data.size())) != static_cast<int32_t>(data.size()))
+    throw ESetBuildError("cannot write " + Shown(path) + Why());
   if (dosDate) f->SetDosDateTime(dosDate);
 }
 
@@ -147,7 +162,7 @@ void TBuilder::WriteArchives(const std::string& scratch) {
     arc.ArchivePath = Join(scratch, "arc" + std::to_string(i));
     auto out = P.OpenFile(arc.ArchivePath, TFileAccess::faReadWrite, TFileShare::fsExclusive,
                           TFileDisposition::fdCreateAlways);
-    if (!out) throw ESetBuildError("cannot create " + Shown(arc.ArchivePath));
+    if (!out) throw ESetBuildError("cannot create " + Shown(arc.ArchivePath) + Why());
     TArchiveWriter w(*out, MethodCode(R.Method), 0);
     w.Level = R.Level;
     for (const auto& file : Folders[i].Files) {
@@ -182,14 +197,14 @@ void TBuilder::WriteSegments() {
   int64_t firstSeg = R.DiskSize - cfgSize - exeSize;
 
   TSegSetOptions o;
-  o.OutDir = R.Out;
+  o.OutDir = Out;
   o.BaseName = kBaseName;
   o.SegSize = R.DiskSize;
   o.ScanMethod = R.Method;
   o.OnProgress = [&](int64_t done, int64_t total) {
     Progress("writing segments", 0, 0, done, total);
   };
-  const std::string cfgOut = Join(R.Out, "install.cfg");
+  const std::string cfgOut = Join(Out, "install.cfg");
   std::vector<std::string> segments;
   for (;;) {
     o.FirstSegSize = firstSeg;
@@ -213,28 +228,112 @@ void TBuilder::WriteSegments() {
   if (!InstallExe.empty()) {
     int32_t date = 0;
     const auto exe = ReadWhole(InstallExe, date);
-    WriteWhole(Join(R.Out, "install.exe"), std::string(exe.begin(), exe.end()), date);
+    WriteWhole(Join(Out, "install.exe"), std::string(exe.begin(), exe.end()), date);
   }
   Report.FirstSegmentLimit = firstSeg;
   Report.Disk1Extra = exeSize + P.GetFileSize(cfgOut);
   for (const auto& s : segments) Report.Segments.push_back({ExtractFileName(s), P.GetFileSize(s)});
 }
 
-// A folder of our own for the archives while they wait for their turn in the stream.
+// Deletes a folder and what it holds, files made read-only included. Never fails.
+void RemoveTree(const std::string& folder) {
+  for (const auto& e : Platform().FindFiles(Join(folder, "*"))) {
+    if (e.Name == "." || e.Name == "..") continue;
+    const std::string path = Join(folder, e.Name);
+    if (e.Attributes & faDirectory) {
+      RemoveTree(path);
+      continue;
+    }
+    if (e.Attributes & faReadOnly) Platform().SetFileAttributes(path, e.Attributes & ~faReadOnly);
+    Platform().DeleteFile(path);
+  }
+  Platform().RemoveDir(folder);
+}
+
+// A folder of our own for the archives while they wait for their turn in the stream. One left
+// by a build that was killed is removed first.
 class TScratchFolder {
  public:
-  TScratchFolder(std::string path, const std::string& shown) : Path(std::move(path)) {
-    if (!Platform().CreateDir(Path)) throw ESetBuildError("cannot create " + shown);
+  TScratchFolder(std::string path, const std::function<std::string()>& failure) : Path(std::move(path)) {
+    if (Platform().DirectoryExists(Path)) RemoveTree(Path);
+    if (!Platform().CreateDir(Path)) throw ESetBuildError("cannot create " + failure());
   }
-  ~TScratchFolder() {
-    for (const auto& e : Platform().FindFiles(Join(Path, "*")))
-      if (!(e.Attributes & faDirectory)) Platform().DeleteFile(Join(Path, e.Name));
-    Platform().RemoveDir(Path);
-  }
+  ~TScratchFolder() { RemoveTree(Path); }
   TScratchFolder(const TScratchFolder&) = delete;
   TScratchFolder& operator=(const TScratchFolder&) = delete;
   std::string Path;
 };
+
+bool IsSegmentName(const std::string& name) {
+  const size_t base = sizeof kBaseName - 1;
+  return name.size() > base + 1 && SameText(name.substr(0, base + 1), std::string(kBaseName) + ".") &&
+         std::all_of(name.begin() + static_cast<long>(base) + 1, name.end(), ::isdigit);
+}
+
+// The folder and its missing parents, each with the system's reason when it cannot be made.
+void TBuilder::MakeFolders(const std::string& folder) {
+  if (P.DirectoryExists(folder)) return;
+  const std::string parent = ExcludeTrailingBackslash(ExtractFilePath(folder));
+  // (Below a file, the system says why the folder cannot be made.)
+  if (!parent.empty() && parent != folder && parent.back() != ':' && !P.FileExists(parent))
+    MakeFolders(parent);
+  if (!P.CreateDir(folder)) throw ESetBuildError("cannot create the folder " + Shown(folder) + Why());
+  CreatedOut.push_back(folder);
+}
+
+// What an earlier build left that this one would not write again: its segments, and install.exe
+// and install.cfg, which this build writes anew (or, install.exe, not at all).
+void TBuilder::RemoveSet() {
+  for (const auto& e : P.FindFiles(Join(Out, "*")))
+    if (!(e.Attributes & faDirectory) &&
+        (IsSegmentName(e.Name) || SameText(e.Name, "install.exe") || SameText(e.Name, "install.cfg"))) {
+      const std::string path = Join(Out, e.Name);
+      if (e.Attributes & faReadOnly) P.SetFileAttributes(path, e.Attributes & ~faReadOnly);
+      if (!P.DeleteFile(path))
+        throw ESetBuildError("cannot remove " + Shown(path) + " of an earlier build" + Why());
+    }
+}
+
+// Writes the set into the output folder. Whatever stops it (a failed write, an interruption
+// from the progress event) removes the scratch files and what was written of the set.
+void TBuilder::WriteSet() {
+  MakeFolders(Out);
+  Why();  // forget failures that did not matter (a probe for a file that is not there)
+  try {
+    RemoveSet();
+    const std::string scratchPath = Join(Out, std::string(kBaseName) + ".tmp");
+    TScratchFolder scratch(scratchPath, [&] { return Shown(scratchPath) + Why(); });
+    WriteArchives(scratch.Path);
+    WriteSegments();
+  } catch (const ESetBuildError&) {
+    RemovePartial();
+    throw;
+  } catch (const EReadError& e) {
+    FailWithReason(e);
+  } catch (const EWriteError& e) {
+    FailWithReason(e);
+  } catch (const ESegWriteError& e) {
+    FailWithReason(e);
+  } catch (...) {
+    RemovePartial();
+    throw;
+  }
+}
+
+// A write that failed below the builder: its message, and the system's reason of that call.
+void TBuilder::FailWithReason(const std::exception& e) {
+  const std::string reason = Why();
+  RemovePartial();
+  throw ESetBuildError(e.what() + reason);
+}
+
+void TBuilder::RemovePartial() {
+  for (const auto& e : P.FindFiles(Join(Out, "*")))
+    if (!(e.Attributes & faDirectory) &&
+        (IsSegmentName(e.Name) || SameText(e.Name, "install.exe") || SameText(e.Name, "install.cfg")))
+      P.DeleteFile(Join(Out, e.Name));
+  for (auto it = CreatedOut.rbegin(); it != CreatedOut.rend(); ++it) P.RemoveDir(*it);
+}
 
 TSetBuildReport TBuilder::Run() {
   Report.Method = R.Method;
@@ -242,6 +341,12 @@ TSetBuildReport TBuilder::Run() {
   if (!P.FileExists(R.Config)) throw ESetBuildError("configuration not found: " + Shown(R.Config));
   if (!P.DirectoryExists(R.Payload))
     throw ESetBuildError("payload folder not found: " + Shown(R.Payload));
+  Out = ExcludeTrailingBackslash(P.ExpandFileName(R.Out));
+  const std::string payloadDir = ExcludeTrailingBackslash(P.ExpandFileName(R.Payload));
+  // The next build would pack the set as part of the payload.
+  if (SameText(Out, payloadDir) || UpperCase(Out).rfind(UpperCase(payloadDir) + "\\", 0) == 0)
+    throw ESetBuildError("the output folder " + Shown(R.Out) + " is in the payload folder " +
+                         Shown(R.Payload) + ": choose a folder outside it");
   if (!R.InstallExe.empty() && !P.FileExists(R.InstallExe))
     throw ESetBuildError("install.exe not found: " + Shown(R.InstallExe));
   // Disks without the installer cannot start: that takes an explicit PayloadOnly.
@@ -274,22 +379,7 @@ TSetBuildReport TBuilder::Run() {
                          " bytes) leave no room for segment 1 on a disk of " +
                          std::to_string(R.DiskSize) + " bytes; choose a larger --disk-size");
 
-  if (!P.DirectoryExists(R.Out)) {
-    TCompress::MakeDirectoryPath(R.Out);
-    if (!P.DirectoryExists(R.Out)) throw ESetBuildError("cannot create " + Shown(R.Out));
-  }
-  // Segments of an earlier build would be mistaken for part of this set.
-  for (const auto& e : P.FindFiles(Join(R.Out, std::string(kBaseName) + ".*")))
-    if (!(e.Attributes & faDirectory) && e.Name.size() > 9 &&
-        std::all_of(e.Name.begin() + 9, e.Name.end(), ::isdigit))
-      P.DeleteFile(Join(R.Out, e.Name));
-
-  {
-    const std::string scratchPath = Join(R.Out, std::string(kBaseName) + ".tmp");
-    TScratchFolder scratch(scratchPath, Shown(scratchPath));
-    WriteArchives(scratch.Path);
-    WriteSegments();
-  }
+  WriteSet();
   Report.Built = true;
   return Report;
 }

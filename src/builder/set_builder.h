@@ -35,8 +35,12 @@ struct TSetBuildRequest {
   int64_t DiskSize = kDefaultSegSize;
   // How a path is shown in messages (the command shows host paths).
   std::function<std::string(const std::string&)> ShowPath = [](const std::string& p) { return p; };
+  // The system's reason for the platform call that failed last, cleared by asking; empty when
+  // the platform cannot tell.
+  std::function<std::string()> ErrorReason;
   // Progress of the long stages ("compressing", "writing segments"): files done and their total
-  // (0 when not counted), bytes done and their total.
+  // (0 when not counted), bytes done and their total. An exception thrown here (the user
+  // interrupted) stops the build; the scratch files and what was written of the set are removed.
   std::function<void(const char* stage, int64_t files, int64_t totalFiles, int64_t bytes,
                      int64_t totalBytes)>
       OnProgress;
@@ -67,7 +71,10 @@ struct TSetBuildReport {
   std::vector<TSegment> Segments;
 };
 
-// Checks and builds; ESetBuildError for a set that cannot be made (nothing of it is left).
+// Checks and builds into the output folder (relative to the current folder; missing parents are
+// made; refused inside the payload). The files of an earlier build there (segments, install.exe,
+// install.cfg) are replaced, a scratch folder left by a killed build removed. ESetBuildError for
+// a set that cannot be made (nothing of it is left).
 TSetBuildReport BuildSet(const TSetBuildRequest& request);
 
 }  // namespace zut

@@ -15,6 +15,7 @@ namespace zut::tool {
 constexpr int kExitOk = 0;
 constexpr int kExitDamaged = 1;  // damaged or unreadable input, or a failed write
 constexpr int kExitUsage = 2;
+constexpr int kExitInterrupted = 130;  // SIGINT or SIGTERM, as shells report 128 + SIGINT
 
 using TArgs = std::vector<std::string>;
 

@@ -1,0 +1,145 @@
+// zutset as a setup author meets it off the happy path: output folders, interrupted builds,
+// the system's reasons for failed writes.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "zutset_fixture.h"
+
+namespace zut::testing {
+namespace {
+
+// The names in a folder, sorted.
+std::vector<std::string> Names(const fs::path& dir) {
+  std::vector<std::string> names;
+  if (fs::exists(dir))
+    for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+using ZutsetAuthorTest = ZutsetSetTest;
+
+TEST_F(ZutsetAuthorTest, OutputFolders) {
+  const std::string sample =
+      "--config " + Sample("install.cfg") + " --payload " + Sample("payload") + " --payload-only";
+  // Relative names, and missing parents made.
+  Cwd = Dir;
+  for (const char* out : {"o", "new/sub/set", "./dot"}) {
+    const TResult r = Zutset("build " + sample + " --out " + out);
+    ASSERT_EQ(r.Code, 0) << out << "\n" << r.Err;
+    EXPECT_EQ(Names(Dir / out), (std::vector<std::string>{"install.cfg", "zutsetup.001"})) << out;
+  }
+  Cwd.clear();
+
+  // Refused: the payload itself or a folder in it, a folder below a file (with the reason).
+  fs::copy(Sample("payload"), Dir / "payload", fs::copy_options::recursive);
+  WriteText(Dir / "file", "x");
+  const std::string own = "--config " + Sample("install.cfg") + " --payload " +
+                          (Dir / "payload").string() + " --payload-only --out ";
+  struct Row {
+    std::string out, message;
+  };
+  const std::vector<Row> rows = {
+      {(Dir / "payload").string(), "is in the payload folder"},
+      {(Dir / "payload" / "docs" / "set").string(), "is in the payload folder"},
+      {(Dir / "payload" / "." / "set").string(), "is in the payload folder"},
+      {(Dir / "file" / "set").string(),
+       "cannot create the folder " + (Dir / "file" / "set").string() + ": Not a directory"},
+  };
+  for (const auto& row : rows) {
+    const TResult r = Zutset("build " + own + row.out);
+    EXPECT_EQ(r.Code, 1) << row.out;
+    EXPECT_NE(r.Err.find(row.message), std::string::npos) << row.out << "\n" << r.Err;
+  }
+  EXPECT_EQ(Names(Dir / "payload"), Names(Sample("payload")));
+
+  // An earlier build's files that this one does not write are gone: the segments beyond the new
+  // set's and install.exe of a build with the installer.
+  const fs::path set = Dir / "set";
+  ASSERT_EQ(BuildSample(set).Code, 0);
+  ASSERT_TRUE(fs::exists(set / "zutsetup.003"));
+  WriteText(set / "notes.txt", "the author's own");
+  const TResult r = Zutset("build " + sample + " --out " + set.string());
+  ASSERT_EQ(r.Code, 0) << r.Err;
+  EXPECT_EQ(Names(set), (std::vector<std::string>{"install.cfg", "notes.txt", "zutsetup.001"}));
+}
+
+// Runs zutset in the background with its output in files.
+pid_t Start(const std::vector<std::string>& args, const fs::path& logs) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int out = ::open((logs / "bg.out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int err = ::open((logs / "bg.err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ::dup2(out, 1);
+    ::dup2(err, 2);
+    std::vector<char*> argv{const_cast<char*>(ZUTSET_EXE)};
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    ::execv(ZUTSET_EXE, argv.data());
+    _exit(127);
+  }
+  return pid;
+}
+
+bool WaitFor(const fs::path& p) {
+  for (int i = 0; i < 3000; ++i) {
+    if (fs::exists(p)) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return false;
+}
+
+// A real signal to a real build: the scratch files and the partial set go, exit code 130; a
+// build killed outright leaves its scratch folder, which the next build into that folder clears.
+TEST_F(ZutsetAuthorTest, AnInterruptedBuildLeavesNothing) {
+  // Enough incompressible files that the build takes a while.
+  std::string noise(256 * 1024, '\0');
+  for (int f = 0; f < 60; ++f) {
+    for (size_t i = 0, x = 977u * f + 1; i < noise.size(); ++i, x = x * 1103515245 + 12345)
+      noise[i] = static_cast<char>(x >> 16);
+    WriteText(Dir / "big" / ("f" + std::to_string(f / 10)) / ("n" + std::to_string(f)), noise);
+  }
+  std::string cfg = "[Directories]\nD=<INSTALLDIR>~\n[Files]\n";
+  for (int f = 0; f < 60; ++f) cfg += "F" + std::to_string(f) + "=n" + std::to_string(f) + "~<INSTALLDIR>\n";
+  WriteText(Dir / "big.cfg", cfg);
+  const fs::path set = Dir / "set";
+  const std::vector<std::string> args = {"build",        "--config", (Dir / "big.cfg").string(),
+                                         "--payload",    (Dir / "big").string(),
+                                         "--out",        set.string(),
+                                         "--payload-only", "--level", "max"};
+  for (const int sig : {SIGINT, SIGTERM, SIGKILL}) {
+    fs::remove_all(set);
+    const pid_t pid = Start(args, Dir);
+    ASSERT_TRUE(WaitFor(set / "zutsetup.tmp" / "arc0")) << sig;
+    ASSERT_EQ(::kill(pid, sig), 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    if (sig == SIGKILL) {
+      EXPECT_TRUE(WIFSIGNALED(status));
+      EXPECT_TRUE(fs::exists(set / "zutsetup.tmp"));
+      continue;
+    }
+    ASSERT_TRUE(WIFEXITED(status)) << sig;
+    EXPECT_EQ(WEXITSTATUS(status), 130) << sig;
+    EXPECT_NE(ReadText(Dir / "bg.err").find("zutset build: interrupted"), std::string::npos)
+        << ReadText(Dir / "bg.err");
+    EXPECT_EQ(Names(set), std::vector<std::string>{}) << sig;
+  }
+  // After the kill: the next build into the same folder clears the leftovers and succeeds.
+  const TResult r = BuildSample(set);
+  ASSERT_EQ(r.Code, 0) << r.Err;
+  EXPECT_FALSE(fs::exists(set / "zutsetup.tmp"));
+  EXPECT_EQ(Zutset("test " + set.string()).Code, 0);
+}
+
+}  // namespace
+}  // namespace zut::testing
