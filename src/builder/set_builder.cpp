@@ -270,15 +270,10 @@ bool IsSegmentName(const std::string& name) {
          std::all_of(name.begin() + static_cast<long>(base) + 1, name.end(), ::isdigit);
 }
 
-// The folder and its missing parents, each with the system's reason when it cannot be made.
 void TBuilder::MakeFolders(const std::string& folder) {
-  if (P.DirectoryExists(folder)) return;
-  const std::string parent = ExcludeTrailingBackslash(ExtractFilePath(folder));
-  // (Below a file, the system says why the folder cannot be made.)
-  if (!parent.empty() && parent != folder && parent.back() != ':' && !P.FileExists(parent))
-    MakeFolders(parent);
-  if (!P.CreateDir(folder)) throw ESetBuildError("cannot create the folder " + Shown(folder) + Why());
-  CreatedOut.push_back(folder);
+  std::string failed;
+  if (!MakeFolderPath(folder, failed, &CreatedOut))
+    throw ESetBuildError("cannot create the folder " + Shown(failed) + Why());
 }
 
 // What an earlier build left that this one would not write again: its segments, and install.exe
@@ -387,5 +382,22 @@ TSetBuildReport TBuilder::Run() {
 }  // namespace
 
 TSetBuildReport BuildSet(const TSetBuildRequest& request) { return TBuilder(request).Run(); }
+
+bool MakeFolderPath(const std::string& folder, std::string& failed,
+                    std::vector<std::string>* created) {
+  TPlatform& p = Platform();
+  if (p.DirectoryExists(folder)) return true;
+  const std::string parent = ExcludeTrailingBackslash(ExtractFilePath(folder));
+  // Below a file, the system says why the folder cannot be made ("Not a directory").
+  if (!parent.empty() && parent != folder && parent.back() != ':' && !p.FileExists(parent) &&
+      !MakeFolderPath(parent, failed, created))
+    return false;
+  if (!p.CreateDir(folder)) {
+    failed = folder;
+    return false;
+  }
+  if (created) created->push_back(folder);
+  return true;
+}
 
 }  // namespace zut

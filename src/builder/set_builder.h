@@ -77,4 +77,9 @@ struct TSetBuildReport {
 // a set that cannot be made (nothing of it is left).
 TSetBuildReport BuildSet(const TSetBuildRequest& request);
 
+// Makes a folder (platform path) and its missing parents; false with the one that could not be
+// made in failed (the platform's last error tells why). created gathers the folders made.
+bool MakeFolderPath(const std::string& folder, std::string& failed,
+                    std::vector<std::string>* created = nullptr);
+
 }  // namespace zut

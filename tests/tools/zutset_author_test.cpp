@@ -71,6 +71,14 @@ TEST_F(ZutsetAuthorTest, OutputFolders) {
   const TResult r = Zutset("build " + sample + " --out " + set.string());
   ASSERT_EQ(r.Code, 0) << r.Err;
   EXPECT_EQ(Names(set), (std::vector<std::string>{"install.cfg", "notes.txt", "zutsetup.001"}));
+
+  // Extraction below a file: the folder and the system's reason.
+  const TResult x = Zutset("extract " + set.string() + " " + (Dir / "file" / "x").string());
+  EXPECT_EQ(x.Code, 1);
+  EXPECT_NE(x.Err.find("cannot create the folder " + (Dir / "file" / "x").string() +
+                       ": Not a directory"),
+            std::string::npos)
+      << x.Err;
 }
 
 // Runs zutset in the background with its output in files.

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,9 @@ std::string SafeRelativePath(const std::string& stored);
 bool HasControlChars(const std::string& text);
 // The method's three-letter code, or "#n" for a method byte that selects no decoder.
 std::string MethodName(TCompressionMethod m);
+// The message of an exception, and for a failed file or folder operation (open, create, read,
+// write, make a folder) the system's reason: "Cannot create file x: Permission denied".
+std::string WithReason(const std::exception& e);
 // A stored name as it may be printed: control characters shown as \xNN.
 std::string Shown(const std::string& name);
 
