@@ -8,6 +8,9 @@
 
 #include <chrono>
 #include <filesystem>
+#include <map>
+#include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -147,6 +150,78 @@ TEST_F(ZutsetAuthorTest, AnInterruptedBuildLeavesNothing) {
   ASSERT_EQ(r.Code, 0) << r.Err;
   EXPECT_FALSE(fs::exists(set / "zutsetup.tmp"));
   EXPECT_EQ(Zutset("test " + set.string()).Code, 0);
+}
+
+// What an author does first: init on a payload of a few hundred files in nested folders, then
+// check, build and extract; every payload file is installed, into its own folder.
+TEST_F(ZutsetAuthorTest, InitCheckBuildExtract) {
+  const fs::path payload = Dir / "My Product";
+  int files = 0;
+  for (const char* folder : {"", "bin", "docs", "docs/en", "docs/en/img", "data/a", "data/b c"})
+    for (int i = 0; i < 50; ++i, ++files)
+      WriteText(payload / folder / ("f" + std::to_string(files) + (i % 2 ? ".txt" : ".dat")),
+                std::string(static_cast<size_t>(1 + files * 7 % 300), static_cast<char>('a' + i % 26)));
+  WriteText(payload / "docs" / "empty.txt", "");
+  ++files;
+  const fs::path cfg = Dir / "install.cfg";
+  const std::string init = "init --payload \"" + payload.string() + "\" --config " + cfg.string();
+  TResult r = Zutset(init + " --name \"Product X\"");
+  ASSERT_EQ(r.Code, 0) << r.Err;
+  EXPECT_NE(r.Out.find("7 folder(s), " + std::to_string(files) + " file(s)"), std::string::npos)
+      << r.Out;
+  const std::string text = ReadText(cfg);
+  for (const char* line : {"Install Dir=Product X\r\n", "Header=Product X\r\n",
+                           "Show Warning Screen=1\r\n", "Dir1=<INSTALLDIR>~\r\n",
+                           "=<SUBDATA_B_C>~data\\b c\r\n", "; Link1=", "; Ini1="})
+    EXPECT_NE(text.find(line), std::string::npos) << line;
+  // Never over an existing file; the payload's problems stop it.
+  r = Zutset(init);
+  EXPECT_EQ(r.Code, 1);
+  EXPECT_NE(r.Err.find("exists already"), std::string::npos) << r.Err;
+  EXPECT_EQ(ReadText(cfg), text);
+  WriteText(Dir / "twice" / "a.txt", "1");
+  WriteText(Dir / "twice" / "sub" / "a.txt", "2");
+  r = Zutset("init --payload " + (Dir / "twice").string() + " --config " + (Dir / "t.cfg").string());
+  EXPECT_EQ(r.Code, 1);
+  EXPECT_NE(r.Err.find("two payload files share the name a.txt"), std::string::npos) << r.Err;
+  EXPECT_FALSE(fs::exists(Dir / "t.cfg"));
+
+  r = Zutset("check --config " + cfg.string() + " --payload \"" + payload.string() + "\"");
+  EXPECT_EQ(r.Code, 0) << r.Out;
+  EXPECT_NE(r.Out.find("0 error(s), 0 warning(s)"), std::string::npos) << r.Out;
+  const fs::path set = Dir / "set";
+  r = Zutset("build --config " + cfg.string() + " --payload \"" + payload.string() +
+             "\" --payload-only --disk-size 20000 --out " + set.string());
+  ASSERT_EQ(r.Code, 0) << r.Err;
+  ASSERT_EQ(Zutset("test " + set.string()).Code, 0);
+  ASSERT_EQ(Zutset("extract " + set.string() + " " + (Dir / "x").string()).Code, 0);
+  ExpectSameTree(Dir / "x" / "My Product", payload);
+
+  // Each [Files] entry puts its file into the folder its directory key names, as in the payload.
+  std::map<std::string, std::string> folders;
+  std::set<std::string> installed;
+  std::istringstream lines(text);
+  std::string section, line;
+  while (std::getline(lines, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.empty() || line[0] == ';') continue;
+    if (line[0] == '[') {
+      section = line;
+      continue;
+    }
+    const std::string value = line.substr(line.find('=') + 1);
+    const size_t tilde = value.find('~');
+    if (section == "[Directories]") folders[value.substr(0, tilde)] = value.substr(tilde + 1);
+    if (section != "[Files]") continue;
+    const std::string key = value.substr(tilde + 1);
+    ASSERT_EQ(folders.count(key), 1u) << line;
+    std::string folder = folders[key];
+    std::replace(folder.begin(), folder.end(), '\\', '/');
+    const fs::path source = payload / folder / value.substr(0, tilde);
+    EXPECT_TRUE(fs::is_regular_file(source)) << line;
+    installed.insert(source.string());
+  }
+  EXPECT_EQ(installed.size(), static_cast<size_t>(files));
 }
 
 }  // namespace

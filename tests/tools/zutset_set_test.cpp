@@ -223,9 +223,9 @@ TEST_F(ZutsetSetTest, BuildFindsTheInstallerOrIsToldToGoWithout) {
 TEST_F(ZutsetSetTest, HelpAndVersion) {
   TResult r = Zutset("--help");
   EXPECT_EQ(r.Code, 0);
-  for (const char* c : {"build", "check", "list", "test", "extract"})
+  for (const char* c : {"init", "build", "check", "list", "test", "extract"})
     EXPECT_NE(r.Out.find(std::string("zutset ") + c + " "), std::string::npos) << c;
-  for (const char* c : {"build", "check", "list", "test", "extract"}) {
+  for (const char* c : {"init", "build", "check", "list", "test", "extract"}) {
     r = Zutset(std::string(c) + " --help");
     EXPECT_EQ(r.Code, 0) << c << r.Err;
     EXPECT_NE(r.Out.find(std::string("usage: zutset ") + c), std::string::npos) << r.Out;

@@ -79,6 +79,9 @@ int RunSetExtract(const TToolOptions& options);
 // Making an installation set (build_command.cpp).
 int RunBuild(const TArgs& args);
 
+// A starting install.cfg for a payload (init_command.cpp).
+int RunInit(const TArgs& args);
+
 // Checking install.cfg against its payload (check_command.cpp).
 int RunCheck(const TArgs& args);
 // A finding as printed: the file it is about (install.cfg, or a payload file) as a host path.
