@@ -55,7 +55,12 @@ void TMainSetup::Timer1Timer() {
   CloseMain();
 }
 
-void TMainSetup::Image1DblClick() { CloseMain(); }
+void TMainSetup::Image1DblClick() {
+  // Closing the main screen before the installation is a cancel.
+  if (CurrentState != TMainSetupState::msClosing && CurrentState != TMainSetupState::msClosed)
+    SetExitCode(ecCancelled);
+  CloseMain();
+}
 
 void TMainSetup::CloseMain() {
   if (CurrentState == TMainSetupState::msClosing || CurrentState == TMainSetupState::msClosed)

@@ -9,7 +9,7 @@ WIZARD='ZUT32 - Setup'
 # Runs install.exe of the set and walks it: Next past the warning, Accept the licence, the
 # destination as offered, the shortcuts as offered, <steps before Install> (on the page after the
 # shortcuts), Install, <steps after Install> (boxes of the run), and waits for the program's end
-# with exit code 0. Each page is held for the caller's on_hold as <name>-<n>-<page>. With tour=1
+# with exit code 0 (or $WALK_EXIT). Each page is held for the caller's on_hold as <name>-<n>-<page>. With tour=1
 # the walk also holds the main screen, the preparation dialog, the directory dialog (opened with
 # Browse and left with Cancel) and the progress page, for a screenshot of every screen; <disks>
 # are the steps that serve the preparation's disk prompts (they hold the dialog themselves as
@@ -53,7 +53,7 @@ push	$W	Install
 $progress
 $after
 gone	$W
-exit	0
+exit	${WALK_EXIT:-0}
 SCRIPT
 }
 

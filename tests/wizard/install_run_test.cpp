@@ -11,6 +11,7 @@
 #include "common/exceptions.h"
 #include "common/text.h"
 #include "platform/memory/memory_platform.h"
+#include "routines/run_log.h"
 #include "config/install_entries.h"
 #include "wizard/install_page.h"
 #include "wizard/setup_wizard.h"
@@ -63,7 +64,7 @@ struct TInstallMachine {
     links.FolderDesktop = FolderDesktop;
     links.FolderStartMenu = FolderStartMenu;
     try {
-      RunInstallation(S, In, View, links);
+      Outcome = RunInstallation(S, In, View, links);
     } catch (const Exception& e) {
       return e.what();
     }
@@ -85,6 +86,7 @@ struct TInstallMachine {
   TPlatformScope Scope;
   TSetupSettings S;
   TInstallInput In;
+  TInstallOutcome Outcome;
   TRecordingView View;
   bool FolderDesktop = false, FolderStartMenu = false;
 };
@@ -444,6 +446,83 @@ TEST_F(InstallRunTest, FailedCopiesAreReportedAndTheRunGoesOn) {
   EXPECT_FALSE(Exists("C:\\Big\\big.dat"));
   EXPECT_EQ(LogKeys("UNINS").size(), 1u + 5u);  // the folder and every <SUBD> entry
   EXPECT_TRUE(View.Closed);
+  EXPECT_EQ(Outcome.FailedFiles,
+            (std::vector<std::string>{d + "locked.dat", d + "readonly.dat", d + "missing.dat",
+                                      d + "unreadable.dat", "C:\\Big\\big.dat"}));
+}
+
+TEST_F(InstallRunTest, RegistersWhatProgramsAndFeaturesShows) {
+  struct Case {
+    std::string launch, version, publisher;
+    std::string icon;
+  } cases[] = {
+      {"", "", "", std::string(kDest) + "\\install.exe"},
+      {"<INSTALLDIR>app.exe", "2.1", "Zut Works", std::string(kDest) + "\\app.exe"},
+      {"app.exe", "", "Zut Works", std::string(kDest) + "\\app.exe"},
+      {"C:\\Tools\\tool.exe", "1.0", "", "C:\\Tools\\tool.exe"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.launch);
+    TInstallMachine t;
+    t.S.DirectoryList = {"<INSTALLDIR>~"};
+    t.S.FileList = {"app.exe~<INSTALLDIR>~"};
+    t.Payload("app.exe", std::string(3000, 'x'));
+    t.S.LaunchProgram = c.launch;
+    t.S.Version = c.version;
+    t.S.Publisher = c.publisher;
+    ASSERT_EQ(t.Install(), "");
+    const std::string key = UninstallKeyPath("Sample App");
+    std::string v;
+    EXPECT_EQ(t.Reg("QuietUninstallString"),
+              "\"" + std::string(kDest) + "\\uninstaller.exe\" /S Sample App");
+    EXPECT_EQ(t.Reg("InstallLocation"), kDest);
+    EXPECT_EQ(t.Reg("DisplayIcon"), c.icon);
+    EXPECT_EQ(t.Os.RegGetString(TRegRoot::rrLocalMachine, key, "DisplayVersion", v),
+              !c.version.empty());
+    EXPECT_EQ(t.Reg("DisplayVersion"), c.version);
+    EXPECT_EQ(t.Os.RegGetString(TRegRoot::rrLocalMachine, key, "Publisher", v),
+              !c.publisher.empty());
+    EXPECT_EQ(t.Reg("Publisher"), c.publisher);
+    uint32_t n = 0;
+    // install.exe (12 bytes), install.cfg (16) and app.exe (3000): 3028 bytes, 3 KiB.
+    ASSERT_TRUE(t.Os.RegGetDword(TRegRoot::rrLocalMachine, key, "EstimatedSize", n));
+    EXPECT_EQ(n, 3u);
+    for (const char* flag : {"NoModify", "NoRepair"}) {
+      ASSERT_TRUE(t.Os.RegGetDword(TRegRoot::rrLocalMachine, key, flag, n)) << flag;
+      EXPECT_EQ(n, 1u) << flag;
+    }
+  }
+}
+
+TEST_F(InstallRunTest, AnUnattendedRunKeepsAskedFilesStartsNothingAndLogsEverything) {
+  S.DirectoryList = {"<INSTALLDIR>~"};
+  S.FileList = {"settings.ini~<INSTALLDIR>~X", "app.exe~<INSTALLDIR>~"};
+  Payload("settings.ini", "new");
+  Payload("app.exe", "MZ");
+  Os.AddFile(std::string(kDest) + "\\settings.ini", "the user's");
+  S.LaunchProgram = "<INSTALLDIR>setup.exe";  // a chained setup: started in a run with windows
+  S.IniFileName = "sample.ini";
+  S.IniSetupList = {"Paths~Home~<INSTALLDIR>app.exe"};
+  Os.Unattended = true;
+  Os.OnQuestion = [](const std::string& q, int answer) {
+    RunLog().Line("Question: " + q + " Answer: " + AnswerName(answer));
+  };
+  ASSERT_TRUE(RunLog().Open("C:\\run.log"));
+  ASSERT_EQ(Install(), "");
+  RunLog().Close();
+  EXPECT_EQ(Text(std::string(kDest) + "\\settings.ini"), "the user's");
+  EXPECT_TRUE(Os.Launches.empty());
+  const std::string d = kDest;
+  const std::string log = Text("C:\\run.log");
+  for (const std::string& line : std::vector<std::string>{
+           "Folder: " + d, "File: " + d + "\\install.exe", "File: " + d + "\\install.cfg",
+           "Question: File Already Exists (settings.ini). Overwrite? Answer: No",
+           "Kept: " + d + "\\settings.ini", "File: " + d + "\\app.exe",
+           "INI: sample.ini [Paths] Home=" + d + "\\app.exe",
+           "Registry: HKLM\\" + UninstallKeyPath("Sample App") + " DisplayName=Sample App",
+           "Registry: HKLM\\" + UninstallKeyPath("Sample App") + " NoRepair=1",
+           "Not started (silent run): " + d + "\\setup.exe"})
+    EXPECT_NE(log.find(line + "\r\n"), std::string::npos) << line << "\nin:\n" << log;
 }
 
 TEST_F(InstallRunTest, EveryOtherFailureStopsTheRunWithItsMessage) {
