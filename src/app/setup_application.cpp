@@ -79,9 +79,8 @@ void TSetupApplication::RunUnattended() {
   main.FormShow();
   Unzip->RunExpansion();
   if (Unzip->PrepareFailed) {
-    // A missing or damaged disk: nobody can insert another one.
+    // A missing or damaged disk (the preparation logged which): nobody can insert another one.
     ExitCode = ecSetUnreadable;
-    RunLog().Line("ERROR: the set could not be read: " + Unzip->FailureMessage());
   } else {
     ZUT->FormShow();
     ZUT->SetPageIndex(wpFolders);  // every offered shortcut checked

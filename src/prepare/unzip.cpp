@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "routines/file_routines.h"
+#include "routines/run_log.h"
 #include "common/text.h"
 #include "platform/platform.h"
 
@@ -95,6 +96,7 @@ void TUnzip::RunExpansion() {
     LastFailure = "Unexpected error";
   }
   if (!LastFailure.empty()) {
+    RunLog().Line("ERROR: the set could not be expanded: " + LastFailure);
     // After a confirmed abort the application is ending: the message would only get in the way.
     if (!AbortChosen) Platform().MessageBox(kErrorExpandingFiles, kApplicationTitle, mbOK);
     if (Links.reboot) Links.reboot->Checked = false;
