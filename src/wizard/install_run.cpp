@@ -303,10 +303,9 @@ class TInstallRun {
   void Launch() {
     // A chained setup program is started whatever the end-of-install choice.
     if (S.LaunchProgram.empty()) return;
-    if (!In.LaunchChosen && !ContainsUpper(S.LaunchProgram, "SETUP.")) return;
-    // Nobody is at the screen to use what it would show.
-    if (Platform().Unattended) {
-      RunLog().Line("Not started (silent run): " + S.LaunchProgram);
+    // A silent run starts nothing: nobody is at the screen to use what it would show.
+    if ((!In.LaunchChosen && !ContainsUpper(S.LaunchProgram, "SETUP.")) || Platform().Unattended) {
+      RunLog().Line("Not started: " + S.LaunchProgram);
       return;
     }
     LaunchFile(S.LaunchProgram, "", InstallPath, swShow);

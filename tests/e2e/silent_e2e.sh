@@ -62,9 +62,10 @@ logtext() { tr -d '\r' <"$work/install.log"; }
 # 1. Silent, to a folder with spaces.
 run silent 120000 "\"$exe\" /S /LOG=\"$log\" /D=$D"
 [ "$code" = 0 ] || fail "silent: exit code $code"
-for f in readme.txt license.txt logo.bmp settings.ini marker.exe uninstaller.exe; do
+for f in readme.txt license.txt logo.bmp settings.ini marker.exe; do
   cmp -s "$payload/$f" "$dest/$f" || fail "silent: $f not installed intact"
 done
+cmp -s "$uninstaller" "$dest/uninstaller.exe" || fail "silent: uninstaller.exe not installed intact"
 for f in manual.txt changes.txt; do
   cmp -s "$payload/docs/$f" "$dest/docs/$f" || fail "silent: docs/$f not installed intact"
 done
@@ -99,7 +100,7 @@ for f in readme.txt license.txt logo.bmp settings.ini marker.exe uninstaller.exe
   install.cfg docs\\manual.txt docs\\changes.txt; do
   logtext | grep -qxF "File: $D\\$f" || fail "the log does not name $f"
 done
-logtext | grep -qxF "Not started (silent run): $D\\marker.exe" || fail "the log does not say the launch was skipped"
+logtext | grep -qxF "Not started: $D\\marker.exe" || fail "the log does not say the launch was skipped"
 [ "$(logtext | tail -n1)" = "Exit code: 0" ] || fail "the log does not end with the exit code"
 sleep 1
 [ ! -e "$dest/launched.txt" ] || fail "silent: the launch target ran"

@@ -521,7 +521,7 @@ TEST_F(InstallRunTest, AnUnattendedRunKeepsAskedFilesStartsNothingAndLogsEveryth
            "INI: sample.ini [Paths] Home=" + d + "\\app.exe",
            "Registry: HKLM\\" + UninstallKeyPath("Sample App") + " DisplayName=Sample App",
            "Registry: HKLM\\" + UninstallKeyPath("Sample App") + " NoRepair=1",
-           "Not started (silent run): " + d + "\\setup.exe"})
+           "Not started: " + d + "\\setup.exe"})
     EXPECT_NE(log.find(line + "\r\n"), std::string::npos) << line << "\nin:\n" << log;
 }
 
