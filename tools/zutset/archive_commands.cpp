@@ -92,6 +92,14 @@ std::string Shown(const std::string& name) {
   return s;
 }
 
+std::string WithReason(const std::exception& e) {
+  const bool io = dynamic_cast<const EFOpenError*>(&e) || dynamic_cast<const EFCreateError*>(&e) ||
+                  dynamic_cast<const EReadError*>(&e) || dynamic_cast<const EWriteError*>(&e) ||
+                  dynamic_cast<const EInOutError*>(&e);
+  const std::string reason = io ? TPosixPlatform::TakeLastError() : std::string();
+  return std::string(e.what()) + (reason.empty() ? "" : ": " + reason);
+}
+
 std::string MethodName(TCompressionMethod m) {
   std::string code = MethodCode(m);
   return code.empty() ? "#" + std::to_string(static_cast<int>(m)) : code;
@@ -250,10 +258,10 @@ int RunExtract(const TArgs& args) {
     engine.ExpandArchive(path, &written);
   } catch (const std::exception& e) {
     if (current.empty())
-      std::fprintf(stderr, "zutset extract: %s: %s\n", path.c_str(), e.what());
+      std::fprintf(stderr, "zutset extract: %s: %s\n", path.c_str(), WithReason(e).c_str());
     else
       std::fprintf(stderr, "zutset extract: %s: %s: %s\n", path.c_str(), Shown(current).c_str(),
-                   e.what());
+                   WithReason(e).c_str());
     return kExitDamaged;
   }
   progress.Finish();

@@ -1,5 +1,6 @@
 // zutset build: parses the options, finds the release programs shipped beside zutset, and prints
 // what the set builder reports (src/builder/set_builder.h decides what the set holds).
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -31,6 +32,37 @@ struct TBuildArgs {
 class EUsageError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
+};
+
+// Ctrl-C (SIGINT) or SIGTERM during a build: noted here and acted on at the next progress
+// event, where unwinding removes the scratch files and the partial set.
+volatile sig_atomic_t Interrupted = 0;
+extern "C" void NoteInterrupt(int) { Interrupted = 1; }
+
+class EInterrupted : public std::runtime_error {
+ public:
+  EInterrupted() : std::runtime_error("interrupted") {}
+};
+
+// Catches the two signals for as long as it lives.
+class TInterruptScope {
+ public:
+  TInterruptScope() {
+    struct sigaction a = {};
+    a.sa_handler = NoteInterrupt;
+    sigemptyset(&a.sa_mask);
+    ::sigaction(SIGINT, &a, &OldInt);
+    ::sigaction(SIGTERM, &a, &OldTerm);
+  }
+  ~TInterruptScope() {
+    ::sigaction(SIGINT, &OldInt, nullptr);
+    ::sigaction(SIGTERM, &OldTerm, nullptr);
+  }
+  TInterruptScope(const TInterruptScope&) = delete;
+  TInterruptScope& operator=(const TInterruptScope&) = delete;
+
+ private:
+  struct sigaction OldInt = {}, OldTerm = {};
 };
 
 std::string PlatformPath(const std::string& path) { return TPosixPlatform::FromHost(path); }
@@ -158,20 +190,25 @@ int Build(const TBuildArgs& a) {
   q.Level = a.Level;
   q.DiskSize = a.DiskSize;
   q.ShowPath = HostPath;
+  q.ErrorReason = TPosixPlatform::TakeLastError;
   TProgressLine progress;
   std::string stage;
   q.OnProgress = [&](const char* now, int64_t files, int64_t totalFiles, int64_t bytes,
                      int64_t totalBytes) {
+    if (Interrupted) throw EInterrupted();
     if (stage != now) progress.Finish();
     stage = now;
     progress.Update(now, files, totalFiles, bytes, totalBytes);
   };
-  const TSetBuildReport r = BuildSet(q);
+  TSetBuildReport r;
+  {
+    TInterruptScope interrupts;
+    r = BuildSet(q);
+    if (Interrupted) throw EInterrupted();  // before anything was written
+  }
   progress.Finish();
   for (const auto& w : r.Warnings) std::cerr << "zutset build: warning: " << w << "\n";
-  for (const auto& f : r.Findings)
-    std::cerr << "zutset build: " << FormatFinding(HostPath(a.Config), f) << "\n";
-  for (const auto& m : r.Problems) std::cerr << "zutset build: " << m << "\n";
+  for (const auto& f : r.Findings) std::cerr << "zutset build: " << ShownFinding(a.Config, f) << "\n";
   if (!r.Built) return kExitDamaged;
   PrintReport(r, a.Out);
   return kExitOk;
@@ -185,6 +222,9 @@ int RunBuild(const TArgs& args) {
   } catch (const EUsageError& e) {
     std::cerr << "zutset build: " << e.what() << "\n";
     return kExitUsage;
+  } catch (const EInterrupted&) {
+    std::cerr << "\nzutset build: interrupted; the scratch files and the partial set are removed\n";
+    return kExitInterrupted;
   } catch (const std::exception& e) {
     std::cerr << "zutset build: " << e.what() << "\n";
   }

@@ -3,10 +3,12 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <string>
 #include <vector>
 
 #include "compress/archive_format.h"
+#include "config/config_check.h"
 #include "platform/stream.h"
 
 namespace zut::tool {
@@ -14,6 +16,7 @@ namespace zut::tool {
 constexpr int kExitOk = 0;
 constexpr int kExitDamaged = 1;  // damaged or unreadable input, or a failed write
 constexpr int kExitUsage = 2;
+constexpr int kExitInterrupted = 130;  // SIGINT or SIGTERM, as shells report 128 + SIGINT
 
 using TArgs = std::vector<std::string>;
 
@@ -44,6 +47,9 @@ std::string SafeRelativePath(const std::string& stored);
 bool HasControlChars(const std::string& text);
 // The method's three-letter code, or "#n" for a method byte that selects no decoder.
 std::string MethodName(TCompressionMethod m);
+// The message of an exception, and for a failed file or folder operation (open, create, read,
+// write, make a folder) the system's reason: "Cannot create file x: Permission denied".
+std::string WithReason(const std::exception& e);
 // A stored name as it may be printed: control characters shown as \xNN.
 std::string Shown(const std::string& name);
 
@@ -73,7 +79,12 @@ int RunSetExtract(const TToolOptions& options);
 // Making an installation set (build_command.cpp).
 int RunBuild(const TArgs& args);
 
+// A starting install.cfg for a payload (init_command.cpp).
+int RunInit(const TArgs& args);
+
 // Checking install.cfg against its payload (check_command.cpp).
 int RunCheck(const TArgs& args);
+// A finding as printed: the file it is about (install.cfg, or a payload file) as a host path.
+std::string ShownFinding(const std::string& config, const TSetupFinding& f);
 
 }  // namespace zut::tool

@@ -31,6 +31,14 @@ const TCommand kCommands[] = {
      "  --uninstaller PATH the uninstaller.exe to add to the payload and to install.cfg's [Files]\n"
      "                     (default: the payload's own, else the one beside zutset)\n",
      RunBuild},
+    {"init", "--payload DIR --config FILE [--name \"Product name\"]",
+     "write a starting install.cfg for a payload: every folder and file, the main settings "
+     "with their defaults",
+     "  --payload DIR      the folder of files the set will carry\n"
+     "  --config FILE      the install.cfg to write (never overwritten)\n"
+     "  --name TEXT        the product's name: install folder, program folder, first header\n"
+     "                     (default: the payload folder's name)\n",
+     RunInit},
     {"check", "--config FILE --payload DIR",
      "check install.cfg against its payload: errors that make an installation fail, warnings for "
      "what the installer ignores",

@@ -12,6 +12,7 @@
 #include "common/text.h"
 #include "platform/platform.h"
 #include "platform/posix/posix_platform.h"
+#include "builder/set_builder.h"
 #include "segment/segment.h"
 #include "tools/zutset/commands.h"
 #include "tools/zutset/progress.h"
@@ -154,7 +155,7 @@ class TSetWalker : public TSegCompress {
                   << Shown(e.Detail) << ")\n";
       return kExitDamaged;
     } catch (const std::exception& e) {
-      std::cerr << "zutset: " << Describe(e.what()) << "\n";
+      std::cerr << "zutset: " << Describe(WithReason(e)) << "\n";
       return kExitDamaged;
     }
     return Problems ? kExitDamaged : kExitOk;
@@ -420,7 +421,13 @@ int RunSet(TSetAction action, const TToolOptions& o) {
   std::string outDir;
   if (action == TSetAction::saExtract) {
     outDir = ExcludeTrailingBackslash(Platform().ExpandFileName(PlatformPath(o.Paths.at(1))));
-    TCompress::MakeDirectoryPath(outDir + "\\");
+    std::string failed;
+    if (!MakeFolderPath(outDir, failed)) {
+      const std::string reason = TPosixPlatform::TakeLastError();
+      std::cerr << "zutset: cannot create the folder " << HostPath(failed)
+                << (reason.empty() ? "" : ": " + reason) << "\n";
+      return kExitDamaged;
+    }
   }
   TScratch scratch;
   TSetWalker walker(loc, scratch.Path);
