@@ -43,7 +43,11 @@ TInstallOutcome InstallFromWizard(TZUT& zut, TSetupSettings& settings, const std
   TWizardInstallPage page(zut);
   page.OnProgressLayout = progressLayout;
   TInstallOutcome outcome = RunInstallation(settings, in, page, zut.Shortcuts1);
-  if (outcome.RolledBack) {
+  if (outcome.NoDiskSpace) {
+    // Another folder, perhaps on another drive, may fit: back to where the user chose it.
+    Platform().MessageBox(outcome.Failure, title, mbOK | mbIconError);
+    zut.SetPageIndex(wpDestination);
+  } else if (outcome.RolledBack) {
     Platform().MessageBox(RollbackMessage(outcome), title, mbOK | mbIconError);
     zut.CloseWizard();
   }

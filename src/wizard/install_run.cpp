@@ -12,6 +12,7 @@
 #include "platform/platform.h"
 #include "config/install_entries.h"
 #include "wizard/install_journal.h"
+#include "wizard/install_space.h"
 
 namespace zut {
 
@@ -315,6 +316,12 @@ std::string RollbackMessage(const TInstallOutcome& outcome) {
 TInstallOutcome RunInstallation(TSetupSettings& settings, const TInstallInput& input,
                                 TInstallView& view, TShortcuts& shortcuts) {
   TInstallOutcome outcome;
+  for (const TDriveRoom& d : InstallationRoom(settings, input))
+    if (d.Free >= 0 && d.Needed > d.Free) {
+      outcome.NoDiskSpace = true;
+      outcome.Failure = NotEnoughSpaceMessage(d.Drive, "install the program", d.Needed, d.Free);
+      return outcome;
+    }
   TInstallJournal journal(Platform(), InstallJournalFile(settings));
   TInstallRun run(settings, input, view, shortcuts);
   try {

@@ -48,14 +48,19 @@ class TInstallView {
 struct TInstallOutcome {
   // The files shown with "ERROR on": the run went on without them.
   std::vector<std::string> FailedFiles;
+  // A destination drive is too small for what the run would write there: nothing was written.
+  bool NoDiskSpace = false;
   // A failure stopped the run and everything it had changed was undone.
   bool RolledBack = false;
-  std::string Failure;                  // the failure's message
+  std::string Failure;                  // the failure's message (or the space check's)
   std::vector<std::string> NotUndone;   // what the undo could not put back (empty: all of it)
   std::vector<std::string> Leftovers;   // backups a finished run could not delete
 };
 
-// The run; settings.LaunchProgram is rewritten in place (a leading directory key becomes its
+// The run. First every drive it writes to must hold what it would write there
+// (InstallationRoom); when one does not, the run writes nothing and the outcome says which
+// (NoDiskSpace, Failure); a drive whose free space cannot be read does not stop it.
+// settings.LaunchProgram is rewritten in place (a leading directory key becomes its
 // folder). shortcuts is the wizard's Shortcuts1 with Folder, FolderDesktop and FolderStartMenu
 // already set. A file that cannot be copied is reported ("ERROR on " + name) and the run goes on.
 // Any other failure (a disk that fills up during a copy among them) stops the run: every change

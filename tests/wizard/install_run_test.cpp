@@ -564,6 +564,49 @@ TEST_F(InstallRunTest, EveryOtherFailureStopsTheRunAndUndoesIt) {
   }
 }
 
+// Each drive the run writes to must hold what it writes there before anything is written; a file
+// moved within the working folder's drive needs no room.
+TEST_F(InstallRunTest, ADestinationDriveTooSmallStopsTheRunBeforeItWritesAnything) {
+  S.DirectoryList = {"<INSTALLDIR>~", "<WINDOWS>~"};
+  S.FileList = {"big.dat~<INSTALLDIR>~", "app.dll~<WINDOWS>~"};
+  Payload("big.dat", std::string(300000, 'b'));
+  Payload("app.dll", std::string(5000, 'd'));
+  In.Destination = "D:\\App";
+  Os.AddDrive('D', 300000);
+  // C: holds the working folder: the library moves there and needs no room of its own.
+  Os.SetDiskFree('C', 100000);
+  const std::string before = Snapshot();
+  // Needed on D: the file and the installer's two copies in whole clusters, and a 64 KB margin.
+  EXPECT_EQ(Install(),
+            "Not enough free space on drive D: to install the program: 368 KB are needed, 293 KB "
+            "are free.");
+  EXPECT_TRUE(Outcome.NoDiskSpace);
+  EXPECT_FALSE(Outcome.RolledBack);
+  EXPECT_EQ(Snapshot(), before);
+  EXPECT_TRUE(View.Calls.empty());  // not even the progress page
+
+  // From the wizard: the message, then the destination page to choose another folder.
+  TZUT zut;
+  zut.Settings = &S;
+  zut.FormCreate();
+  zut.Label1 = "D:\\App";
+  TInstallOutcome outcome;
+  zut.OnInstall = [&] { outcome = InstallFromWizard(zut, S, "Sample App", "ZUT - Setup"); };
+  Os.ExpectMessage(Outcome.Failure, "ZUT - Setup", mbOK | mbIconError, idOK);
+  zut.installClick();
+  EXPECT_EQ(Os.PendingQuestions(), 0u);
+  EXPECT_TRUE(outcome.NoDiskSpace);
+  EXPECT_EQ(zut.PageIndex(), wpDestination);
+  EXPECT_TRUE(zut.Panel1.Visible);
+  EXPECT_FALSE(zut.IsReleased());
+
+  // Room enough: it installs.
+  Os.SetDiskFree('D', 600000);
+  EXPECT_EQ(Install(), "");
+  EXPECT_EQ(Os.GetFileSize("D:\\App\\big.dat"), 300000);
+  EXPECT_TRUE(Os.FileExists("C:\\WINDOWS\\app.dll"));
+}
+
 // A failure at every I/O point of the run in turn (every file create, write, rename, delete and
 // attribute change, every folder create, every profile and registry write, the journal's own
 // writes among them): either the run goes on past it (a file it reports, a working copy it could
