@@ -60,7 +60,7 @@ TEST_F(ZutsetSetTest, BuildListTestExtractTheSample) {
 // gets the [Files] entry that puts it into the install folder.
 TEST_F(ZutsetSetTest, BuildAddsTheUninstaller) {
   const fs::path uninstaller = Dir / "bin" / "uninstaller.exe";
-  WriteText(uninstaller, "MZ" + std::string(3000, 'u'));
+  WriteText(uninstaller, MinimalProgram(3002));
   const fs::path set = Dir / "set";
   TResult b = BuildSample(set, "--uninstaller " + uninstaller.string());
   ASSERT_EQ(b.Code, 0) << b.Err;

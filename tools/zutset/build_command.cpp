@@ -23,6 +23,7 @@ namespace {
 struct TBuildArgs {
   std::string Config, Payload, Out, InstallExe, Uninstaller;
   bool PayloadOnly = false;  // a set without install.exe, asked for explicitly
+  bool Allow64Bit = false;
   TCompressionMethod Method = TCompressionMethod::coLZH5;
   TEncodeLevel Level = TEncodeLevel::elNormal;
   int64_t DiskSize = kDefaultSegSize;
@@ -78,8 +79,8 @@ TBuildArgs ParseArgs(const std::vector<std::string>& args) {
   TBuildArgs a;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& k = args[i];
-    if (k == "--payload-only") {
-      a.PayloadOnly = true;
+    if (k == "--payload-only" || k == "--allow-64-bit") {
+      (k == "--payload-only" ? a.PayloadOnly : a.Allow64Bit) = true;
       continue;
     }
     if (i + 1 >= args.size()) throw EUsageError("missing value after " + k);
@@ -133,16 +134,25 @@ TBuildArgs ParseArgs(const std::vector<std::string>& args) {
   return a;
 }
 
-// A release program (install.exe, uninstaller.exe) shipped beside this zutset binary, or empty
-// when there is none.
-std::string ProgramBesideTool(const std::string& name) {
+// A release program (install.exe, uninstaller.exe) shipped beside this zutset binary (as
+// cmake --install puts them), or else the one of the win32 tree beside this host tree (build/win32
+// when zutset is build/host/tools/zutset/zutset, after scripts/demo or scripts/test); empty when
+// there is none.
+std::string ReleaseProgram(const std::string& name) {
   char self[4096];
   const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
   if (n <= 0) return {};
   self[n] = '\0';
   const std::string dir = ExtractFilePath(PlatformPath(self));
-  for (const std::string& spelling : {name, UpperCase(name)})
-    if (Platform().FileExists(dir + spelling)) return dir + spelling;
+  std::vector<std::string> folders = {dir};
+  const std::string tree = "\\tools\\zutset\\";
+  if (dir.size() > tree.size() && dir.compare(dir.size() - tree.size(), tree.size(), tree) == 0) {
+    const std::string hostTree = dir.substr(0, dir.size() - tree.size());
+    folders.push_back(ExtractFilePath(hostTree) + "win32\\");
+  }
+  for (const auto& folder : folders)
+    for (const std::string& spelling : {name, UpperCase(name)})
+      if (Platform().FileExists(folder + spelling)) return folder + spelling;
   return {};
 }
 
@@ -183,9 +193,10 @@ int Build(const TBuildArgs& a) {
   q.Out = a.Out;
   q.InstallExe = a.InstallExe;
   q.PayloadOnly = a.PayloadOnly;
-  if (a.InstallExe.empty() && !a.PayloadOnly) q.ReleaseInstallExe = ProgramBesideTool("install.exe");
+  q.Allow64Bit = a.Allow64Bit;
+  if (a.InstallExe.empty() && !a.PayloadOnly) q.ReleaseInstallExe = ReleaseProgram("install.exe");
   q.Uninstaller = a.Uninstaller;
-  q.ReleaseUninstaller = ProgramBesideTool("uninstaller.exe");
+  q.ReleaseUninstaller = ReleaseProgram("uninstaller.exe");
   q.Method = a.Method;
   q.Level = a.Level;
   q.DiskSize = a.DiskSize;
