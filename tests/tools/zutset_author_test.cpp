@@ -286,5 +286,76 @@ TEST_F(ZutsetAuthorTest, BuildFindsTheReleasePrograms) {
   }
 }
 
+// list of a set shows what list of an archive shows; --json gives scripts the same; something
+// that is neither an archive nor a set is an error.
+TEST_F(ZutsetAuthorTest, ListAndTestForPeopleAndScripts) {
+  const fs::path set = Dir / "set";
+  fs::copy(Sample("payload"), Dir / "payload", fs::copy_options::recursive);
+  fs::last_write_time(Dir / "payload" / "readme.txt",
+                      fs::last_write_time(Dir / "payload" / "readme.txt"));  // kept as it is
+  fs::permissions(Dir / "payload" / "readme.txt", fs::perms::owner_write, fs::perm_options::remove);
+  TResult r = Zutset("build --config " + Sample("install.cfg") + " --payload " +
+                     (Dir / "payload").string() + " --out " + set.string() +
+                     " --payload-only --disk-size 1.44m");
+  ASSERT_EQ(r.Code, 0) << r.Err;
+  EXPECT_NE(r.Err.find("warning: --disk-size 1474560 is more than a formatted 1.44 MB floppy"),
+            std::string::npos)
+      << r.Err;
+  EXPECT_NE(r.Out.find("segment(s) of at most 1474560 bytes"), std::string::npos) << r.Out;
+
+  r = Zutset("list " + set.string());
+  ASSERT_EQ(r.Code, 0) << r.Err;
+  EXPECT_NE(r.Out.find("  Size     Packed Method Date                Attr Lock Name\n"),
+            std::string::npos)
+      << r.Out;
+  // Size, packed size, method, the file's date, read-only and archive attributes, not locked.
+  const size_t at = r.Out.find(" readme.txt\n");
+  ASSERT_NE(at, std::string::npos) << r.Out;
+  const std::string line = r.Out.substr(r.Out.rfind('\n', at) + 1, at - r.Out.rfind('\n', at));
+  EXPECT_NE(line.find(" 836 "), std::string::npos) << line;
+  EXPECT_NE(line.find(" LH5    "), std::string::npos) << line;
+  EXPECT_NE(line.find(" R--A no  "), std::string::npos) << line;
+  EXPECT_NE(line.find(" 20"), std::string::npos) << line;
+
+  r = Zutset("list --json " + set.string());
+  ASSERT_EQ(r.Code, 0) << r.Err;
+  EXPECT_EQ(r.Out.rfind("{\"kind\":\"set\",\"path\":\"" + set.string() + "\",\"ok\":true,", 0), 0u)
+      << r.Out;
+  for (const char* part :
+       {"\"checked\":true", "\"entries\":6", "\"template\":\"payload\\\\*.*\"",
+        "{\"name\":\"readme.txt\",\"size\":836,", "\"attributes\":\"R--A\",\"locked\":false,"
+        "\"installed\":true}"})
+    EXPECT_NE(r.Out.find(part), std::string::npos) << part << "\n" << r.Out;
+  EXPECT_EQ(r.Out.back(), '\n');
+  EXPECT_EQ(std::count(r.Out.begin(), r.Out.end(), '\n'), 1);
+
+  r = Zutset("test --json " + set.string());
+  EXPECT_EQ(r.Code, 0) << r.Err;
+  EXPECT_EQ(r.Out.rfind("{\"kind\":\"set\",", 0), 0u) << r.Out;
+  EXPECT_NE(r.Out.find("\"ok\":true"), std::string::npos) << r.Out;
+  fs::remove(set / "zutsetup.001");
+  r = Zutset("test --json " + set.string());
+  EXPECT_EQ(r.Code, 1);
+  EXPECT_NE(r.Out.find("\"ok\":false"), std::string::npos) << r.Out;
+  EXPECT_NE(r.Out.find("\"error\":\"segment zutsetup.001 is missing"), std::string::npos) << r.Out;
+  EXPECT_EQ(Zutset("extract --json " + set.string() + " " + (Dir / "x").string()).Code, 2);
+
+  // Not an archive and not a set: a clear error for each command.
+  WriteText(Dir / "notes.txt", "a few words\n");
+  WriteText(Dir / "empty", "");
+  for (const char* command : {"list", "test", "extract"})
+    for (const char* file : {"notes.txt", "empty"}) {
+      const std::string extra = std::string(command) == "extract" ? " " + (Dir / "y").string() : "";
+      r = Zutset(std::string(command) + " " + (Dir / file).string() + extra);
+      EXPECT_EQ(r.Code, 1) << command << " " << file;
+      EXPECT_NE(r.Err.find("is neither an archive (no \"KOVA\" signature) nor a segment set"),
+                std::string::npos)
+          << r.Err;
+    }
+  r = Zutset("list " + (Dir / "nothing.arc").string());
+  EXPECT_EQ(r.Code, 1);
+  EXPECT_NE(r.Err.find("nothing.arc: No such file or directory"), std::string::npos) << r.Err;
+}
+
 }  // namespace
 }  // namespace zut::testing

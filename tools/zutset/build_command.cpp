@@ -69,12 +69,6 @@ class TInterruptScope {
 std::string PlatformPath(const std::string& path) { return TPosixPlatform::FromHost(path); }
 std::string HostPath(const std::string& path) { return TPosixPlatform::ToHost(path); }
 
-bool ParseSize(const std::string& s, int64_t& v) {
-  if (s.empty() || s.size() > 12 || !std::all_of(s.begin(), s.end(), ::isdigit)) return false;
-  v = std::stoll(s);
-  return true;
-}
-
 TBuildArgs ParseArgs(const std::vector<std::string>& args) {
   TBuildArgs a;
   for (size_t i = 0; i < args.size(); ++i) {
@@ -120,8 +114,9 @@ TBuildArgs ParseArgs(const std::vector<std::string>& args) {
       else
         throw EUsageError("unknown level \"" + v + "\" (fast, normal or max)");
     } else if (k == "--disk-size") {
-      if (!ParseSize(v, a.DiskSize) || a.DiskSize <= TSegIDHeader::kSize)
-        throw EUsageError("--disk-size wants a number of bytes above 8, not \"" + v + "\"");
+      if (!ParseDiskSize(v, a.DiskSize) || a.DiskSize <= TSegIDHeader::kSize)
+        throw EUsageError("--disk-size wants a number of bytes above 8 (or with k or m: 1440k, "
+                          "1.44m), not \"" + v + "\"");
     } else {
       throw EUsageError("unknown option " + k);
     }
@@ -211,6 +206,8 @@ int Build(const TBuildArgs& a) {
     stage = now;
     progress.Update(now, files, totalFiles, bytes, totalBytes);
   };
+  const std::string sizeWarning = DiskSizeWarning(a.DiskSize);
+  if (!sizeWarning.empty()) std::cerr << "zutset build: warning: " << sizeWarning << "\n";
   TSetBuildReport r;
   {
     TInterruptScope interrupts;
@@ -226,6 +223,45 @@ int Build(const TBuildArgs& a) {
 }
 
 }  // namespace
+
+bool ParseDiskSize(const std::string& text, int64_t& bytes) {
+  std::string s = LowerCase(text);
+  int64_t unit = 1;
+  if (!s.empty() && (s.back() == 'k' || s.back() == 'm')) {
+    unit = s.back() == 'k' ? 1024 : 1024000;
+    s.pop_back();
+  }
+  const size_t dot = s.find('.');
+  const std::string whole = s.substr(0, dot);
+  const std::string fraction = dot == std::string::npos ? "" : s.substr(dot + 1);
+  const auto digits = [](const std::string& d) {
+    return std::all_of(d.begin(), d.end(), [](char c) { return c >= '0' && c <= '9'; });
+  };
+  if (whole.empty() || !digits(whole) || !digits(fraction) || whole.size() + fraction.size() > 12 ||
+      (dot != std::string::npos && (fraction.empty() || unit == 1)))
+    return false;
+  int64_t scale = 1;
+  for (size_t i = 0; i < fraction.size(); ++i) scale *= 10;
+  bytes = (std::stoll(whole + fraction) * unit) / scale;
+  return true;
+}
+
+std::string DiskSizeWarning(int64_t bytes) {
+  // Bytes of a floppy and what its FAT12 format leaves free for files.
+  static const struct {
+    const char* Name;
+    int64_t Raw, Free;
+  } kFloppies[] = {{"360 KB", 368640, 362496},
+                   {"720 KB", 737280, 730112},
+                   {"1.2 MB", 1228800, 1213952},
+                   {"1.44 MB", 1474560, 1457664}};
+  for (const auto& f : kFloppies)
+    if (bytes > f.Free && bytes <= f.Raw)
+      return "--disk-size " + std::to_string(bytes) + " is more than a formatted " + f.Name +
+             " floppy holds (" + std::to_string(f.Free) +
+             " bytes): segments of this size do not fit on such disks";
+  return {};
+}
 
 int RunBuild(const TArgs& args) {
   try {
