@@ -12,6 +12,7 @@ namespace zut {
 namespace {
 
 const char kSeparator = '\t';
+const char kCommitted = 'C';
 
 std::string Escape(const std::string& field) {
   std::string r;
@@ -244,25 +245,30 @@ std::vector<std::string> TInstallJournal::Undo() {
   return left;
 }
 
+bool CommitJournalRecord(TPlatform& os, const TJournalRecord& r) {
+  switch (r.Kind) {
+    case TJournalKind::jkReplaced:
+      return r.Other.empty() || !Exists(os, r.Other) ||
+             (Exists(os, r.Path) ? RemoveFile(os, r.Other) : os.RenameFile(r.Other, r.Path));
+    case TJournalKind::jkDeleted:
+    case TJournalKind::jkProfile:
+      return r.Other.empty() || RemoveFile(os, r.Other);
+    default:
+      return true;
+  }
+}
+
 std::vector<std::string> TInstallJournal::Commit() {
   std::vector<std::string> left;
-  for (const auto& r : Done) {
-    bool ok = true;
-    switch (r.Kind) {
-      case TJournalKind::jkReplaced:
-        ok = r.Other.empty() || !Exists(Inner, r.Other) ||
-             (Exists(Inner, r.Path) ? RemoveFile(Inner, r.Other)
-                                    : Inner.RenameFile(r.Other, r.Path));
-        break;
-      case TJournalKind::jkDeleted:
-      case TJournalKind::jkProfile:
-        ok = r.Other.empty() || RemoveFile(Inner, r.Other);
-        break;
-      default:
-        break;
-    }
-    if (!ok) left.push_back(r.Other);
-  }
+  // From this line on the journal is not to be undone, only finished: a next start that finds
+  // it deletes the backups. Without the line the journal must not outlive the commit.
+  const std::string line = std::string(1, kCommitted) + "\r\n";
+  if (File && File->Write(line.data(), static_cast<int32_t>(line.size())) !=
+                  static_cast<int32_t>(line.size()) &&
+      !CloseFile())
+    return {JournalFile};
+  for (const auto& r : Done)
+    if (!CommitJournalRecord(Inner, r)) left.push_back(r.Other);
   Done.clear();
   Mine.clear();
   if (!CloseFile()) left.push_back(JournalFile);
@@ -482,19 +488,30 @@ std::vector<std::string> UndoInterruptedRun(TPlatform& os, const std::string& jo
       return {"the journal " + journalFile};
   }
   std::vector<TJournalRecord> records;
+  bool committed = false;
   size_t start = 0;
   while (start < text.size()) {
     size_t end = text.find("\r\n", start);
     // A last line without its end was cut off while it was written: its change never began.
     if (end == std::string::npos) break;
+    const std::string line = text.substr(start, end - start);
     TJournalRecord r;
-    if (ParseJournalLine(text.substr(start, end - start), r)) records.push_back(r);
+    if (line == std::string(1, kCommitted))
+      committed = true;
+    else if (ParseJournalLine(line, r))
+      records.push_back(r);
     start = end + 2;
   }
   std::vector<std::string> left;
-  for (auto r = records.rbegin(); r != records.rend(); ++r) {
-    std::string what = UndoJournalRecord(os, *r);
-    if (!what.empty()) left.push_back(std::move(what));
+  if (committed) {
+    // The run had finished: only its backups are left to delete.
+    for (const auto& r : records)
+      if (!CommitJournalRecord(os, r)) left.push_back(r.Other);
+  } else {
+    for (auto r = records.rbegin(); r != records.rend(); ++r) {
+      std::string what = UndoJournalRecord(os, *r);
+      if (!what.empty()) left.push_back(std::move(what));
+    }
   }
   if (left.empty()) os.DeleteFile(journalFile);
   return left;

@@ -44,6 +44,10 @@ std::string JournalLine(const TJournalRecord& record);
 // False for a line that is not a record (such as the last one of a file cut short).
 bool ParseJournalLine(const std::string& line, TJournalRecord& record);
 
+// What a finished run does with one change: deletes its backup (or puts it back in place of a file
+// that is gone because writing it failed). False when it could not.
+bool CommitJournalRecord(TPlatform& os, const TJournalRecord& record);
+
 // Puts one change back on the platform. Only what the change left is touched: a backup that
 // never came into being, a file that was never created, are skipped. Empty when done, else what
 // could not be put back, in a sentence part ("the folder C:\x").
@@ -170,8 +174,9 @@ class TInstallJournal : public TPlatform {
   std::set<std::string> Mine;  // upper-cased files this run wrote, moved in or kept a copy of
 };
 
-// Finishes the undo of a run that was cut off (the journal file it left behind), then deletes
-// the file. What could not be undone; nothing when there is no journal file.
+// Finishes what a run that was cut off left in its journal file: the undo of a run that had not
+// finished, or the deletion of the backups of one that had (its journal ends in a line "C").
+// Then deletes the file. What could not be done; nothing when there is no journal file.
 std::vector<std::string> UndoInterruptedRun(TPlatform& os, const std::string& journalFile);
 
 }  // namespace zut

@@ -12,6 +12,8 @@
 #include "common/text.h"
 #include "platform/memory/memory_platform.h"
 #include "config/install_entries.h"
+#include "routines/file_routines.h"
+#include "wizard/install_journal.h"
 #include "wizard/install_page.h"
 #include "wizard/setup_wizard.h"
 
@@ -605,6 +607,53 @@ TEST_F(InstallRunTest, ADestinationDriveTooSmallStopsTheRunBeforeItWritesAnythin
   EXPECT_EQ(Install(), "");
   EXPECT_EQ(Os.GetFileSize("D:\\App\\big.dat"), 300000);
   EXPECT_TRUE(Os.FileExists("C:\\WINDOWS\\app.dll"));
+}
+
+// A run cut off half way (the process killed) leaves its journal; the next start undoes what it
+// lists. A journal cut off inside its last line, or one of a run that had finished, is handled
+// too.
+TEST_F(InstallRunTest, TheNextStartFinishesWhatAnInterruptedRunLeft) {
+  const std::string journalFile = InstallJournalFile(S);
+  Os.AddFile(std::string(kDest) + "\\app.exe", "old app", faReadOnly | faArchive);
+  Os.AddFile("C:\\WINDOWS\\app.ini", "[Paths]\r\nHome=C:\\old\r\n");
+  Os.RegSetString(TRegRoot::rrLocalMachine, UninstallKeyPath("Sample App"), "DisplayName", "old");
+  const std::string before = Snapshot();
+  const auto changeTheMachine = [&](TInstallJournal& journal) {
+    TPlatformScope scope(journal);
+    ForceFolders(std::string(kDest) + "\\sub\\more");
+    Platform().SetFileAttributes(std::string(kDest) + "\\app.exe", faArchive);
+    CopyFileInto(std::string(kWork) + "\\install.exe", std::string(kDest) + "\\app.exe");
+    CopyFileInto(std::string(kWork) + "\\install.cfg", std::string(kDest) + "\\sub\\more");
+    ASSERT_TRUE(MoveFileInto(std::string(kWork) + "\\install.cfg", std::string(kDest)));
+    ASSERT_TRUE(Platform().WriteProfileString("app.ini", "Paths", "Home", "C:\\new"));
+    ASSERT_TRUE(Platform().WriteProfileString("new.ini", "S", "K", "V"));
+    ASSERT_TRUE(Platform().RegSetString(TRegRoot::rrLocalMachine, UninstallKeyPath("Sample App"),
+                                        "DisplayName", "new"));
+    ASSERT_TRUE(Platform().RegSetString(TRegRoot::rrLocalMachine, "Software\\Zut\\New", "A", "1"));
+  };
+  for (const char* ending : {"killed", "killed inside a line", "killed after it finished"}) {
+    SCOPED_TRACE(ending);
+    {
+      TInstallJournal journal(Os, journalFile);
+      changeTheMachine(journal);
+      if (std::string(ending) == "killed after it finished") {
+        // The end of Commit is cut off: the journal says so, the backups are still there.
+        Os.AddFile(journalFile, Os.FileText(journalFile) + "C\r\n");
+      }
+    }  // the process ends: nothing undone, nothing committed
+    if (std::string(ending) == "killed inside a line")
+      Os.AddFile(journalFile, Os.FileText(journalFile) + "F\tC:\\not\\there");
+    const std::string finished = std::string(ending) == "killed after it finished" ? Snapshot() : "";
+    EXPECT_TRUE(UndoInterruptedRun(Os, journalFile).empty());
+    EXPECT_FALSE(Os.FileExists(journalFile));
+    if (finished.empty()) {
+      EXPECT_EQ(Snapshot(), before);
+    } else {
+      EXPECT_EQ(Os.FileText(std::string(kDest) + "\\app.exe"), "MZ installer");
+      EXPECT_EQ(Snapshot().find(".zbk"), std::string::npos);
+    }
+  }
+  EXPECT_TRUE(UndoInterruptedRun(Os, journalFile).empty());  // no journal: nothing to do
 }
 
 // A failure at every I/O point of the run in turn (every file create, write, rename, delete and
