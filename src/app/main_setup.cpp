@@ -4,6 +4,8 @@
 #include "routines/run_log.h"
 #include "common/text.h"
 #include "platform/platform.h"
+#include "wizard/install_journal.h"
+#include "wizard/install_run.h"
 
 namespace zut {
 
@@ -28,6 +30,9 @@ void TMainSetup::FormShow() {
   ReadSetupConfig(SetupSettings, Look, ZUT->Choices, [this] { ZUT->nextClick(); });
   ListsCreated = true;
   if (View) View->LookChanged();
+  // An installation run that was cut off (the power lost) left its journal: what it changed is
+  // put back before anything else happens.
+  UndoInterruptedRun(Platform(), InstallJournalFile(SetupSettings));
   ClearWorkingFolder();
   CurrentState = TMainSetupState::msConfigured;
   SetTimer1(true);
@@ -40,10 +45,12 @@ void TMainSetup::Timer1Timer() {
   CurrentState = TMainSetupState::msPreparing;
   Unzip->ShowModal();
   const bool failed = Unzip->PrepareFailed;
-  // The user's Abort, or Cancel at a disk question, is a cancel; anything else an unreadable set.
+  // The user's Abort, or Cancel at a disk question, is a cancel; a full drive says so; anything
+  // else is an unreadable set.
   if (failed)
-    SetExitCode(Unzip->AbortConfirmed() || Unzip->SegCompEZ1.Aborted() ? ecCancelled
-                                                                        : ecSetUnreadable);
+    SetExitCode(Unzip->NoDiskSpace                                       ? ecNoDiskSpace
+                : Unzip->AbortConfirmed() || Unzip->SegCompEZ1.Aborted() ? ecCancelled
+                                                                         : ecSetUnreadable);
   Unzip->Release();
   // The preparation may have ended the run already (the main screen closed while it was open).
   if (!failed && CurrentState == TMainSetupState::msPreparing) {

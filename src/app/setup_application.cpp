@@ -46,7 +46,10 @@ void TSetupApplication::CreateForms() {
       const TInstallOutcome outcome =
           InstallFromWizard(*ZUT, MainSetup->SetupSettings, MainSetup->Look.Setup_Header.Caption,
                             Title, OnProgressLayout);
-      ExitCode = outcome.FailedFiles.empty() ? ecSuccess : ecPartial;
+      ExitCode = outcome.NoDiskSpace             ? ecNoDiskSpace
+                 : outcome.RolledBack            ? ecRolledBack
+                 : !outcome.FailedFiles.empty()  ? ecPartial
+                                                 : ecSuccess;
     } catch (...) {
       ExitCode = ecRolledBack;
       throw;
@@ -80,7 +83,7 @@ void TSetupApplication::RunUnattended() {
   Unzip->RunExpansion();
   if (Unzip->PrepareFailed) {
     // A missing or damaged disk (the preparation logged which): nobody can insert another one.
-    ExitCode = ecSetUnreadable;
+    ExitCode = Unzip->NoDiskSpace ? ecNoDiskSpace : ecSetUnreadable;
   } else {
     ZUT->FormShow();
     ZUT->SetPageIndex(wpFolders);  // every offered shortcut checked

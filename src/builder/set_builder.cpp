@@ -8,6 +8,7 @@
 
 #include "builder/archive_writer.h"
 #include "builder/segment_writer.h"
+#include "builder/windows_program.h"
 #include "common/text.h"
 #include "compress/compress.h"
 #include "config/install_entries.h"
@@ -46,9 +47,15 @@ class TBuilder {
   std::vector<uint8_t> ReadWhole(const std::string& path, int32_t& dosDate) const;
   void WriteWhole(const std::string& path, const std::string& data, int32_t dosDate) const;
   void ChooseUninstaller(std::set<std::string>& payloadNames);
+  void CheckProgram(const std::string& path, const char* option) const;
   void CollectPayload(const TPayload& payload);
   void WriteArchives(const std::string& scratch);
   void WriteSegments();
+  int64_t LargestArchive() const {
+    int64_t largest = 0;
+    for (const auto& a : Archives) largest = std::max(largest, P.GetFileSize(a.ArchivePath));
+    return largest;
+  }
   void MakeFolders(const std::string& folder);
   void RemoveSet();
   void RemovePartial();
@@ -112,6 +119,25 @@ std::string ConfigWithUninstaller(const std::string& configText, std::string& ad
   return cfg.Text();
 }
 
+// The disks' programs run on 32-bit Windows: say what a file is when it is no such program.
+void TBuilder::CheckProgram(const std::string& path, const char* option) const {
+  auto f = P.OpenFile(path, TFileAccess::faRead, TFileShare::fsDenyWrite,
+                      TFileDisposition::fdOpenExisting);
+  if (!f) throw ESetBuildError("cannot open " + Shown(path) + Why());
+  uint8_t head[4096];
+  const int32_t n = f->Read(head, sizeof head);
+  const TProgramInfo info = InspectWindowsProgram(head, n > 0 ? static_cast<size_t>(n) : 0);
+  if (info.Kind == TProgramKind::pkWin32Gui ||
+      (info.Kind == TProgramKind::pkWin64Gui && R.Allow64Bit))
+    return;
+  throw ESetBuildError(
+      std::string(option) + " " + Shown(path) + " is " + info.Description +
+      ", not a 32-bit Windows GUI program" +
+      (info.Kind == TProgramKind::pkWin64Gui
+           ? " (a 64-bit one passes with --allow-64-bit, for tests under a 64-bit Wine)"
+           : ""));
+}
+
 // The uninstaller that the installation registers: named, or the payload's, or the release one.
 void TBuilder::ChooseUninstaller(std::set<std::string>& payloadNames) {
   const bool payloadUninstaller = payloadNames.count(UpperCase(kUninstaller)) != 0;
@@ -133,6 +159,7 @@ void TBuilder::ChooseUninstaller(std::set<std::string>& payloadNames) {
         "uninstaller that is not there (name one with --uninstaller PATH)");
   }
   if (!Uninstaller.empty()) {
+    CheckProgram(Uninstaller, R.Uninstaller.empty() ? "the release uninstaller" : "--uninstaller");
     Report.AddedUninstaller = Uninstaller;
     Report.AddedUninstallerSize = P.GetFileSize(Uninstaller);
   }
@@ -218,6 +245,7 @@ void TBuilder::WriteSegments() {
     }
     WriteWhole(cfgOut, SetConfig, Report.UninstallerEntry.empty() ? ConfigDate : 0);
     WriteSegmentChecks(cfgOut, segments, checks);
+    WriteSetSize(cfgOut, {Report.PayloadBytes, LargestArchive()});
     const int64_t excess = P.GetFileSize(segments[0]) + P.GetFileSize(cfgOut) + exeSize - R.DiskSize;
     if (excess <= 0) break;
     for (const auto& s : segments) P.DeleteFile(s);
@@ -350,10 +378,13 @@ TSetBuildReport TBuilder::Run() {
     InstallExe = R.ReleaseInstallExe;
     if (InstallExe.empty())
       throw ESetBuildError(
-          "no release install.exe beside zutset: name the installer with --install-exe PATH, "
-          "or build a set without it with --payload-only");
+          "no release install.exe beside zutset or in build/win32 (./scripts/demo or "
+          "./scripts/test build it): name the installer with --install-exe PATH, or build a set "
+          "without it with --payload-only");
   }
   Report.HasInstallExe = !InstallExe.empty();
+  if (!InstallExe.empty())
+    CheckProgram(InstallExe, R.InstallExe.empty() ? "the release install.exe" : "--install-exe");
 
   TPayload payload = ScanPayload(R.Payload);
   const auto configBytes = ReadWhole(R.Config, ConfigDate);

@@ -30,6 +30,9 @@ struct TSetBuildRequest {
   bool PayloadOnly = false;        // a set without install.exe, asked for explicitly
   std::string Uninstaller;         // named by the author; empty: the payload's, else the release one
   std::string ReleaseUninstaller;  // the release uninstaller.exe shipped with the tool, or empty
+  // Both programs must be 32-bit Windows GUI programs; this lets 64-bit GUI ones pass too (tests
+  // under a 64-bit Wine, where the 32-bit ones cannot run).
+  bool Allow64Bit = false;
   TCompressionMethod Method = TCompressionMethod::coLZH5;
   TEncodeLevel Level = TEncodeLevel::elNormal;
   int64_t DiskSize = kDefaultSegSize;

@@ -13,6 +13,8 @@
 #include "common/text.h"
 #include "platform/platform.h"
 #include "config/install_entries.h"
+#include "wizard/install_journal.h"
+#include "wizard/install_space.h"
 
 namespace zut {
 
@@ -60,9 +62,8 @@ class TInstallRun {
               TShortcuts& shortcuts)
       : S(settings), In(input), View(view), Links(shortcuts), Win(GetWindowsFolder()) {}
 
-  TInstallOutcome Outcome;
-
-  void Run() {
+  // Everything up to the registration: the part that is undone when it fails.
+  void Install() {
     View.ShowProgressLayout();
     Pump();
     View.SetProgressRange(static_cast<int>(S.FileList.size() + S.DesktopList.size() +
@@ -78,10 +79,15 @@ class TInstallRun {
     if (!S.IniFileName.empty()) Log->Write("UNINS", Win + "\\" + S.IniFileName, "");
     WriteIniEntries();
     Register();
+  }
+
+  void Finish() {
     Launch();
     Pump();
     View.CloseWizard();
   }
+
+  std::vector<std::string> FailedFiles;
 
  private:
   static void Pump() { Platform().ProcessMessages(); }
@@ -189,8 +195,11 @@ class TInstallRun {
         Platform().DeleteFile(source);
       }
       Installed(target);
+    } catch (const EWriteError&) {
+      // A disk that fills up during a copy stops the run: nothing after it would fit either.
+      throw;
     } catch (const Exception& e) {
-      Outcome.FailedFiles.push_back(target);
+      FailedFiles.push_back(f.Name);
       RunLog().Line("ERROR on " + target + ": " + e.Message);
       Platform().MessageBox("ERROR on " + f.Name, In.Title, mbOK);
     }
@@ -339,11 +348,49 @@ std::string UninstallKeyPath(const std::string& headerText) {
   return kUninstallKeyBase + headerText;
 }
 
+std::string InstallJournalFile(const TSetupSettings& settings) {
+  return ExtractFilePath(settings.WorkingFolder) + "zutsetup.jnl";
+}
+
+std::string RollbackMessage(const TInstallOutcome& outcome) {
+  std::string text = outcome.Failure + "\r\n\r\nThe installation was stopped and undone: ";
+  if (outcome.NotUndone.empty()) return text + "nothing was changed.";
+  text += "everything was put back except";
+  for (const auto& what : outcome.NotUndone) text += "\r\n" + what;
+  return text;
+}
+
 TInstallOutcome RunInstallation(TSetupSettings& settings, const TInstallInput& input,
                                 TInstallView& view, TShortcuts& shortcuts) {
+  TInstallOutcome outcome;
+  for (const TDriveRoom& d : InstallationRoom(settings, input))
+    if (d.Free >= 0 && d.Needed > d.Free) {
+      outcome.NoDiskSpace = true;
+      outcome.Failure = NotEnoughSpaceMessage(d.Drive, "install the program", d.Needed, d.Free);
+      RunLog().Line("ERROR: " + outcome.Failure);
+      return outcome;
+    }
+  TInstallJournal journal(Platform(), InstallJournalFile(settings));
   TInstallRun run(settings, input, view, shortcuts);
-  run.Run();
-  return std::move(run.Outcome);
+  try {
+    TPlatformScope journalled(journal);
+    run.Install();
+  } catch (const Exception& e) {
+    outcome.FailedFiles = run.FailedFiles;
+    outcome.RolledBack = true;
+    outcome.Failure = e.what();
+    outcome.NotUndone = journal.Undo();
+    RunLog().Line("ERROR: " + outcome.Failure + " (the installation was undone)");
+    for (const auto& what : outcome.NotUndone) RunLog().Line("ERROR: not undone: " + what);
+    return outcome;
+  } catch (...) {
+    journal.Undo();
+    throw;
+  }
+  outcome.FailedFiles = run.FailedFiles;
+  outcome.Leftovers = journal.Commit();
+  run.Finish();
+  return outcome;
 }
 
 }  // namespace zut

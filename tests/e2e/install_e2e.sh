@@ -63,7 +63,7 @@ fail() { echo "FAIL: $*"; exit 1; }
 grep -q 'class="TMainSetup" caption="ZUT 32Bit Installer" visible=1' "$work/driver.log" ||
   fail "no visible main screen"
 grep -q 'caption="ZUT - Setup"' "$work/driver.log" || fail "no application window titled ZUT - Setup"
-grep -q '^exit code 1$' "$work/driver.log" || fail "install.exe did not end with exit code 1"
+tr -d '\r' <"$work/driver.log" | grep -qx 'exit code 1' || fail "install.exe did not end with exit code 1"
 [ ! -e "$temp_dir/q" ] || fail "working folder $temp_dir/q still exists"
 
 # The look: red at the top of the gradient, black at the bottom, shadowed header at the top left.
@@ -89,7 +89,7 @@ rc=0
   dblclick-icon) >"$work/driver2.log" 2>&1 || rc=$?
 cat "$work/driver2.log"
 [ "$rc" -le 1 ] || fail "double-click run: driver exit code $rc"
-grep -q '^exit code 1$' "$work/driver2.log" || fail "double-click run: exit code not 1"
+tr -d '\r' <"$work/driver2.log" | grep -qx 'exit code 1' || fail "double-click run: exit code not 1"
 grep -q '^double-clicked the icon' "$work/driver2.log" || fail "the icon was not double-clicked"
 [ ! -e "$temp_dir/q" ] || fail "double-click run: working folder $temp_dir/q still exists"
 echo "ok"

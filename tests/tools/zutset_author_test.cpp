@@ -92,10 +92,11 @@ pid_t Start(const std::vector<std::string>& args, const fs::path& logs) {
     const int err = ::open((logs / "bg.err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     ::dup2(out, 1);
     ::dup2(err, 2);
-    std::vector<char*> argv{const_cast<char*>(ZUTSET_EXE)};
+    const std::string tool = (logs / "bin" / "zutset").string();
+    std::vector<char*> argv{const_cast<char*>(tool.c_str())};
     for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
-    ::execv(ZUTSET_EXE, argv.data());
+    ::execv(tool.c_str(), argv.data());
     _exit(127);
   }
   return pid;
@@ -222,6 +223,138 @@ TEST_F(ZutsetAuthorTest, InitCheckBuildExtract) {
     installed.insert(source.string());
   }
   EXPECT_EQ(installed.size(), static_cast<size_t>(files));
+}
+
+// The disks' programs are 32-bit GUI programs; anything else is named for what it is.
+TEST_F(ZutsetAuthorTest, TheInstallersMustBe32BitGuiPrograms) {
+  struct Row {
+    std::string file, what;
+  };
+  const std::vector<Row> rows = {
+      {MinimalProgram(4000, 0x8664), "is a 64-bit Windows GUI program (x86-64), not a 32-bit "
+                                     "Windows GUI program (a 64-bit one passes with --allow-64-bit"},
+      {MinimalProgram(4000, 0x14C, 3), "is a 32-bit Windows console program, not"},
+      {MinimalProgram(4000, 0x14C, 2, 0x2102), "is a 32-bit Windows DLL, not"},
+      {MinimalProgram(4000, 0xAA64, 2), "is an ARM64 Windows GUI program for another machine"},
+      {"MZ" + std::string(200, 'x'), "is an MS-DOS program"},
+      {"just some text\n", "is a text file, not a program"},
+      {"", "is an empty file"},
+  };
+  const fs::path program = Dir / "program.exe";
+  const std::string base = "build --config " + Sample("install.cfg") + " --payload " +
+                           Sample("payload") + " --out " + (Dir / "set").string();
+  for (const auto& row : rows) {
+    WriteText(program, row.file);
+    for (const std::string option : {"--install-exe", "--uninstaller"}) {
+      const std::string extra = option == "--uninstaller" ? " --payload-only" : "";
+      const TResult r = Zutset(base + " " + option + " " + program.string() + extra);
+      EXPECT_EQ(r.Code, 1) << option << " " << row.what;
+      EXPECT_NE(r.Err.find(option + " " + program.string() + " " + row.what), std::string::npos)
+          << r.Err;
+      EXPECT_FALSE(fs::exists(Dir / "set" / "zutsetup.001"));
+    }
+  }
+  // 64-bit ones on request, for tests under a 64-bit Wine.
+  WriteText(program, MinimalProgram(4000, 0x8664));
+  const TResult r = Zutset(base + " --install-exe " + program.string() + " --uninstaller " +
+                           program.string() + " --allow-64-bit");
+  EXPECT_EQ(r.Code, 0) << r.Err;
+}
+
+// Without options the release programs come from beside zutset (an installed one), or from the
+// win32 tree beside its build tree (build/win32 for build/host/tools/zutset/zutset).
+TEST_F(ZutsetAuthorTest, BuildFindsTheReleasePrograms) {
+  const fs::path hostTool = Dir / "b" / "host" / "tools" / "zutset" / "zutset";
+  fs::create_directories(hostTool.parent_path());
+  fs::copy_file(Tool, hostTool);
+  WriteText(Dir / "b" / "win32" / "install.exe", MinimalProgram(2100));
+  WriteText(Dir / "b" / "win32" / "uninstaller.exe", MinimalProgram(3100));
+  WriteText(Dir / "bin" / "install.exe", MinimalProgram(2200));
+  WriteText(Dir / "bin" / "uninstaller.exe", MinimalProgram(3200));
+  const std::string args = " build --config " + Sample("install.cfg") + " --payload " +
+                           Sample("payload") + " --out " + (Dir / "set").string();
+  for (const fs::path& tool : {hostTool, Tool}) {
+    const fs::path folder = tool == hostTool ? Dir / "b" / "win32" : Dir / "bin";
+    Tool = tool;
+    const TResult r = Zutset(args);
+    ASSERT_EQ(r.Code, 0) << tool << "\n" << r.Err;
+    EXPECT_EQ(ReadText(Dir / "set" / "install.exe"), ReadText(folder / "install.exe"));
+    EXPECT_NE(r.Out.find("(" + std::to_string(fs::file_size(folder / "uninstaller.exe")) +
+                         " bytes, " + (folder / "uninstaller.exe").string() + ") added"),
+              std::string::npos)
+        << r.Out;
+  }
+}
+
+// list of a set shows what list of an archive shows; --json gives scripts the same; something
+// that is neither an archive nor a set is an error.
+TEST_F(ZutsetAuthorTest, ListAndTestForPeopleAndScripts) {
+  const fs::path set = Dir / "set";
+  fs::copy(Sample("payload"), Dir / "payload", fs::copy_options::recursive);
+  fs::last_write_time(Dir / "payload" / "readme.txt",
+                      fs::last_write_time(Dir / "payload" / "readme.txt"));  // kept as it is
+  fs::permissions(Dir / "payload" / "readme.txt", fs::perms::owner_write, fs::perm_options::remove);
+  TResult r = Zutset("build --config " + Sample("install.cfg") + " --payload " +
+                     (Dir / "payload").string() + " --out " + set.string() +
+                     " --payload-only --disk-size 1.44m");
+  ASSERT_EQ(r.Code, 0) << r.Err;
+  EXPECT_NE(r.Err.find("warning: --disk-size 1474560 is more than a formatted 1.44 MB floppy"),
+            std::string::npos)
+      << r.Err;
+  EXPECT_NE(r.Out.find("segment(s) of at most 1474560 bytes"), std::string::npos) << r.Out;
+
+  r = Zutset("list " + set.string());
+  ASSERT_EQ(r.Code, 0) << r.Err;
+  EXPECT_NE(r.Out.find("  Size     Packed Method Date                Attr Lock Name\n"),
+            std::string::npos)
+      << r.Out;
+  // Size, packed size, method, the file's date, read-only and archive attributes, not locked.
+  const size_t at = r.Out.find(" readme.txt\n");
+  ASSERT_NE(at, std::string::npos) << r.Out;
+  const std::string line = r.Out.substr(r.Out.rfind('\n', at) + 1, at - r.Out.rfind('\n', at));
+  EXPECT_NE(line.find(" 836 "), std::string::npos) << line;
+  EXPECT_NE(line.find(" LH5    "), std::string::npos) << line;
+  EXPECT_NE(line.find(" R--A no  "), std::string::npos) << line;
+  EXPECT_NE(line.find(" 20"), std::string::npos) << line;
+
+  r = Zutset("list --json " + set.string());
+  ASSERT_EQ(r.Code, 0) << r.Err;
+  EXPECT_EQ(r.Out.rfind("{\"kind\":\"set\",\"path\":\"" + set.string() + "\",\"ok\":true,", 0), 0u)
+      << r.Out;
+  for (const char* part :
+       {"\"checked\":true", "\"entries\":6", "\"template\":\"payload\\\\*.*\"",
+        "{\"name\":\"readme.txt\",\"size\":836,", "\"attributes\":\"R--A\",\"locked\":false,"
+        "\"installed\":true}"})
+    EXPECT_NE(r.Out.find(part), std::string::npos) << part << "\n" << r.Out;
+  EXPECT_EQ(r.Out.back(), '\n');
+  EXPECT_EQ(std::count(r.Out.begin(), r.Out.end(), '\n'), 1);
+
+  r = Zutset("test --json " + set.string());
+  EXPECT_EQ(r.Code, 0) << r.Err;
+  EXPECT_EQ(r.Out.rfind("{\"kind\":\"set\",", 0), 0u) << r.Out;
+  EXPECT_NE(r.Out.find("\"ok\":true"), std::string::npos) << r.Out;
+  fs::remove(set / "zutsetup.001");
+  r = Zutset("test --json " + set.string());
+  EXPECT_EQ(r.Code, 1);
+  EXPECT_NE(r.Out.find("\"ok\":false"), std::string::npos) << r.Out;
+  EXPECT_NE(r.Out.find("\"error\":\"segment zutsetup.001 is missing"), std::string::npos) << r.Out;
+  EXPECT_EQ(Zutset("extract --json " + set.string() + " " + (Dir / "x").string()).Code, 2);
+
+  // Not an archive and not a set: a clear error for each command.
+  WriteText(Dir / "notes.txt", "a few words\n");
+  WriteText(Dir / "empty", "");
+  for (const char* command : {"list", "test", "extract"})
+    for (const char* file : {"notes.txt", "empty"}) {
+      const std::string extra = std::string(command) == "extract" ? " " + (Dir / "y").string() : "";
+      r = Zutset(std::string(command) + " " + (Dir / file).string() + extra);
+      EXPECT_EQ(r.Code, 1) << command << " " << file;
+      EXPECT_NE(r.Err.find("is neither an archive (no \"KOVA\" signature) nor a segment set"),
+                std::string::npos)
+          << r.Err;
+    }
+  r = Zutset("list " + (Dir / "nothing.arc").string());
+  EXPECT_EQ(r.Code, 1);
+  EXPECT_NE(r.Err.find("nothing.arc: No such file or directory"), std::string::npos) << r.Err;
 }
 
 }  // namespace

@@ -39,6 +39,26 @@ inline void WriteText(const fs::path& p, const std::string& text) {
   std::ofstream(p, std::ios::binary) << text;
 }
 
+// The headers of a Windows program and nothing else, size bytes in all: machine 0x14C with a
+// PE32 optional header is 32-bit, 0x8664 with PE32+ 64-bit; subsystem 2 GUI, 3 console.
+inline std::string MinimalProgram(size_t size, uint16_t machine = 0x14C, uint16_t subsystem = 2,
+                                  uint16_t characteristics = 0x0102) {
+  std::string b(std::max<size_t>(size, 0x40 + 24 + 240), '\0');
+  const auto put16 = [&](size_t at, uint16_t v) {
+    b[at] = static_cast<char>(v & 0xFF);
+    b[at + 1] = static_cast<char>(v >> 8);
+  };
+  b[0] = 'M';
+  b[1] = 'Z';
+  put16(0x3C, 0x40);
+  b.replace(0x40, 4, std::string("PE\0\0", 4));
+  put16(0x44, machine);
+  put16(0x40 + 22, characteristics);
+  put16(0x40 + 24, machine == 0x8664 ? 0x20B : 0x10B);
+  put16(0x40 + 24 + 68, subsystem);
+  return b;
+}
+
 class ZutsetSetTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -46,7 +66,13 @@ class ZutsetSetTest : public ::testing::Test {
     ASSERT_NE(::mkdtemp(tmpl), nullptr);
     Dir = tmpl;
     Exe = Dir / "install.exe";
-    WriteText(Exe, "MZ" + std::string(1998, 'e'));
+    WriteText(Exe, MinimalProgram(2000));
+    // A copy of zutset of its own: no release programs beside it, whatever trees are built.
+    Tool = Dir / "bin" / "zutset";
+    fs::create_directories(Tool.parent_path());
+    std::error_code ec;
+    fs::create_hard_link(ZUTSET_EXE, Tool, ec);
+    if (ec) fs::copy_file(ZUTSET_EXE, Tool);
     fs::create_directories(Dir / "tmp");
   }
   void TearDown() override { fs::remove_all(Dir); }
@@ -56,7 +82,7 @@ class ZutsetSetTest : public ::testing::Test {
   TResult Zutset(const std::string& args) {
     const fs::path out = Dir / "stdout", err = Dir / "stderr";
     const std::string cmd = (Cwd.empty() ? "" : "cd " + Cwd.string() + " && ") + "TMPDIR=" + (Dir / "tmp").string() + " timeout 60 " +
-                            std::string(ZUTSET_EXE) + " " + args + " >" + out.string() + " 2>" +
+                            Tool.string() + " " + args + " >" + out.string() + " 2>" +
                             err.string() + " </dev/null";
     const int status = std::system(cmd.c_str());
     TResult r;
@@ -113,7 +139,8 @@ class ZutsetSetTest : public ::testing::Test {
   }
 
   fs::path Dir, Exe;
-  fs::path Cwd;  // where zutset runs; empty: here
+  fs::path Cwd;   // where zutset runs; empty: here
+  fs::path Tool;  // the zutset that runs
 };
 
 }  // namespace zut::testing

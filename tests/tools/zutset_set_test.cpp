@@ -60,7 +60,7 @@ TEST_F(ZutsetSetTest, BuildListTestExtractTheSample) {
 // gets the [Files] entry that puts it into the install folder.
 TEST_F(ZutsetSetTest, BuildAddsTheUninstaller) {
   const fs::path uninstaller = Dir / "bin" / "uninstaller.exe";
-  WriteText(uninstaller, "MZ" + std::string(3000, 'u'));
+  WriteText(uninstaller, MinimalProgram(3002));
   const fs::path set = Dir / "set";
   TResult b = BuildSample(set, "--uninstaller " + uninstaller.string());
   ASSERT_EQ(b.Code, 0) << b.Err;
@@ -128,7 +128,10 @@ TEST_F(ZutsetSetTest, EveryMethodRoundTrips) {
       // The text files shrink with either; list names the method of each entry.
       const std::string code = method == "lh5" ? "LH5" : "LH7";
       const TResult l = Zutset("list " + set.string());
-      EXPECT_NE(l.Out.find(code + "  readme.txt"), std::string::npos) << l.Out;
+      const size_t name = l.Out.find(" readme.txt\n");
+      ASSERT_NE(name, std::string::npos) << l.Out;
+      const std::string line = l.Out.substr(l.Out.rfind('\n', name) + 1, name - l.Out.rfind('\n', name));
+      EXPECT_NE(line.find(" " + code + " "), std::string::npos) << line;
     }
     const TResult t = Zutset("test " + set.string());
     EXPECT_EQ(t.Code, 0) << method << ": " << t.Err;
@@ -171,7 +174,7 @@ TEST_F(ZutsetSetTest, BuildInputChecks) {
            " --disk-size 2500 --install-exe " + Exe.string(),
        "leave no room for segment 1"},
       {"--config " + cfg + " --payload " + payload + " --out " + set.string() +
-           " --disk-size 1.44M",
+           " --disk-size 1.44MB",
        "--disk-size wants a number of bytes"},
       {"--config " + (Dir / "odd.cfg").string() + " --payload " + (Dir / "bad-payload").string() +
            " --out " + set.string(),

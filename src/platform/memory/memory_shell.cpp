@@ -121,6 +121,7 @@ int TMemoryPlatform::MessageBox(const std::string& text, const std::string& capt
     if (OnQuestion) OnQuestion(text, SafeAnswer(flags));
     return SafeAnswer(flags);
   }
+  if (Script.empty() && AnswerUnexpected) return AnswerUnexpected(text);
   if (Script.empty()) Unasked(what);
   const TQuestion& q = Script.front();
   if (q.Input || q.Text != text || (q.Caption && *q.Caption != caption) ||
