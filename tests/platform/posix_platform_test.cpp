@@ -20,8 +20,8 @@ TEST(PosixPlatformTest, TheSystemsReasonOfTheLastFailedCall) {
   const fs::path dir = tmpl;
   std::ofstream(dir / "file") << "x";
   std::ofstream(dir / "readonly") << "x";
-  fs::permissions(dir / "readonly", fs::perms::owner_write | fs::perms::group_write |
-                                        fs::perms::others_write,
+  fs::permissions(dir / "readonly",
+                  fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
                   fs::perm_options::remove);
   TPosixPlatform p;
   const auto at = [&](const char* name) { return TPosixPlatform::FromHost((dir / name).string()); };
@@ -32,19 +32,22 @@ TEST(PosixPlatformTest, TheSystemsReasonOfTheLastFailedCall) {
     const char* reason;
   } rows[] = {
       {"a folder below a file", [&] { return !p.CreateDir(at("file/sub")); }, "Not a directory"},
-      {"a missing file", [&] {
+      {"a missing file",
+       [&] {
          return !p.OpenFile(at("none"), TFileAccess::faRead, TFileShare::fsDenyWrite,
                             TFileDisposition::fdOpenExisting);
        },
        "No such file or directory"},
-      {"a folder opened as a file", [&] {
+      {"a folder opened as a file",
+       [&] {
          return !p.OpenFile(at(""), TFileAccess::faWrite, TFileShare::fsExclusive,
                             TFileDisposition::fdCreateAlways);
        },
        "Is a directory"},
       {"a read-only file deleted", [&] { return !p.DeleteFile(at("readonly")); },
        "Permission denied"},
-      {"a file held open deleted", [&] {
+      {"a file held open deleted",
+       [&] {
          held = p.OpenFile(at("file"), TFileAccess::faRead, TFileShare::fsDenyWrite,
                            TFileDisposition::fdOpenExisting);
          return held && !p.DeleteFile(at("file"));
