@@ -30,15 +30,16 @@ struct TSetBuildRequest {
   bool PayloadOnly = false;        // a set without install.exe, asked for explicitly
   std::string Uninstaller;         // named by the author; empty: the payload's, else the release one
   std::string ReleaseUninstaller;  // the release uninstaller.exe shipped with the tool, or empty
-  TCompressionMethod Method = TCompressionMethod::coLZH5;
+  TCompressionMethod Method = TCompressionMethod::coLZMA;
   TEncodeLevel Level = TEncodeLevel::elNormal;
   int64_t DiskSize = kDefaultSegSize;
   // How a path is shown in messages (the command shows host paths).
   std::function<std::string(const std::string&)> ShowPath = [](const std::string& p) { return p; };
   // Progress of the long stages ("compressing", "writing segments"): files done and their total
-  // (0 when not counted), bytes done and their total.
+  // (0 when not counted), bytes done and their total, and what those bytes compressed to (0 when
+  // not known yet).
   std::function<void(const char* stage, int64_t files, int64_t totalFiles, int64_t bytes,
-                     int64_t totalBytes)>
+                     int64_t totalBytes, int64_t packed)>
       OnProgress;
 };
 
@@ -56,7 +57,7 @@ struct TSetBuildReport {
 
   size_t FileCount = 0, ArchiveCount = 0;
   int64_t PayloadBytes = 0, ArchiveBytes = 0;
-  TCompressionMethod Method = TCompressionMethod::coLZH5;
+  TCompressionMethod Method = TCompressionMethod::coLZMA;
   int64_t DiskSize = 0;
   int64_t FirstSegmentLimit = 0;  // segment 1's room on disk 1
   int64_t Disk1Extra = 0;         // bytes of install.exe and install.cfg beside segment 1
