@@ -10,38 +10,31 @@
 // counts from which the chunk is cut into blocks (adjacent pieces are merged, then the cuts moved,
 // while that saves bits); each block is then parsed again with prices from its own counts, and
 // the cheapest of its parses is written.
+//
+// The parts: lh5_match_finder.h, lh5_code_lengths.*, lh5_block_writer.h; here the prices, the
+// parse, the block cutting and the threads.
 #include <algorithm>
-#include <array>
 #include <atomic>
 #include <bit>
 #include <cmath>
-#include <cstring>
 #include <exception>
 #include <mutex>
 #include <system_error>
 #include <thread>
-#include <type_traits>
 
 #include "builder/encoders.h"
+#include "builder/lh5_block_writer.h"
+#include "builder/lh5_match_finder.h"
 
 namespace zut {
 
 namespace {
 
-constexpr int kMinMatch = 3;
-constexpr int kMaxMatch = 256;
-constexpr int kNumLit = 510;  // literals 0..255, lengths 3..256 as 256..509
-constexpr int kNumPre = 19;   // pre-code symbols
-constexpr int kMaxCodeLen = 16;
-constexpr int kMaxBlockSymbols = 65535;
+using namespace zut::lh5;
 
-// Tuning: the unit of work, the depth of the match search, a match length that the parse takes
-// at once, the granularity of block cuts, how often a block is parsed again, and how often the
-// chunk is cut into blocks anew.
+// Tuning: the unit of work, the granularity of block cuts, how often a block is parsed again, and
+// how often the chunk is cut into blocks anew.
 constexpr size_t kChunk = 1 << 20;
-constexpr int kMaxDepth = 128;
-constexpr int kNiceLength = 128;
-constexpr int kHashBits = 16;
 constexpr size_t kPieceSymbols = 256;  // at least; a chunk has at most kMaxPieces
 constexpr size_t kMaxPieces = 1024;
 constexpr size_t kCutStep = 4;  // the finest move of a cut between blocks, in symbols
@@ -52,330 +45,6 @@ constexpr unsigned kMaxThreads = 8;
 
 // Prices are in 1/16 bit.
 constexpr uint32_t kPriceScale = 16;
-
-// Distances are kept as the stream carries them: the distance less one (0 .. window - 1).
-struct TMatch {
-  uint16_t Len;
-  uint16_t Dist;
-};
-
-struct TSymbol {
-  uint16_t Sym;   // literal byte, or 253 + match length
-  uint16_t Dist;  // for a match, its distance less one
-};
-
-// Slot 0 holds distance less one 0, slot j > 0 the values 2^(j-1) .. 2^j - 1.
-inline int DistSlot(int d) { return std::bit_width(static_cast<unsigned>(d)); }
-
-// MSB-first bit writer into its own buffer; the last byte is padded with zero bits.
-class TBitWriter {
- public:
-  void Put(int n, uint32_t v) {
-    if (n == 0) return;
-    Acc = (Acc << n) | (v & ((1u << n) - 1));
-    Count += n;
-    Bits += n;
-    while (Count >= 8) {
-      Count -= 8;
-      Out.push_back(static_cast<uint8_t>(Acc >> Count));
-    }
-  }
-  // Appends every bit another writer has taken, unpadded: its whole bytes, shifted by the bits
-  // still pending here, then its own pending bits.
-  void Append(const TBitWriter& other) {
-    Out.reserve(Out.size() + other.Out.size() + 1);
-    if (Count == 0) {
-      Out.insert(Out.end(), other.Out.begin(), other.Out.end());
-    } else {
-      uint32_t mask = (1u << Count) - 1;
-      uint32_t pending = static_cast<uint32_t>(Acc) & mask;
-      for (uint8_t b : other.Out) {
-        uint32_t v = (pending << 8) | b;
-        Out.push_back(static_cast<uint8_t>(v >> Count));
-        pending = v & mask;
-      }
-      Acc = pending;
-    }
-    Bits += 8 * static_cast<uint64_t>(other.Out.size());
-    Put(other.Count, static_cast<uint32_t>(other.Acc));
-  }
-  void Flush() {
-    if (Count > 0) Out.push_back(static_cast<uint8_t>(Acc << (8 - Count)));
-    Count = 0;
-  }
-  std::vector<uint8_t> Out;
-  uint64_t Bits = 0;
-
- private:
-  uint64_t Acc = 0;
-  int Count = 0;
-};
-
-// Counts the bits a header would take without writing them.
-struct TBitCounter {
-  void Put(int n, uint32_t) { Bits += static_cast<uint64_t>(n); }
-  uint64_t Bits = 0;
-};
-
-// Huffman code lengths of at most kMaxCodeLen bits; a complete code whenever two or more symbols
-// occur. A single symbol gets length 0 as well: blocks send it in the single-value form.
-// The lengths come from Moffat and Katajainen's in-place method over the symbols sorted by
-// count; codes that come out too long are then shortened by moving leaves up the tree.
-void BuildLengths(const uint32_t* freq, int n, uint8_t* len) {
-  std::fill(len, len + n, 0);
-  // The symbols in use by count, ties by symbol: a stable radix sort, one pass per byte of the
-  // largest count (this runs for every block cut that is weighed, so it must be quick).
-  std::array<uint16_t, kNumLit> order, spare;
-  int m = 0;
-  uint32_t maxCount = 0;
-  for (int i = 0; i < n; ++i)
-    if (freq[i]) {
-      order[m++] = static_cast<uint16_t>(i);
-      maxCount = std::max(maxCount, freq[i]);
-    }
-  if (m < 2) return;
-  for (int shift = 0; shift < 32 && (maxCount >> shift) != 0; shift += 8) {
-    uint32_t start[257] = {};
-    for (int i = 0; i < m; ++i) start[((freq[order[i]] >> shift) & 0xFF) + 1]++;
-    for (int b = 0; b < 256; ++b) start[b + 1] += start[b];
-    for (int i = 0; i < m; ++i) spare[start[(freq[order[i]] >> shift) & 0xFF]++] = order[i];
-    std::swap(order, spare);
-  }
-  std::array<uint32_t, kNumLit> a;
-  for (int i = 0; i < m; ++i) a[i] = freq[order[i]];
-  // Pass 1: pair the two lightest of the leaves and the internal nodes; a[] holds parents.
-  a[0] += a[1];
-  int root = 0, leaf = 2;
-  for (int next = 1; next < m - 1; ++next) {
-    if (leaf >= m || a[root] < a[leaf]) {
-      a[next] = a[root];
-      a[root++] = static_cast<uint32_t>(next);
-    } else {
-      a[next] = a[leaf++];
-    }
-    if (leaf >= m || (root < next && a[root] < a[leaf])) {
-      a[next] += a[root];
-      a[root++] = static_cast<uint32_t>(next);
-    } else {
-      a[next] += a[leaf++];
-    }
-  }
-  // Pass 2: depths of the internal nodes. Pass 3: depths of the leaves, heaviest last.
-  a[m - 2] = 0;
-  for (int next = m - 3; next >= 0; --next) a[next] = a[a[next]] + 1;
-  int avail = 1, used = 0, depth = 0, next = m - 1;
-  root = m - 2;
-  while (avail > 0) {
-    while (root >= 0 && static_cast<int>(a[root]) == depth) {
-      ++used;
-      --root;
-    }
-    while (avail > used) {
-      a[next--] = static_cast<uint32_t>(depth);
-      --avail;
-    }
-    avail = 2 * used;
-    ++depth;
-    used = 0;
-  }
-  // a[i] is now the length of order[i]; lengths fall as counts rise.
-  int maxLen = static_cast<int>(a[0]);
-  if (maxLen > kMaxCodeLen) {
-    std::array<int, kNumLit + 1> count{};
-    for (int i = 0; i < m; ++i) count[a[i]]++;
-    for (int l = maxLen; l > kMaxCodeLen; --l) {
-      while (count[l] > 0) {
-        // Two leaves at depth l become one at l-1 and a sibling pair under a shallower leaf.
-        int j = l - 2;
-        while (count[j] == 0) --j;
-        count[l] -= 2;
-        count[l - 1] += 1;
-        count[j + 1] += 2;
-        count[j] -= 1;
-      }
-    }
-    int i = 0;
-    for (int l = kMaxCodeLen; l >= 1; --l)
-      for (int k = 0; k < count[l]; ++k) a[i++] = static_cast<uint32_t>(l);
-  }
-  for (int i = 0; i < m; ++i) len[order[i]] = static_cast<uint8_t>(a[i]);
-}
-
-// Canonical codes in the order the decoder assigns them: by length, then by symbol.
-void MakeCanonicalCodes(const uint8_t* len, int n, uint16_t* code) {
-  uint32_t count[kMaxCodeLen + 2] = {};
-  for (int i = 0; i < n; ++i) count[len[i]]++;
-  count[0] = 0;
-  uint32_t next[kMaxCodeLen + 2] = {};
-  uint32_t c = 0;
-  for (int k = 1; k <= kMaxCodeLen; ++k) {
-    c = (c + count[k - 1]) << 1;
-    next[k] = c;
-  }
-  for (int i = 0; i < n; ++i)
-    if (len[i]) code[i] = static_cast<uint16_t>(next[len[i]]++);
-}
-
-// A length of the pre-code or distance code: 3 bits, 7 extended by unary 1-bits and a 0-bit.
-template <class TWriter>
-void PutSmallLength(TWriter& w, int l) {
-  if (l < 7) {
-    w.Put(3, static_cast<uint32_t>(l));
-  } else {
-    w.Put(3, 7);
-    for (int k = 7; k < l; ++k) w.Put(1, 1);
-    w.Put(1, 0);
-  }
-}
-
-int UsedCount(const uint8_t* len, int n) {
-  int last = n;
-  while (last > 0 && len[last - 1] == 0) --last;
-  return last;
-}
-
-int SingleSymbol(const uint32_t* freq, int n) {
-  int s = -1;
-  for (int i = 0; i < n; ++i)
-    if (freq[i]) {
-      if (s >= 0) return -1;
-      s = i;
-    }
-  return s < 0 ? 0 : s;
-}
-
-// The codes of one block and its header; NumDist distance slots, whose count takes 4 bits while
-// it fits, else 5.
-template <int NumDist>
-struct TBlockCodes {
-  static constexpr int kNumDist = NumDist;
-  static constexpr int kSlotCountBits = NumDist < 16 ? 4 : 5;
-
-  uint8_t LitLen[kNumLit] = {};
-  uint16_t LitCode[kNumLit] = {};
-  uint8_t DistLen[kNumDist] = {};
-  uint16_t DistCode[kNumDist] = {};
-  int LitSingle = -1;   // the one literal/length symbol of a single-value block
-  int DistSingle = -1;  // the one distance slot, or 0 when the block has no match
-
-  // The code lengths; MakeCodes adds the codes themselves, which only writing needs.
-  void Build(const uint32_t* litFreq, const uint32_t* distFreq) {
-    BuildLengths(litFreq, kNumLit, LitLen);
-    BuildLengths(distFreq, kNumDist, DistLen);
-    LitSingle = UsedCount(LitLen, kNumLit) == 0 ? SingleSymbol(litFreq, kNumLit) : -1;
-    DistSingle = UsedCount(DistLen, kNumDist) == 0 ? SingleSymbol(distFreq, kNumDist) : -1;
-  }
-  void MakeCodes() {
-    MakeCanonicalCodes(LitLen, kNumLit, LitCode);
-    MakeCanonicalCodes(DistLen, kNumDist, DistCode);
-  }
-
-  template <class TWriter>
-  void WriteHeader(TWriter& w, int blockSize) const {
-    w.Put(16, static_cast<uint32_t>(blockSize));
-    if (LitSingle >= 0) {
-      w.Put(5, 0);
-      w.Put(5, 0);
-      w.Put(9, 0);
-      w.Put(9, static_cast<uint32_t>(LitSingle));
-    } else {
-      // The literal/length lengths as pre-code symbols: 0 one zero, 1 a run of 3..18 zeros
-      // (4 bits), 2 a run of 20.. zeros (9 bits), 3..18 the lengths 1..16.
-      int n = UsedCount(LitLen, kNumLit);
-      std::array<std::pair<uint8_t, uint16_t>, kNumLit + 1> items;
-      int itemCount = 0;
-      uint32_t preFreq[kNumPre] = {};
-      for (int i = 0; i < n;) {
-        if (LitLen[i] != 0) {
-          items[itemCount++] = {static_cast<uint8_t>(LitLen[i] + 2), 0};
-          ++i;
-          continue;
-        }
-        int run = 0;
-        while (i + run < n && LitLen[i + run] == 0) ++run;
-        i += run;
-        if (run <= 2) {
-          for (int k = 0; k < run; ++k) items[itemCount++] = {0, 0};
-        } else if (run <= 18) {
-          items[itemCount++] = {1, static_cast<uint16_t>(run - 3)};
-        } else if (run == 19) {
-          items[itemCount++] = {0, 0};
-          items[itemCount++] = {1, 15};
-        } else {
-          items[itemCount++] = {2, static_cast<uint16_t>(run - 20)};
-        }
-      }
-      for (int k = 0; k < itemCount; ++k) preFreq[items[k].first]++;
-      uint8_t preLen[kNumPre];
-      uint16_t preCode[kNumPre] = {};
-      BuildLengths(preFreq, kNumPre, preLen);
-      if constexpr (!std::is_same_v<TWriter, TBitCounter>)
-        MakeCanonicalCodes(preLen, kNumPre, preCode);
-      int pn = UsedCount(preLen, kNumPre);
-      if (pn == 0) {
-        w.Put(5, 0);
-        w.Put(5, static_cast<uint32_t>(SingleSymbol(preFreq, kNumPre)));
-      } else {
-        w.Put(5, static_cast<uint32_t>(pn));
-        for (int i = 0; i < pn;) {
-          PutSmallLength(w, preLen[i]);
-          ++i;
-          if (i == 3) {
-            int z = 0;
-            while (z < 3 && i + z < pn && preLen[i + z] == 0) ++z;
-            w.Put(2, static_cast<uint32_t>(z));
-            i += z;
-          }
-        }
-      }
-      w.Put(9, static_cast<uint32_t>(n));
-      for (int k = 0; k < itemCount; ++k) {
-        const auto& it = items[k];
-        w.Put(preLen[it.first], preCode[it.first]);
-        if (it.first == 1) w.Put(4, it.second);
-        if (it.first == 2) w.Put(9, it.second);
-      }
-    }
-    if (DistSingle >= 0) {
-      w.Put(kSlotCountBits, 0);
-      w.Put(kSlotCountBits, static_cast<uint32_t>(DistSingle));
-    } else {
-      int n = UsedCount(DistLen, kNumDist);
-      w.Put(kSlotCountBits, static_cast<uint32_t>(n));
-      for (int i = 0; i < n; ++i) PutSmallLength(w, DistLen[i]);
-    }
-  }
-
-  void WriteSymbol(TBitWriter& w, const TSymbol& s) const {
-    if (LitSingle < 0) w.Put(LitLen[s.Sym], LitCode[s.Sym]);
-    if (s.Sym >= 256) {
-      int j = DistSlot(s.Dist);
-      if (DistSingle < 0) w.Put(DistLen[j], DistCode[j]);
-      if (j > 1) w.Put(j - 1, static_cast<uint32_t>(s.Dist) - (1u << (j - 1)));
-    }
-  }
-
-  // Bits of a block with these counts under these codes, header included.
-  double Bits(const uint32_t* lit, const uint32_t* dist) const {
-    TBitCounter c;
-    WriteHeader(c, 0);
-    uint64_t bits = c.Bits;
-    if (LitSingle < 0)
-      for (int s = 0; s < kNumLit; ++s) bits += static_cast<uint64_t>(lit[s]) * LitLen[s];
-    for (int j = 0; j < kNumDist; ++j)
-      bits += static_cast<uint64_t>(dist[j]) *
-              static_cast<uint64_t>((DistSingle < 0 ? DistLen[j] : 0) + (j > 1 ? j - 1 : 0));
-    return static_cast<double>(bits);
-  }
-};
-
-// Bits of a block with these counts under its own codes, header included.
-template <int NumDist>
-double BlockBits(const uint32_t* lit, const uint32_t* dist) {
-  TBlockCodes<NumDist> c;
-  c.Build(lit, dist);
-  return c.Bits(lit, dist);
-}
 
 // Prices of a parse, in 1/16 bit.
 template <int NumDist>
@@ -438,41 +107,26 @@ struct TPrices {
   }
 };
 
-template <int NumDist>
-void CountSymbols(const std::vector<TSymbol>& syms, size_t b, size_t e, uint32_t* lit,
-                  uint32_t* dist) {
-  constexpr int kNumDist = NumDist;
-  std::fill(lit, lit + kNumLit, 0);
-  std::fill(dist, dist + kNumDist, 0);
-  for (size_t k = b; k < e; ++k) {
-    lit[syms[k].Sym]++;
-    if (syms[k].Sym >= 256) dist[DistSlot(syms[k].Dist)]++;
-  }
-}
-
 // Encodes chunks of one input; one per thread, reused for every chunk the thread takes.
 template <int WindowBits>
 class TChunkEncoder {
-  static constexpr int kWindow = 1 << WindowBits;
   static constexpr int kNumDist = WindowBits + 1;  // distance slots
-  static constexpr size_t kCycle = 2 * kWindow;    // a power of two above the window, for indexing
   using TCodes = TBlockCodes<kNumDist>;
   using TSlotPrices = TPrices<kNumDist>;
   static double BlockBits(const uint32_t* lit, const uint32_t* dist) {
-    return zut::BlockBits<kNumDist>(lit, dist);
+    return lh5::BlockBits<kNumDist>(lit, dist);
   }
   static void CountSymbols(const std::vector<TSymbol>& syms, size_t b, size_t e, uint32_t* lit,
                            uint32_t* dist) {
-    zut::CountSymbols<kNumDist>(syms, b, e, lit, dist);
+    lh5::CountSymbols<kNumDist>(syms, b, e, lit, dist);
   }
 
  public:
-  TChunkEncoder(const uint8_t* data, TEncodeLevel level)
-      : Data(data), Level(level), Head(size_t{1} << kHashBits, 0), Son(2 * kCycle, 0) {}
+  TChunkEncoder(const uint8_t* data, TEncodeLevel level) : Data(data), Level(level), Finder(data) {}
 
   void Encode(size_t start, size_t end, TBitWriter& out) {
     ChunkStart = start;
-    FindMatches(start, end);
+    Finder.FindMatches(start, end);
     FirstPrices.Estimate(Data + start, end - start);
     std::vector<TSymbol> syms, next;
     Parse<false>(start, end, FirstPrices, syms);
@@ -494,122 +148,12 @@ class TChunkEncoder {
       syms.swap(next);
     }
     for (const TBlockRange& b : blocks)
-      WriteBlocks(std::vector<TSymbol>(syms.begin() + static_cast<ptrdiff_t>(b.SymBegin),
-                                       syms.begin() + static_cast<ptrdiff_t>(b.SymEnd)),
-                  out);
+      WriteBlocks<kNumDist>(std::vector<TSymbol>(syms.begin() + static_cast<ptrdiff_t>(b.SymBegin),
+                                                 syms.begin() + static_cast<ptrdiff_t>(b.SymEnd)),
+                            out);
   }
 
  private:
-  uint32_t Hash(size_t i) const {
-    uint32_t v = (static_cast<uint32_t>(Data[i]) << 16) |
-                 (static_cast<uint32_t>(Data[i + 1]) << 8) | Data[i + 2];
-    return (v * 2654435761u) >> (32 - kHashBits);
-  }
-
-  static size_t MatchLength(const uint8_t* p, const uint8_t* q, size_t from, size_t limit) {
-    size_t l = from;
-    while (l + 8 <= limit) {
-      uint64_t a, b;
-      std::memcpy(&a, p + l, 8);
-      std::memcpy(&b, q + l, 8);
-      if (a != b) return l + (std::countr_zero(a ^ b) >> 3);
-      l += 8;
-    }
-    while (l < limit && p[l] == q[l]) ++l;
-    return l;
-  }
-
-  // Puts position i at the root of its hash bucket's binary search tree (ordered by the bytes
-  // that follow each position, newest at the top). Given found (room for one match per slot),
-  // it adds the longest match met in each distance slot, counting them in count: the nodes on
-  // the way down come nearest first, and a farther slot is worth keeping even for a shorter match
-  // when its code is cheaper. Returns the longest length.
-  int TreeStep(size_t i, size_t end, TMatch* found, int& count) {
-    size_t limit = std::min<size_t>(kMaxMatch, end - i);
-    if (limit < kMinMatch) return 0;
-    uint32_t h = Hash(i);
-    uint32_t cur = Head[h];
-    Head[h] = static_cast<uint32_t>(i + 1);
-    size_t slot = i % kCycle;
-    uint32_t* left = &Son[2 * slot];       // where the next smaller position hangs
-    uint32_t* right = &Son[2 * slot + 1];  // where the next larger position hangs
-    size_t lenLeft = 0, lenRight = 0;
-    int best = 0;
-    int lastSlot = -1;
-    const uint8_t* q = Data + i;
-    for (int depth = kMaxDepth;; --depth) {
-      size_t dist = cur == 0 ? 0 : i - (cur - 1);
-      if (cur == 0 || dist > kWindow || depth == 0) {
-        *left = *right = 0;
-        break;
-      }
-      size_t c = cur - 1;
-      uint32_t* pair = &Son[2 * (c % kCycle)];
-      const uint8_t* p = Data + c;
-      size_t len = MatchLength(p, q, std::min(lenLeft, lenRight), limit);
-      if (found && len >= kMinMatch) {
-        TMatch m{static_cast<uint16_t>(len), static_cast<uint16_t>(dist - 1)};
-        int s = DistSlot(static_cast<int>(dist - 1));
-        if (s != lastSlot) {
-          found[count++] = m;
-          lastSlot = s;
-        } else if (m.Len > found[count - 1].Len) {
-          found[count - 1] = m;
-        }
-      }
-      best = std::max(best, static_cast<int>(len));
-      if (len == limit) {
-        // Equal as far as we compare: the new position takes this node's place.
-        *left = pair[0];
-        *right = pair[1];
-        break;
-      }
-      if (p[len] < q[len]) {
-        *left = cur;
-        left = &pair[1];
-        cur = *left;
-        lenLeft = len;
-      } else {
-        *right = cur;
-        right = &pair[0];
-        cur = *right;
-        lenRight = len;
-      }
-    }
-    return best;
-  }
-
-  // Records the matches of every position of [start, end), longest first. The tree starts from the
-  // window before the chunk. Positions inside a match of kNiceLength or more are not searched: the
-  // parse takes such a match at once.
-  void FindMatches(size_t start, size_t end) {
-    std::fill(Head.begin(), Head.end(), 0);
-    int none = 0;
-    for (size_t i = start - std::min<size_t>(start, kWindow); i < start; ++i)
-      TreeStep(i, end, nullptr, none);
-    size_t n = end - start;
-    MatchStart.assign(n + 1, 0);
-    Matches.clear();
-    size_t skipUntil = start;
-    for (size_t i = start; i < end; ++i) {
-      MatchStart[i - start] = static_cast<uint32_t>(Matches.size());
-      bool search = i >= skipUntil;
-      TMatch found[kNumDist];
-      int count = 0;
-      int best = TreeStep(i, end, search ? found : nullptr, count);
-      if (search && best >= kNiceLength) skipUntil = i + static_cast<size_t>(best);
-      // Longest first; among equal lengths the nearest stays first.
-      for (int k = 1; k < count; ++k) {
-        TMatch m = found[k];
-        int j = k;
-        for (; j > 0 && found[j - 1].Len < m.Len; --j) found[j] = found[j - 1];
-        found[j] = m;
-      }
-      Matches.insert(Matches.end(), found, found + count);
-    }
-    MatchStart[n] = static_cast<uint32_t>(Matches.size());
-  }
-
   // The cheapest parse of [from, to) under the prices; matches are cut at to.
   // A rough parse (Full = false) tries each match only at its whole length: it is fast and good
   // enough to show where blocks should be cut.
@@ -644,8 +188,8 @@ class TChunkEncoder {
     };
     for (size_t i = 0; i < n; ++i) {
       uint32_t c0 = static_cast<uint32_t>(Best[i] >> 32);
-      const TMatch* ms = Matches.data() + MatchStart[base + i];
-      int k = static_cast<int>(MatchStart[base + i + 1] - MatchStart[base + i]);
+      const TMatch* ms = Finder.MatchesAt(base + i);
+      int k = Finder.MatchCount(base + i);
       int top = k ? std::min<int>(ms[0].Len, static_cast<int>(n - i)) : 0;
       if (top >= kNiceLength) {
         flush(i);
@@ -820,27 +364,10 @@ class TChunkEncoder {
     syms.swap(best);
   }
 
-  // Writes symbols as one block, or several when there are too many for one.
-  static void WriteBlocks(const std::vector<TSymbol>& syms, TBitWriter& out) {
-    uint32_t lit[kNumLit], dist[kNumDist];
-    TCodes codes;
-    for (size_t b = 0; b < syms.size(); b += kMaxBlockSymbols) {
-      size_t e = std::min(syms.size(), b + kMaxBlockSymbols);
-      CountSymbols(syms, b, e, lit, dist);
-      codes.Build(lit, dist);
-      codes.MakeCodes();
-      codes.WriteHeader(out, static_cast<int>(e - b));
-      for (size_t k = b; k < e; ++k) codes.WriteSymbol(out, syms[k]);
-    }
-  }
-
   const uint8_t* Data;
   TEncodeLevel Level;
-  std::vector<uint32_t> Head;
-  std::vector<uint32_t> Son;  // per window position: smaller and larger subtree
+  TMatchFinder<WindowBits> Finder;
   size_t ChunkStart = 0;
-  std::vector<uint32_t> MatchStart;
-  std::vector<TMatch> Matches;
   std::vector<uint64_t> Best;
   TSlotPrices FirstPrices;
   TSlotPrices BlockPrices;

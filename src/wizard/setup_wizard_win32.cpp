@@ -89,15 +89,27 @@ bool TZUTWindow::OnCreate() {
 
 void TZUTWindow::CreateControls() {
   const HWND h = Handle();
-  HFONT f = Font.Get(), heading = HeadingFont.Get();
+  HFONT f = Font.Get();
   Pages.clear();
+  // The pages, in tab order, then the button bar.
+  CreateWarningPage(h, f);
+  CreateLicencePage(h, f);
+  CreateDestinationPage(h, f);
+  CreateFoldersPage(h, f);
+  CreateInstallTypePage(h, f);
+  CreateReadyPage(h, f);
+  CreateInstallPage(h, f);
+  CreateButtonBar(h, f);
+}
 
-  // The pages, in tab order.
+void TZUTWindow::CreateWarningPage(HWND h, HFONT f) {
   OnPage(Image1, wpWarning).Create(h, WarningIcon, 16, 16);
   OnPage(Memo1, wpWarning)
       .Create(h, idMemo1, 64, 16, 361, 200, f, {false, true, false, false, false});
   Memo1.SetLines(SplitLines(kWarningNotice));
+}
 
+void TZUTWindow::CreateLicencePage(HWND h, HFONT f) {
   OnPage(Label3, wpLicence)
       .Create(h,
               "Click on Accept to continue with install process. pgdn/pgup to view License "
@@ -113,6 +125,11 @@ void TZUTWindow::CreateControls() {
   OnPage(decline, wpLicence).Create(h, idDecline, "Decline", 270, 184, 75, 25, f);
   OnPage(accept, wpLicence).Create(h, idAccept, "Accept", 350, 184, 75, 25, f);
 
+  accept.OnClick = [this] { Forward([this] { Logic.acceptClick(); }); };
+  decline.OnClick = [this] { Forward([this] { Logic.declineClick(); }); };
+}
+
+void TZUTWindow::CreateDestinationPage(HWND h, HFONT f) {
   OnPage(Image2, wpDestination).Create(h, DiskIcon, 20, 20);
   OnPage(Memo2, wpDestination)
       .Create(h, idMemo2, 72, 8, 353, 136, f, {false, false, true, false, false});
@@ -121,7 +138,11 @@ void TZUTWindow::CreateControls() {
   OnPage(Label1, wpDestination).Create(h, Logic.Label1, 84, 174, f, 245, 16);
   OnPage(browse, wpDestination).Create(h, idBrowse, "Browse", 350, 172, 75, 25, f);
 
-  OnPage(RxLabel1, wpFolders).Create(h, "Create Folder's and Shortcuts.", 8, 4, heading);
+  browse.OnClick = [this] { Forward([this] { Logic.browseClick(); }); };
+}
+
+void TZUTWindow::CreateFoldersPage(HWND h, HFONT f) {
+  OnPage(RxLabel1, wpFolders).Create(h, "Create Folder's and Shortcuts.", 8, 4, HeadingFont.Get());
   OnPage(Label5, wpFolders).Create(h, "Program Folder:", 8, 38, f);
   OnPage(CreateFolder, wpFolders).Create(h, idCreateFolder, "", 8, 54, 200, 20, f, true);
   OnPage(Folders, wpFolders).Create(h, idFolders, 8, 78, 200, 96, f);
@@ -133,14 +154,50 @@ void TZUTWindow::CreateControls() {
   OnPage(Label7, wpFolders).Create(h, "Add Shortcut to Startmenu?", 222, 132, f);
   OnPage(SM, wpFolders).Create(h, idSM, 222, 148, 203, 72, f);
 
-  OnPage(RxLabel3, wpInstallType).Create(h, "What type of install to Execute", 8, 4, heading);
+  CreateFolder.OnChange = [this] { Logic.CreateFolder = CreateFolder.Text(); };
+  Folders.OnSelect = [this] { Logic.Folders.ItemIndex = Folders.ItemIndex(); };
+  Folders.OnDoubleClick = [this] {
+    Logic.Folders.ItemIndex = Folders.ItemIndex();
+    Forward([this] { Logic.FoldersDblClick(); });
+  };
+  CheckBox1.OnClick = [this] { Logic.CheckBox1 = CheckBox1.Checked(); };
+  CheckBox2.OnClick = [this] { Logic.CheckBox2 = CheckBox2.Checked(); };
+  auto toggle = [](TCheckListState& list) {
+    return [&list](int index, bool checked) {
+      if (index >= 0 && index < static_cast<int>(list.Items.size()))
+        list.Items[static_cast<size_t>(index)].Checked = checked;
+    };
+  };
+  DK.OnToggle = toggle(Logic.DK);
+  SM.OnToggle = toggle(Logic.SM);
+}
+
+void TZUTWindow::CreateInstallTypePage(HWND h, HFONT f) {
+  OnPage(RxLabel3, wpInstallType)
+      .Create(h, "What type of install to Execute", 8, 4, HeadingFont.Get());
   OnPage(full, wpInstallType)
       .Create(h, idFull, "Full Install ( All Files will be installed )", 24, 70, 390, 20, f, true);
   OnPage(min, wpInstallType)
       .Create(h, idMin, "Only Files need to run from Network will be installed", 24, 100, 390, 20,
               f, false);
 
-  OnPage(RxLabel2, wpReady).Create(h, "Ready to Start Installing Software", 8, 4, heading);
+  full.OnClick = [this] {
+    Forward([this] {
+      Logic.full = true;
+      Logic.min = false;
+    });
+  };
+  min.OnClick = [this] {
+    Forward([this] {
+      Logic.min = true;
+      Logic.full = false;
+    });
+  };
+}
+
+void TZUTWindow::CreateReadyPage(HWND h, HFONT f) {
+  OnPage(RxLabel2, wpReady)
+      .Create(h, "Ready to Start Installing Software", 8, 4, HeadingFont.Get());
   OnPage(RadioButton1, wpReady)
       .Create(h, idRadioButton1, "Launch Program after installed", 8, 44, 210, 17, f, true);
   OnPage(Label2, wpReady).Create(h, Logic.Label2, 26, 62, f, 192, 16);
@@ -150,13 +207,24 @@ void TZUTWindow::CreateControls() {
       .Create(h, idReboot, "Re Boot Windows After installed", 8, 106, 210, 17, f, false);
   OnPage(Memo4, wpReady).Create(h, idMemo4, 226, 44, 199, 172, f, {true, false, true, false, true});
 
+  RadioButton1.OnClick = [this] {
+    Forward([this] { Logic.Choices.Check(Logic.Choices.RadioButton1); });
+  };
+  RadioButton2.OnClick = [this] {
+    Forward([this] { Logic.Choices.Check(Logic.Choices.RadioButton2); });
+  };
+  reboot.OnClick = [this] { Forward([this] { Logic.Choices.Check(Logic.Choices.reboot); }); };
+}
+
+void TZUTWindow::CreateInstallPage(HWND h, HFONT f) {
   // The run shrinks the wizard to a strip of about a hundred client pixels: all of it fits there.
   OnPage(source, wpInstall).Create(h, Logic.source, 16, 10, f, 401, 16);
   OnPage(Dest, wpInstall).Create(h, Logic.Dest, 16, 32, f, 401, 16);
   OnPage(ProgressBar1, wpInstall).Create(h, 16, 58, 401, 18);
   ShownProgress = TProgressBarState{};
+}
 
-  // The button bar.
+void TZUTWindow::CreateButtonBar(HWND h, HFONT f) {
   OnPage(Panel1Line, kAlways).Create(h, 0, kBarTop, kClientWidth);
   OnPage(cancel, kAlways)
       .Create(h, idCancel, "&Cancel", ui::TGlyph::glCancel, 4, kBarTop + 4, 80, 23, f);
@@ -177,44 +245,6 @@ void TZUTWindow::CreateControls() {
     } running(Installing);
     Forward([this] { Logic.installClick(); });
   };
-  accept.OnClick = [this] { Forward([this] { Logic.acceptClick(); }); };
-  decline.OnClick = [this] { Forward([this] { Logic.declineClick(); }); };
-  browse.OnClick = [this] { Forward([this] { Logic.browseClick(); }); };
-  CreateFolder.OnChange = [this] { Logic.CreateFolder = CreateFolder.Text(); };
-  Folders.OnSelect = [this] { Logic.Folders.ItemIndex = Folders.ItemIndex(); };
-  Folders.OnDoubleClick = [this] {
-    Logic.Folders.ItemIndex = Folders.ItemIndex();
-    Forward([this] { Logic.FoldersDblClick(); });
-  };
-  CheckBox1.OnClick = [this] { Logic.CheckBox1 = CheckBox1.Checked(); };
-  CheckBox2.OnClick = [this] { Logic.CheckBox2 = CheckBox2.Checked(); };
-  auto toggle = [](TCheckListState& list) {
-    return [&list](int index, bool checked) {
-      if (index >= 0 && index < static_cast<int>(list.Items.size()))
-        list.Items[static_cast<size_t>(index)].Checked = checked;
-    };
-  };
-  DK.OnToggle = toggle(Logic.DK);
-  SM.OnToggle = toggle(Logic.SM);
-  full.OnClick = [this] {
-    Forward([this] {
-      Logic.full = true;
-      Logic.min = false;
-    });
-  };
-  min.OnClick = [this] {
-    Forward([this] {
-      Logic.min = true;
-      Logic.full = false;
-    });
-  };
-  RadioButton1.OnClick = [this] {
-    Forward([this] { Logic.Choices.Check(Logic.Choices.RadioButton1); });
-  };
-  RadioButton2.OnClick = [this] {
-    Forward([this] { Logic.Choices.Check(Logic.Choices.RadioButton2); });
-  };
-  reboot.OnClick = [this] { Forward([this] { Logic.Choices.Check(Logic.Choices.reboot); }); };
 }
 
 int TZUTWindow::Memo3LineCount() {

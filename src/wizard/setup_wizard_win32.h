@@ -34,7 +34,16 @@ class TZUTWindow : public ui::TModalWindow, public TFormWindow, public TZUTView 
   bool OnMessage(UINT msg, WPARAM w, LPARAM l, LRESULT& result) override;
 
  private:
+  // The controls of each page, in tab order, each with its handlers; then the button bar.
   void CreateControls();
+  void CreateWarningPage(HWND h, HFONT f);
+  void CreateLicencePage(HWND h, HFONT f);
+  void CreateDestinationPage(HWND h, HFONT f);
+  void CreateFoldersPage(HWND h, HFONT f);
+  void CreateInstallTypePage(HWND h, HFONT f);
+  void CreateReadyPage(HWND h, HFONT f);
+  void CreateInstallPage(HWND h, HFONT f);
+  void CreateButtonBar(HWND h, HFONT f);
   // Runs a handler of the logic, then shows the state it left.
   template <typename F>
   void Forward(F handler) {

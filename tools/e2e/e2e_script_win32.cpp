@@ -34,6 +34,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -43,6 +44,8 @@
 namespace {
 
 constexpr DWORD kStepTimeout = 120000;
+
+using TFields = std::vector<std::string>;
 
 std::string TextOf(HWND h) {
   char buf[1024] = {};
@@ -111,151 +114,9 @@ class TScriptRun {
     return true;
   }
 
-  bool Step(const std::vector<std::string>& f) {
-    const std::string& op = f[0];
-    if (op == "window" && f.size() == 2) return WaitFor([&] { return FindWindowByCaption(f[1]); });
-    if (op == "box" && f.size() == 2) {
-      return WaitFor([&] {
-        Box = FindBox(f[1]);
-        return Box != nullptr;
-      });
-    }
-    if (op == "select" && f.size() == 2) {
-      return WaitFor([&] {
-        Box = FindWindowByCaption(f[1]);
-        return Box != nullptr;
-      });
-    }
-    if (op == "press" && f.size() == 2) return Press(f[1]);
-    if (op == "click" && f.size() == 4) {
-      HWND w = nullptr;
-      if (!WaitFor([&] { return (w = FindWindowByCaption(f[1])) != nullptr; })) return false;
-      const LPARAM at = MAKELPARAM(std::atoi(f[2].c_str()), std::atoi(f[3].c_str()));
-      PostMessageA(w, WM_LBUTTONDOWN, MK_LBUTTON, at);
-      PostMessageA(w, WM_LBUTTONUP, 0, at);
-      Note("clicked " + f[1]);
-      return true;
-    }
-    if (op == "progress" && f.size() == 2) return WaitFor([&] { return PartWay(f[1]); });
-    if (op == "push" && f.size() == 3) {
-      HWND b = nullptr;
-      if (!WaitFor([&] { return (b = FindChild(f[1], "Button", f[2])) != nullptr; })) return false;
-      PostMessageA(GetParent(b), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(b), BN_CLICKED),
-                   reinterpret_cast<LPARAM>(b));
-      Note("pushed " + f[2]);
-      return true;
-    }
-    if (op == "enabled" && f.size() == 4) {
-      const bool want = f[3] == "1";
-      return WaitFor([&] {
-        HWND b = FindChild(f[1], "Button", f[2]);
-        return b && (IsWindowEnabled(b) != FALSE) == want;
-      });
-    }
-    if (op == "expect" && f.size() == 3) {
-      std::string text;
-      for (size_t i = 0; i < f[2].size(); ++i) {
-        if (f[2].compare(i, 2, "\\n") == 0) {
-          text += "\r\n";
-          ++i;
-        } else {
-          text += f[2][i];
-        }
-      }
-      if (WaitFor([&] { return FindChild(f[1], "", text) != nullptr; })) return true;
-      if (HWND w = FindWindowByCaption(f[1]))
-        for (HWND c : Children(w))
-          if (IsWindowVisible(c)) Note("  visible: \"" + ControlText(c) + "\"");
-      return false;
-    }
-    if (op == "settext" && f.size() == 5) {
-      HWND c = nullptr;
-      if (!WaitFor([&] { return (c = NthChild(f[1], f[2], std::atoi(f[3].c_str()))) != nullptr; }))
-        return false;
-      SendMessageA(c, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(f[4].c_str()));
-      return true;
-    }
-    if (op == "clickitem" && f.size() == 4) {
-      HWND list = nullptr;
-      if (!WaitFor([&] { return (list = NthChild(f[1], "ListBox", std::atoi(f[2].c_str()))); }))
-        return false;
-      const int item = std::atoi(f[3].c_str());
-      const int height = static_cast<int>(SendMessageA(list, LB_GETITEMHEIGHT, 0, 0));
-      const int top = static_cast<int>(SendMessageA(list, LB_GETTOPINDEX, 0, 0));
-      const LPARAM at = MAKELPARAM(6, (item - top) * height + height / 2);
-      PostMessageA(list, WM_LBUTTONDOWN, MK_LBUTTON, at);
-      PostMessageA(list, WM_LBUTTONUP, 0, at);
-      return true;
-    }
-    if (op == "checked" && f.size() == 5) {
-      const LRESULT want = std::atoi(f[4].c_str());
-      return WaitFor([&] {
-        HWND list = NthChild(f[1], "ListBox", std::atoi(f[2].c_str()));
-        return list && SendMessageA(list, LB_GETITEMDATA, std::atoi(f[3].c_str()), 0) == want;
-      });
-    }
-    if (op == "keys" && f.size() >= 2) {
-      for (size_t i = 1; i < f.size(); ++i)
-        if (!Keys(f[i])) return false;
-      return true;
-    }
-    if (op == "gone" && f.size() == 2) return WaitFor([&] { return !FindWindowByCaption(f[1]); });
-    if (op == "hidden" && f.size() == 1) {
-      if (!Box) return false;
-      const DWORD start = GetTickCount();
-      while (IsWindowVisible(Box)) {
-        if (GetTickCount() - start > kStepTimeout) return false;
-        Sleep(PollInterval);
-      }
-      Box = nullptr;
-      return true;
-    }
-    if (op == "hold" && f.size() == 3) {
-      // A sent message is answered from the program's loop, after what it was doing is painted.
-      for (HWND h : OwnWindows()) {
-        DWORD_PTR answer = 0;
-        SendMessageTimeoutA(h, WM_NULL, 0, 0, SMTO_NORMAL, 5000, &answer);
-      }
-      Sleep(200);
-      SuspendThread(Process.hThread);
-      Touch(f[1]);
-      const DWORD start = GetTickCount();
-      while (GetFileAttributesA(f[2].c_str()) == INVALID_FILE_ATTRIBUTES &&
-             GetTickCount() - start < kStepTimeout)
-        Sleep(20);
-      ResumeThread(Process.hThread);
-      return true;
-    }
-    if (op == "copy" && f.size() == 3) return CopyFileA(f[1].c_str(), f[2].c_str(), FALSE) != 0;
-    if (op == "delete" && f.size() == 2) return DeleteFileA(f[1].c_str()) != 0;
-    if (op == "touch" && f.size() == 2) return Touch(f[1]);
-    if (op == "time" && f.size() == 2) {
-      Note("time " + f[1] + " " + std::to_string(GetTickCount() - Started));
-      return true;
-    }
-    if (op == "poll" && f.size() == 2) {
-      PollInterval = std::max<DWORD>(1, std::strtoul(f[1].c_str(), nullptr, 10));
-      return true;
-    }
-    if (op == "sleep" && f.size() == 2) {
-      const DWORD start = GetTickCount();
-      while (GetTickCount() - start < std::strtoul(f[1].c_str(), nullptr, 10)) {
-        Poll();
-        Sleep(10);
-      }
-      return true;
-    }
-    if (op == "exit" && f.size() == 2) {
-      if (!WaitFor([&] { return WaitForSingleObject(Process.hProcess, 0) == WAIT_OBJECT_0; }))
-        return false;
-      DWORD code = 259;
-      GetExitCodeProcess(Process.hProcess, &code);
-      Note("exit code " + std::to_string(code));
-      return code == std::strtoul(f[1].c_str(), nullptr, 10);
-    }
-    Note("unknown step " + op);
-    return false;
-  }
+  // Looks the step up in the command table; a step with an unknown name or the wrong number of
+  // fields fails.
+  bool Step(const TFields& f);
 
   void Note(const std::string& line) {
     std::fprintf(Log, "%s\n", line.c_str());
@@ -263,6 +124,182 @@ class TScriptRun {
   }
 
  private:
+  // One script command: its name, how many fields its line has (the name included) and the
+  // member that carries it out.
+  struct TCommand {
+    const char* Name;
+    size_t MinFields, MaxFields;
+    bool (TScriptRun::*Run)(const TFields&);
+  };
+  static const TCommand kCommands[];
+
+  bool WaitWindow(const TFields& f) {
+    return WaitFor([&] { return FindWindowByCaption(f[1]); });
+  }
+
+  bool WaitBox(const TFields& f) {
+    return WaitFor([&] {
+      Box = FindBox(f[1]);
+      return Box != nullptr;
+    });
+  }
+
+  bool SelectBox(const TFields& f) {
+    return WaitFor([&] {
+      Box = FindWindowByCaption(f[1]);
+      return Box != nullptr;
+    });
+  }
+
+  bool PressButton(const TFields& f) { return Press(f[1]); }
+
+  bool ClickAt(const TFields& f) {
+    HWND w = nullptr;
+    if (!WaitFor([&] { return (w = FindWindowByCaption(f[1])) != nullptr; })) return false;
+    const LPARAM at = MAKELPARAM(std::atoi(f[2].c_str()), std::atoi(f[3].c_str()));
+    PostMessageA(w, WM_LBUTTONDOWN, MK_LBUTTON, at);
+    PostMessageA(w, WM_LBUTTONUP, 0, at);
+    Note("clicked " + f[1]);
+    return true;
+  }
+
+  bool WaitProgress(const TFields& f) {
+    return WaitFor([&] { return PartWay(f[1]); });
+  }
+
+  bool PushButton(const TFields& f) {
+    HWND b = nullptr;
+    if (!WaitFor([&] { return (b = FindChild(f[1], "Button", f[2])) != nullptr; })) return false;
+    PostMessageA(GetParent(b), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(b), BN_CLICKED),
+                 reinterpret_cast<LPARAM>(b));
+    Note("pushed " + f[2]);
+    return true;
+  }
+
+  bool WaitEnabled(const TFields& f) {
+    const bool want = f[3] == "1";
+    return WaitFor([&] {
+      HWND b = FindChild(f[1], "Button", f[2]);
+      return b && (IsWindowEnabled(b) != FALSE) == want;
+    });
+  }
+
+  bool ExpectText(const TFields& f) {
+    std::string text;
+    for (size_t i = 0; i < f[2].size(); ++i) {
+      if (f[2].compare(i, 2, "\\n") == 0) {
+        text += "\r\n";
+        ++i;
+      } else {
+        text += f[2][i];
+      }
+    }
+    if (WaitFor([&] { return FindChild(f[1], "", text) != nullptr; })) return true;
+    if (HWND w = FindWindowByCaption(f[1]))
+      for (HWND c : Children(w))
+        if (IsWindowVisible(c)) Note("  visible: \"" + ControlText(c) + "\"");
+    return false;
+  }
+
+  bool SetText(const TFields& f) {
+    HWND c = nullptr;
+    if (!WaitFor([&] { return (c = NthChild(f[1], f[2], std::atoi(f[3].c_str()))) != nullptr; }))
+      return false;
+    SendMessageA(c, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(f[4].c_str()));
+    return true;
+  }
+
+  bool ClickItem(const TFields& f) {
+    HWND list = nullptr;
+    if (!WaitFor([&] { return (list = NthChild(f[1], "ListBox", std::atoi(f[2].c_str()))); }))
+      return false;
+    const int item = std::atoi(f[3].c_str());
+    const int height = static_cast<int>(SendMessageA(list, LB_GETITEMHEIGHT, 0, 0));
+    const int top = static_cast<int>(SendMessageA(list, LB_GETTOPINDEX, 0, 0));
+    const LPARAM at = MAKELPARAM(6, (item - top) * height + height / 2);
+    PostMessageA(list, WM_LBUTTONDOWN, MK_LBUTTON, at);
+    PostMessageA(list, WM_LBUTTONUP, 0, at);
+    return true;
+  }
+
+  bool WaitChecked(const TFields& f) {
+    const LRESULT want = std::atoi(f[4].c_str());
+    return WaitFor([&] {
+      HWND list = NthChild(f[1], "ListBox", std::atoi(f[2].c_str()));
+      return list && SendMessageA(list, LB_GETITEMDATA, std::atoi(f[3].c_str()), 0) == want;
+    });
+  }
+
+  bool SendKeys(const TFields& f) {
+    for (size_t i = 1; i < f.size(); ++i)
+      if (!Keys(f[i])) return false;
+    return true;
+  }
+
+  bool WaitGone(const TFields& f) {
+    return WaitFor([&] { return !FindWindowByCaption(f[1]); });
+  }
+
+  bool WaitHidden(const TFields&) {
+    if (!Box) return false;
+    const DWORD start = GetTickCount();
+    while (IsWindowVisible(Box)) {
+      if (GetTickCount() - start > kStepTimeout) return false;
+      Sleep(PollInterval);
+    }
+    Box = nullptr;
+    return true;
+  }
+
+  bool Hold(const TFields& f) {
+    // A sent message is answered from the program's loop, after what it was doing is painted.
+    for (HWND h : OwnWindows()) {
+      DWORD_PTR answer = 0;
+      SendMessageTimeoutA(h, WM_NULL, 0, 0, SMTO_NORMAL, 5000, &answer);
+    }
+    Sleep(200);
+    SuspendThread(Process.hThread);
+    Touch(f[1]);
+    const DWORD start = GetTickCount();
+    while (GetFileAttributesA(f[2].c_str()) == INVALID_FILE_ATTRIBUTES &&
+           GetTickCount() - start < kStepTimeout)
+      Sleep(20);
+    ResumeThread(Process.hThread);
+    return true;
+  }
+
+  bool CopyPath(const TFields& f) { return CopyFileA(f[1].c_str(), f[2].c_str(), FALSE) != 0; }
+  bool DeletePath(const TFields& f) { return DeleteFileA(f[1].c_str()) != 0; }
+  bool TouchFile(const TFields& f) { return Touch(f[1]); }
+
+  bool LogTime(const TFields& f) {
+    Note("time " + f[1] + " " + std::to_string(GetTickCount() - Started));
+    return true;
+  }
+
+  bool SetPoll(const TFields& f) {
+    PollInterval = std::max<DWORD>(1, std::strtoul(f[1].c_str(), nullptr, 10));
+    return true;
+  }
+
+  bool SleepLogging(const TFields& f) {
+    const DWORD start = GetTickCount();
+    while (GetTickCount() - start < std::strtoul(f[1].c_str(), nullptr, 10)) {
+      Poll();
+      Sleep(10);
+    }
+    return true;
+  }
+
+  bool WaitExit(const TFields& f) {
+    if (!WaitFor([&] { return WaitForSingleObject(Process.hProcess, 0) == WAIT_OBJECT_0; }))
+      return false;
+    DWORD code = 259;
+    GetExitCodeProcess(Process.hProcess, &code);
+    Note("exit code " + std::to_string(code));
+    return code == std::strtoul(f[1].c_str(), nullptr, 10);
+  }
+
   template <typename TCondition>
   bool WaitFor(TCondition condition) {
     const DWORD start = GetTickCount();
@@ -436,6 +473,45 @@ class TScriptRun {
   DWORD PollInterval = 20;
   std::set<std::string> Seen;
 };
+
+// clang-format off
+const TScriptRun::TCommand TScriptRun::kCommands[] = {
+    {"window", 2, 2, &TScriptRun::WaitWindow},
+    {"box", 2, 2, &TScriptRun::WaitBox},
+    {"select", 2, 2, &TScriptRun::SelectBox},
+    {"press", 2, 2, &TScriptRun::PressButton},
+    {"click", 4, 4, &TScriptRun::ClickAt},
+    {"progress", 2, 2, &TScriptRun::WaitProgress},
+    {"push", 3, 3, &TScriptRun::PushButton},
+    {"enabled", 4, 4, &TScriptRun::WaitEnabled},
+    {"expect", 3, 3, &TScriptRun::ExpectText},
+    {"settext", 5, 5, &TScriptRun::SetText},
+    {"clickitem", 4, 4, &TScriptRun::ClickItem},
+    {"checked", 5, 5, &TScriptRun::WaitChecked},
+    {"keys", 2, SIZE_MAX, &TScriptRun::SendKeys},
+    {"gone", 2, 2, &TScriptRun::WaitGone},
+    {"hidden", 1, 1, &TScriptRun::WaitHidden},
+    {"hold", 3, 3, &TScriptRun::Hold},
+    {"copy", 3, 3, &TScriptRun::CopyPath},
+    {"delete", 2, 2, &TScriptRun::DeletePath},
+    {"touch", 2, 2, &TScriptRun::TouchFile},
+    {"time", 2, 2, &TScriptRun::LogTime},
+    {"poll", 2, 2, &TScriptRun::SetPoll},
+    {"sleep", 2, 2, &TScriptRun::SleepLogging},
+    {"exit", 2, 2, &TScriptRun::WaitExit},
+};
+// clang-format on
+
+bool TScriptRun::Step(const TFields& f) {
+  for (const TCommand& command : kCommands)
+    if (f[0] == command.Name) {
+      if (f.size() >= command.MinFields && f.size() <= command.MaxFields)
+        return (this->*command.Run)(f);
+      break;
+    }
+  Note("unknown step " + f[0]);
+  return false;
+}
 
 std::vector<std::string> SplitTabs(const std::string& line) {
   std::vector<std::string> fields;

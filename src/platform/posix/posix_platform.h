@@ -13,6 +13,9 @@ class TPosixPlatform : public TPlatform {
   // The host path for a platform path and back.
   static std::string ToHost(const std::string& path);
   static std::string FromHost(const std::string& path);
+  // The system's reason for the last call of this thread that failed ("Permission denied", "No
+  // space left on device", "Not a directory"), or empty; taking it clears it.
+  static std::string TakeLastError();
 
   std::string GetCurrentDir() override;
   bool SetCurrentDir(const std::string& path) override;
@@ -48,6 +51,8 @@ class TPosixPlatform : public TPlatform {
   bool RegGetString(TRegRoot root, const std::string& subKey, const std::string& name,
                     std::string& value) override;
   bool RegDeleteKey(TRegRoot root, const std::string& subKey) override;
+  bool RegDeleteValue(TRegRoot root, const std::string& subKey,
+                      const std::string& name) override;
   intptr_t ShellOpen(const std::string& file, const std::string& params,
                      const std::string& directory, int showCmd) override;
   std::unique_ptr<TShellLinkWriter> NewShellLink(const TShellLink& link) override;
