@@ -197,6 +197,10 @@ TEST_F(ZutsetAuthorTest, InitCheckBuildExtract) {
              "\" --payload-only --disk-size 20000 --out " + set.string());
   ASSERT_EQ(r.Code, 0) << r.Err;
   ASSERT_EQ(Zutset("test " + set.string()).Code, 0);
+  // The set's copy, with the records the build adds, passes as well.
+  r = Zutset("check --config " + (set / "install.cfg").string() + " --payload \"" +
+             payload.string() + "\"");
+  EXPECT_NE(r.Out.find("0 error(s), 0 warning(s)"), std::string::npos) << r.Out;
   ASSERT_EQ(Zutset("extract " + set.string() + " " + (Dir / "x").string()).Code, 0);
   ExpectSameTree(Dir / "x" / "My Product", payload);
 
