@@ -363,6 +363,15 @@ TSetBuildReport TBuilder::Run() {
   if (SameText(Out, payloadDir) || UpperCase(Out).rfind(UpperCase(payloadDir) + "\\", 0) == 0)
     throw ESetBuildError("the output folder " + Shown(R.Out) + " is in the payload folder " +
                          Shown(R.Payload) + ": choose a folder outside it");
+  // The build replaces these two in the output folder: the author's own would be lost.
+  for (const auto& [path, what] :
+       {std::pair{R.Config, "--config"}, {R.InstallExe, "--install-exe"}})
+    if (!path.empty() && IsSetFile(ExtractFileName(path)) &&
+        SameText(ExcludeTrailingBackslash(ExtractFilePath(P.ExpandFileName(path))), Out))
+      throw ESetBuildError(std::string(what) + " " + Shown(path) +
+                           " lies in the output folder, where the build writes the set's own: "
+                           "keep it outside " +
+                           Shown(R.Out));
   if (!R.InstallExe.empty() && !P.FileExists(R.InstallExe))
     throw ESetBuildError("install.exe not found: " + Shown(R.InstallExe));
   // Disks without the installer cannot start: that takes an explicit PayloadOnly.

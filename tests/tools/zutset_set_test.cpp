@@ -236,7 +236,7 @@ TEST_F(ZutsetSetTest, HelpAndVersion) {
   }
   r = Zutset("build --help");
   for (const char* o : {"--config", "--payload", "--out", "--method", "--level", "--disk-size",
-                        "--install-exe", "--payload-only"})
+                        "--install-exe", "--payload-only", "--allow-64-bit"})
     EXPECT_NE(r.Out.find(o), std::string::npos) << o;
   r = Zutset("--version");
   EXPECT_EQ(r.Code, 0);
