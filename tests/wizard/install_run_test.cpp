@@ -568,7 +568,7 @@ TEST_F(InstallRunTest, EveryOtherFailureStopsTheRunAndUndoesIt) {
          };
        },
        "Unable to write to C:\\Program Files\\Sample\\uninstall.cfg",
-       "the file C:\\Program Files\\Sample\\uninstall.cfg (the one from before is "
+       "C:\\Program Files\\Sample\\uninstall.cfg (now "
        "C:\\Program Files\\Sample\\uninstall.cfg.zbk)"},
       {"INI file read-only",
        [](TInstallMachine& t) {
@@ -692,6 +692,7 @@ TEST_F(InstallRunTest, TheNextStartFinishesWhatAnInterruptedRunLeft) {
   Os.AddFile(std::string(kDest) + "\\app.exe", "old app", faReadOnly | faArchive);
   Os.AddFile("C:\\WINDOWS\\app.ini", "[Paths]\r\nHome=C:\\old\r\n");
   Os.RegSetString(TRegRoot::rrLocalMachine, UninstallKeyPath("Sample App"), "DisplayName", "old");
+  Os.RegSetDword(TRegRoot::rrLocalMachine, UninstallKeyPath("Sample App"), "EstimatedSize", 7);
   const std::string before = Snapshot();
   const auto changeTheMachine = [&](TInstallJournal& journal) {
     TPlatformScope scope(journal);
@@ -705,6 +706,11 @@ TEST_F(InstallRunTest, TheNextStartFinishesWhatAnInterruptedRunLeft) {
     ASSERT_TRUE(Platform().RegSetString(TRegRoot::rrLocalMachine, UninstallKeyPath("Sample App"),
                                         "DisplayName", "new"));
     ASSERT_TRUE(Platform().RegSetString(TRegRoot::rrLocalMachine, "Software\\Zut\\New", "A", "1"));
+    // Number values: one replaced, one new.
+    ASSERT_TRUE(Platform().RegSetDword(TRegRoot::rrLocalMachine, UninstallKeyPath("Sample App"),
+                                       "EstimatedSize", 4000000000u));
+    ASSERT_TRUE(Platform().RegSetDword(TRegRoot::rrLocalMachine, UninstallKeyPath("Sample App"),
+                                       "NoModify", 1));
   };
   for (const char* ending : {"killed", "killed inside a line", "killed after it finished"}) {
     SCOPED_TRACE(ending);
