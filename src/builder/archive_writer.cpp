@@ -190,7 +190,11 @@ void TArchiveWriter::WriteSolidEntries() {
   }
   std::vector<size_t> order(FSolid.size());
   for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+  // Empty files first: the installer stops an archive once its total is reached, so an empty
+  // entry behind the last byte would never be created.
   std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+    const bool ea = FSolid[a].Data.empty(), eb = FSolid[b].Data.empty();
+    if (ea != eb) return ea;
     const std::string ka = KindKey(FSolid[a].Name, program[a]);
     const std::string kb = KindKey(FSolid[b].Name, program[b]);
     return ka != kb ? ka < kb : UpperCase(FSolid[a].Name) < UpperCase(FSolid[b].Name);
