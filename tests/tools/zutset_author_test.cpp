@@ -340,7 +340,7 @@ TEST_F(ZutsetAuthorTest, ListAndTestForPeopleAndScripts) {
   ASSERT_NE(at, std::string::npos) << r.Out;
   const std::string line = r.Out.substr(r.Out.rfind('\n', at) + 1, at - r.Out.rfind('\n', at));
   EXPECT_NE(line.find(" 836 "), std::string::npos) << line;
-  EXPECT_NE(line.find(" LH5    "), std::string::npos) << line;
+  EXPECT_NE(line.find(" lzma   "), std::string::npos) << line;
   EXPECT_NE(line.find(" R--A no  "), std::string::npos) << line;
   EXPECT_NE(line.find(" 20"), std::string::npos) << line;
 
