@@ -77,7 +77,7 @@ TEST_F(SetBuilderTest, AnInterruptionFromTheProgressEventLeavesNothing) {
   Os.AddFile("C:\\out\\set\\notes.txt", std::string("the author's"));
   for (const char* stage : {"compressing", "writing segments"}) {
     TSetBuildRequest q = Request();
-    q.OnProgress = [&](const char* now, int64_t, int64_t, int64_t, int64_t) {
+    q.OnProgress = [&](const char* now, int64_t, int64_t, int64_t, int64_t, int64_t) {
       if (std::string(now) == stage) throw std::runtime_error("interrupted");
     };
     EXPECT_THROW(BuildSet(q), std::runtime_error) << stage;
