@@ -52,3 +52,15 @@ function(zut_apply_release_options)
   add_compile_options(${code_flags})
   add_link_options(${code_flags})
 endfunction()
+
+# zut_release_without_exceptions(files...)
+#   Builds the named files of the calling folder without exception support in the release
+#   programs: for code that throws nothing and through which nothing is thrown (it calls no
+#   handlers or callbacks, and the platform answers failures with results). Such code carries no
+#   clean-up paths and smaller unwind tables. An exception that did pass (memory exhausted) would
+#   end the program.
+function(zut_release_without_exceptions)
+  if(WIN32 AND ZUT_RELEASE_OPTIONS)
+    set_source_files_properties(${ARGN} PROPERTIES COMPILE_OPTIONS -fno-exceptions)
+  endif()
+endfunction()
