@@ -15,6 +15,7 @@
 #include "builder/segment_writer.h"
 #include "compress/compress.h"
 #include "platform/posix/posix_platform.h"
+#include "support/text_files.h"
 
 namespace zut::testing {
 namespace {
@@ -26,17 +27,8 @@ struct TResult {
   std::string Out, Err;
 };
 
-std::string ReadText(const fs::path& p) {
-  std::ifstream f(p, std::ios::binary);
-  std::stringstream ss;
-  ss << f.rdbuf();
-  return ss.str();
-}
-
-void WriteText(const fs::path& p, const std::string& text) {
-  fs::create_directories(p.parent_path());
-  std::ofstream(p, std::ios::binary) << text;
-}
+using testing_support::ReadText;
+using testing_support::WriteText;
 
 class ZutsetSetTest : public ::testing::Test {
  protected:

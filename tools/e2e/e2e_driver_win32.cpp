@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "e2e_script_win32.h"
+#include "e2e_windows_win32.h"
 
 namespace {
 
@@ -37,18 +38,6 @@ struct TFound {
   bool Visible = false;
   DWORD ProcessId = 0;
 };
-
-std::string TextOf(HWND h) {
-  char buf[512] = {};
-  GetWindowTextA(h, buf, sizeof buf);
-  return buf;
-}
-
-std::string ClassOf(HWND h) {
-  char buf[256] = {};
-  GetClassNameA(h, buf, sizeof buf);
-  return buf;
-}
 
 BOOL CALLBACK Collect(HWND h, LPARAM l) {
   auto* list = reinterpret_cast<std::vector<TFound>*>(l);
@@ -139,16 +128,7 @@ int Run(const std::string& exe, const std::string& caption, const std::string& r
   } else if (!seen) {
     std::printf("no visible window \"%s\" within %lu ms\n", caption.c_str(), timeout);
   }
-  DWORD code = 259;
-  if (WaitForSingleObject(pi.hProcess, timeout) == WAIT_OBJECT_0) {
-    GetExitCodeProcess(pi.hProcess, &code);
-    std::printf("exit code %lu\n", code);
-  } else {
-    std::printf("still running after %lu ms: terminated\n", timeout);
-    TerminateProcess(pi.hProcess, 3);
-  }
-  CloseHandle(pi.hThread);
-  CloseHandle(pi.hProcess);
+  const DWORD code = ReapProcess(pi, timeout);
   return seen && code == 0 ? 0 : 1;
 }
 
@@ -181,17 +161,7 @@ int Start(std::string commandLine, DWORD timeout) {
     std::printf("cannot start %s (error %lu)\n", commandLine.c_str(), GetLastError());
     return 2;
   }
-  DWORD code = 259;
-  if (WaitForSingleObject(pi.hProcess, timeout) == WAIT_OBJECT_0) {
-    GetExitCodeProcess(pi.hProcess, &code);
-    std::printf("exit code %lu\n", code);
-  } else {
-    std::printf("still running after %lu ms: terminated\n", timeout);
-    TerminateProcess(pi.hProcess, 3);
-  }
-  CloseHandle(pi.hThread);
-  CloseHandle(pi.hProcess);
-  return code == 0 ? 0 : 1;
+  return ReapProcess(pi, timeout) == 0 ? 0 : 1;
 }
 
 int Wait(const std::string& dialogCaption, DWORD timeout) {
