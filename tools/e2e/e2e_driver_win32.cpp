@@ -152,7 +152,7 @@ int Click(const std::string& dialogCaption, const std::string& buttonText, DWORD
   return 1;
 }
 
-int Start(std::string commandLine, DWORD timeout) {
+int StartCommandLine(std::string commandLine, DWORD timeout) {
   STARTUPINFOA si{};
   si.cb = sizeof si;
   PROCESS_INFORMATION pi{};
@@ -193,7 +193,7 @@ int main(int argc, char** argv) {
   if (args.size() == 4 && args[0] == "click")
     return Click(args[1], args[2], std::strtoul(args[3].c_str(), nullptr, 10));
   if (args.size() == 3 && args[0] == "start")
-    return Start(args[1], std::strtoul(args[2].c_str(), nullptr, 10));
+    return StartCommandLine(args[1], std::strtoul(args[2].c_str(), nullptr, 10));
   if (args.size() == 3 && args[0] == "wait")
     return Wait(args[1], std::strtoul(args[2].c_str(), nullptr, 10));
   std::fprintf(stderr,
