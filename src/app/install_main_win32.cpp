@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <exception>
+#include <memory>
 
 #include "app/main_setup_win32.h"
 #include "app/setup_application.h"
@@ -30,21 +31,23 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     platform.SetOwnerWindow(mainWindow.Handle());
     zut::TUnzipWindow unzipWindow(*app.Unzip, mainWindow);
     app.Unzip->Links.Terminate = [] { zut::ui::Application().Terminate(); };
-    zut::TZUTWindow wizardWindow(*app.ZUT, mainWindow);
+    // The wizard's window, with all its controls, is the largest object of the program: on the
+    // heap, so that this frame stays far below the stack's guard page (64-bit too).
+    const auto wizardWindow = std::make_unique<zut::TZUTWindow>(*app.ZUT, mainWindow);
     zut::TForm3Window directoryWindow(*app.Form3, mainWindow);
     app.MainForm().View = &mainWindow;
     app.Unzip->Window = &unzipWindow;
-    app.ZUT->Window = &wizardWindow;
-    app.ZUT->View = &wizardWindow;
+    app.ZUT->Window = wizardWindow.get();
+    app.ZUT->View = wizardWindow.get();
     app.Form3->Window = &directoryWindow;
     // Questions asked while the wizard is up belong to it; nothing asks any after it.
-    app.ZUT->OnShow = [&] { platform.SetOwnerWindow(wizardWindow.Handle()); };
+    app.ZUT->OnShow = [&] { platform.SetOwnerWindow(wizardWindow->Handle()); };
     // The installation run shows its progress in a strip near the bottom of the main screen.
     app.OnProgressLayout = [&] {
       RECT screen{}, wizard{};
       GetWindowRect(mainWindow.Handle(), &screen);
-      GetWindowRect(wizardWindow.Handle(), &wizard);
-      SetWindowPos(wizardWindow.Handle(), nullptr, wizard.left,
+      GetWindowRect(wizardWindow->Handle(), &wizard);
+      SetWindowPos(wizardWindow->Handle(), nullptr, wizard.left,
                    zut::ProgressStripTop(screen.bottom - screen.top), wizard.right - wizard.left,
                    zut::kProgressStripHeight, SWP_NOZORDER | SWP_NOACTIVATE);
     };
