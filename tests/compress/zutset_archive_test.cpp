@@ -76,7 +76,8 @@ TEST_F(Zutset, ExitCodesAndKeys) {
   EXPECT_EQ(tool::RunTest({damaged}), tool::kExitDamaged);
   EXPECT_EQ(tool::RunExtract({damaged, Dir + "/x"}), tool::kExitDamaged);
   EXPECT_EQ(tool::RunTest({Write("garbage.arc", Bytes(100, 0xEE))}), tool::kExitDamaged);
-  EXPECT_EQ(tool::RunTest({Write("short.arc", Bytes(10, 0xEE))}), tool::kExitOk);  // empty
+  // Too short for a header and without the signature: not an archive at all.
+  EXPECT_EQ(tool::RunTest({Write("short.arc", Bytes(10, 0xEE))}), tool::kExitDamaged);
 }
 
 }  // namespace

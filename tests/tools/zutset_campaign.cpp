@@ -130,6 +130,14 @@ class TCampaign {
   void Prepare() {
     fs::remove_all(Work);
     fs::create_directories(Work);
+    // A copy of zutset of its own, so that release programs of a built win32 tree do not join
+    // its sets.
+    const fs::path copy = Work / "bin" / "zutset";
+    fs::create_directories(copy.parent_path());
+    std::error_code ec;
+    fs::create_hard_link(Exe, copy, ec);
+    if (ec) fs::copy_file(Exe, copy);
+    Exe = copy.string();
     // The sample payload plus an empty file and a read-only one.
     const fs::path payload = Work / "payload";
     fs::copy(Sample / "payload", payload, fs::copy_options::recursive);

@@ -13,6 +13,9 @@ class TPosixPlatform : public TPlatform {
   // The host path for a platform path and back.
   static std::string ToHost(const std::string& path);
   static std::string FromHost(const std::string& path);
+  // The system's reason for the last call of this thread that failed ("Permission denied", "No
+  // space left on device", "Not a directory"), or empty; taking it clears it.
+  static std::string TakeLastError();
 
   std::string GetCurrentDir() override;
   bool SetCurrentDir(const std::string& path) override;
