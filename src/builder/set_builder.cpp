@@ -51,6 +51,11 @@ class TBuilder {
   void CollectPayload(const TPayload& payload);
   void WriteArchives(const std::string& scratch);
   void WriteSegments();
+  int64_t LargestArchive() const {
+    int64_t largest = 0;
+    for (const auto& a : Archives) largest = std::max(largest, P.GetFileSize(a.ArchivePath));
+    return largest;
+  }
   void MakeFolders(const std::string& folder);
   void RemoveSet();
   void RemovePartial();
@@ -240,6 +245,7 @@ void TBuilder::WriteSegments() {
     }
     WriteWhole(cfgOut, SetConfig, Report.UninstallerEntry.empty() ? ConfigDate : 0);
     WriteSegmentChecks(cfgOut, segments, checks);
+    WriteSetSize(cfgOut, {Report.PayloadBytes, LargestArchive()});
     const int64_t excess = P.GetFileSize(segments[0]) + P.GetFileSize(cfgOut) + exeSize - R.DiskSize;
     if (excess <= 0) break;
     for (const auto& s : segments) P.DeleteFile(s);

@@ -130,6 +130,9 @@ class TPlatform {
   virtual bool RegGetString(TRegRoot root, const std::string& subKey, const std::string& name,
                             std::string& value) = 0;
   virtual bool RegDeleteKey(TRegRoot root, const std::string& subKey) = 0;
+  // Removes one value of a key; false when the key or the value is missing.
+  virtual bool RegDeleteValue(TRegRoot root, const std::string& subKey,
+                              const std::string& name) = 0;
 
   // Shell: open with the default verb (result above 32 means accepted), and shell links.
   virtual intptr_t ShellOpen(const std::string& file, const std::string& params,

@@ -11,6 +11,8 @@
 #include "common/text.h"
 #include "platform/platform.h"
 #include "config/install_entries.h"
+#include "wizard/install_journal.h"
+#include "wizard/install_space.h"
 
 namespace zut {
 
@@ -57,7 +59,8 @@ class TInstallRun {
               TShortcuts& shortcuts)
       : S(settings), In(input), View(view), Links(shortcuts), Win(GetWindowsFolder()) {}
 
-  void Run() {
+  // Everything up to the registration: the part that is undone when it fails.
+  void Install() {
     View.ShowProgressLayout();
     Pump();
     View.SetProgressRange(static_cast<int>(S.FileList.size() + S.DesktopList.size() +
@@ -71,10 +74,15 @@ class TInstallRun {
     if (!S.IniFileName.empty()) Log->Write("UNINS", Win + "\\" + S.IniFileName, "");
     WriteIniEntries();
     Register();
+  }
+
+  void Finish() {
     Launch();
     Pump();
     View.CloseWizard();
   }
+
+  std::vector<std::string> FailedFiles;
 
  private:
   static void Pump() { Platform().ProcessMessages(); }
@@ -178,7 +186,11 @@ class TInstallRun {
         CopyFileInto(source, Folders[i]);
         Platform().DeleteFile(source);
       }
+    } catch (const EWriteError&) {
+      // A disk that fills up during a copy stops the run: nothing after it would fit either.
+      throw;
     } catch (const Exception&) {
+      FailedFiles.push_back(f.Name);
       Platform().MessageBox("ERROR on " + f.Name, In.Title, mbOK);
     }
     Pump();
@@ -289,9 +301,46 @@ std::string UninstallKeyPath(const std::string& headerText) {
   return kUninstallKeyBase + headerText;
 }
 
-void RunInstallation(TSetupSettings& settings, const TInstallInput& input, TInstallView& view,
-                     TShortcuts& shortcuts) {
-  TInstallRun(settings, input, view, shortcuts).Run();
+std::string InstallJournalFile(const TSetupSettings& settings) {
+  return ExtractFilePath(settings.WorkingFolder) + "zutsetup.jnl";
+}
+
+std::string RollbackMessage(const TInstallOutcome& outcome) {
+  std::string text = outcome.Failure + "\r\n\r\nThe installation was stopped and undone: ";
+  if (outcome.NotUndone.empty()) return text + "nothing was changed.";
+  text += "everything was put back except";
+  for (const auto& what : outcome.NotUndone) text += "\r\n" + what;
+  return text;
+}
+
+TInstallOutcome RunInstallation(TSetupSettings& settings, const TInstallInput& input,
+                                TInstallView& view, TShortcuts& shortcuts) {
+  TInstallOutcome outcome;
+  for (const TDriveRoom& d : InstallationRoom(settings, input))
+    if (d.Free >= 0 && d.Needed > d.Free) {
+      outcome.NoDiskSpace = true;
+      outcome.Failure = NotEnoughSpaceMessage(d.Drive, "install the program", d.Needed, d.Free);
+      return outcome;
+    }
+  TInstallJournal journal(Platform(), InstallJournalFile(settings));
+  TInstallRun run(settings, input, view, shortcuts);
+  try {
+    TPlatformScope journalled(journal);
+    run.Install();
+  } catch (const Exception& e) {
+    outcome.FailedFiles = run.FailedFiles;
+    outcome.RolledBack = true;
+    outcome.Failure = e.what();
+    outcome.NotUndone = journal.Undo();
+    return outcome;
+  } catch (...) {
+    journal.Undo();
+    throw;
+  }
+  outcome.FailedFiles = run.FailedFiles;
+  outcome.Leftovers = journal.Commit();
+  run.Finish();
+  return outcome;
 }
 
 }  // namespace zut

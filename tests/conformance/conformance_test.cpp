@@ -404,6 +404,10 @@ TEST_F(Conformance, RegistryKeysAndStringValues) {
   EXPECT_EQ(v, "");
   EXPECT_FALSE(P().RegGetString(TRegRoot::rrCurrentUser, key, "Missing", v));
   EXPECT_FALSE(P().RegGetString(TRegRoot::rrCurrentUser, key + "\\None", "DisplayName", v));
+  EXPECT_TRUE(P().RegDeleteValue(TRegRoot::rrCurrentUser, key, "empty"));
+  EXPECT_FALSE(P().RegGetString(TRegRoot::rrCurrentUser, key, "Empty", v));
+  EXPECT_FALSE(P().RegDeleteValue(TRegRoot::rrCurrentUser, key, "Empty"));
+  EXPECT_FALSE(P().RegDeleteValue(TRegRoot::rrCurrentUser, key + "\\None", "Empty"));
   // A key with subkeys stays.
   EXPECT_FALSE(P().RegDeleteKey(TRegRoot::rrCurrentUser, "Software\\ZutConformance"));
   EXPECT_TRUE(P().RegDeleteKey(TRegRoot::rrCurrentUser, key));

@@ -117,6 +117,7 @@ int TMemoryPlatform::MessageBox(const std::string& text, const std::string& capt
                                 uint32_t flags) {
   std::string what = caption + ": " + text;
   Asked.push_back(what);
+  if (Script.empty() && AnswerUnexpected) return AnswerUnexpected(text);
   if (Script.empty()) Unasked(what);
   const TQuestion& q = Script.front();
   if (q.Input || q.Text != text || (q.Caption && *q.Caption != caption) ||

@@ -466,6 +466,9 @@ bool TPosixPlatform::RegGetString(TRegRoot, const std::string&, const std::strin
   return false;
 }
 bool TPosixPlatform::RegDeleteKey(TRegRoot, const std::string&) { return false; }
+bool TPosixPlatform::RegDeleteValue(TRegRoot, const std::string&, const std::string&) {
+  return false;
+}
 intptr_t TPosixPlatform::ShellOpen(const std::string&, const std::string&, const std::string&,
                                    int) {
   return 0;  // not accepted

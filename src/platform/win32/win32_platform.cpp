@@ -342,6 +342,14 @@ bool TWin32Platform::RegDeleteKey(TRegRoot root, const std::string& subKey) {
   return ::RegDeleteKeyA(RootKey(root), subKey.c_str()) == ERROR_SUCCESS;
 }
 
+bool TWin32Platform::RegDeleteValue(TRegRoot root, const std::string& subKey,
+                                    const std::string& name) {
+  TRegKey key;
+  if (::RegOpenKeyExA(RootKey(root), subKey.c_str(), 0, KEY_SET_VALUE, key.Out()) != ERROR_SUCCESS)
+    return false;
+  return ::RegDeleteValueA(key.Get(), name.c_str()) == ERROR_SUCCESS;
+}
+
 // --- Shell ---
 
 intptr_t TWin32Platform::ShellOpen(const std::string& file, const std::string& params,

@@ -51,6 +51,8 @@ class TWin32Platform : public TPlatform {
   bool RegGetString(TRegRoot root, const std::string& subKey, const std::string& name,
                     std::string& value) override;
   bool RegDeleteKey(TRegRoot root, const std::string& subKey) override;
+  bool RegDeleteValue(TRegRoot root, const std::string& subKey,
+                      const std::string& name) override;
   intptr_t ShellOpen(const std::string& file, const std::string& params,
                      const std::string& directory, int showCmd) override;
   std::unique_ptr<TShellLinkWriter> NewShellLink(const TShellLink& link) override;
