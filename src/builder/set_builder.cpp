@@ -65,7 +65,7 @@ class TBuilder {
   const TSetBuildRequest& R;
   TPlatform& P;
   TSetBuildReport Report;
-  std::string Out;                     // the output folder, expanded
+  std::string Out;                      // the output folder, expanded
   std::vector<std::string> CreatedOut;  // the folders this build made for it, parents first
   std::string InstallExe, Uninstaller, SetConfig;
   int32_t ConfigDate = 0;
@@ -86,8 +86,7 @@ std::vector<uint8_t> TBuilder::ReadWhole(const std::string& path, int32_t& dosDa
   return data;
 }
 
-void TBuilder::WriteWhole(const std::string& path, const std::string& data,
-                          int32_t dosDate) const {
+void TBuilder::WriteWhole(const std::string& path, const std::string& data, int32_t dosDate) const {
   auto f = P.OpenFile(path, TFileAccess::faWrite, TFileShare::fsExclusive,
                       TFileDisposition::fdCreateAlways);
   if (!f) throw ESetBuildError("cannot create " + Shown(path) + Why());
@@ -144,7 +143,8 @@ void TBuilder::ChooseUninstaller(std::set<std::string>& payloadNames) {
   if (!R.Uninstaller.empty() && !P.FileExists(R.Uninstaller))
     throw ESetBuildError("uninstaller not found: " + Shown(R.Uninstaller));
   if (!R.Uninstaller.empty() && payloadUninstaller)
-    throw ESetBuildError("the payload holds an uninstaller.exe of its own; leave out --uninstaller");
+    throw ESetBuildError(
+        "the payload holds an uninstaller.exe of its own; leave out --uninstaller");
   Uninstaller = R.Uninstaller;
   if (Uninstaller.empty() && !payloadUninstaller) Uninstaller = R.ReleaseUninstaller;
   // The payload's own uninstaller needs the [Files] entry as much as an added one: without it the
@@ -218,7 +218,8 @@ void TBuilder::WriteSegments() {
   const int64_t exeSize = InstallExe.empty() ? 0 : P.GetFileSize(InstallExe);
   const auto noRoom = [&](int64_t cfg) {
     return ESetBuildError("install.exe (" + std::to_string(exeSize) + " bytes) and install.cfg (" +
-                          std::to_string(cfg) + " bytes) leave no room for segment 1 on a disk of " +
+                          std::to_string(cfg) +
+                          " bytes) leave no room for segment 1 on a disk of " +
                           std::to_string(R.DiskSize) + " bytes; choose a larger --disk-size");
   };
   int64_t firstSeg = R.DiskSize - cfgSize - exeSize;
@@ -246,7 +247,8 @@ void TBuilder::WriteSegments() {
     WriteWhole(cfgOut, SetConfig, Report.UninstallerEntry.empty() ? ConfigDate : 0);
     WriteSegmentChecks(cfgOut, segments, checks);
     WriteSetSize(cfgOut, {Report.PayloadBytes, LargestArchive()});
-    const int64_t excess = P.GetFileSize(segments[0]) + P.GetFileSize(cfgOut) + exeSize - R.DiskSize;
+    const int64_t excess =
+        P.GetFileSize(segments[0]) + P.GetFileSize(cfgOut) + exeSize - R.DiskSize;
     if (excess <= 0) break;
     for (const auto& s : segments) P.DeleteFile(s);
     P.DeleteFile(cfgOut);
@@ -263,39 +265,28 @@ void TBuilder::WriteSegments() {
   for (const auto& s : segments) Report.Segments.push_back({ExtractFileName(s), P.GetFileSize(s)});
 }
 
-// Deletes a folder and what it holds, files made read-only included. Never fails.
-void RemoveTree(const std::string& folder) {
-  for (const auto& e : Platform().FindFiles(Join(folder, "*"))) {
-    if (e.Name == "." || e.Name == "..") continue;
-    const std::string path = Join(folder, e.Name);
-    if (e.Attributes & faDirectory) {
-      RemoveTree(path);
-      continue;
-    }
-    if (e.Attributes & faReadOnly) Platform().SetFileAttributes(path, e.Attributes & ~faReadOnly);
-    Platform().DeleteFile(path);
-  }
-  Platform().RemoveDir(folder);
-}
-
 // A folder of our own for the archives while they wait for their turn in the stream. One left
 // by a build that was killed is removed first.
 class TScratchFolder {
  public:
-  TScratchFolder(std::string path, const std::function<std::string()>& failure) : Path(std::move(path)) {
-    if (Platform().DirectoryExists(Path)) RemoveTree(Path);
+  TScratchFolder(std::string path, const std::function<std::string()>& failure)
+      : Path(std::move(path)) {
+    if (Platform().DirectoryExists(Path)) RemoveFolderTree(Path);
     if (!Platform().CreateDir(Path)) throw ESetBuildError("cannot create " + failure());
   }
-  ~TScratchFolder() { RemoveTree(Path); }
+  ~TScratchFolder() { RemoveFolderTree(Path); }
   TScratchFolder(const TScratchFolder&) = delete;
   TScratchFolder& operator=(const TScratchFolder&) = delete;
   std::string Path;
 };
 
-bool IsSegmentName(const std::string& name) {
+// A file that a build writes into the output folder: a segment, install.exe, install.cfg.
+bool IsSetFile(const std::string& name) {
   const size_t base = sizeof kBaseName - 1;
-  return name.size() > base + 1 && SameText(name.substr(0, base + 1), std::string(kBaseName) + ".") &&
-         std::all_of(name.begin() + static_cast<long>(base) + 1, name.end(), ::isdigit);
+  const bool segment =
+      name.size() > base + 1 && SameText(name.substr(0, base + 1), std::string(kBaseName) + ".") &&
+      std::all_of(name.begin() + static_cast<long>(base) + 1, name.end(), ::isdigit);
+  return segment || SameText(name, "install.exe") || SameText(name, "install.cfg");
 }
 
 void TBuilder::MakeFolders(const std::string& folder) {
@@ -308,8 +299,7 @@ void TBuilder::MakeFolders(const std::string& folder) {
 // and install.cfg, which this build writes anew (or, install.exe, not at all).
 void TBuilder::RemoveSet() {
   for (const auto& e : P.FindFiles(Join(Out, "*")))
-    if (!(e.Attributes & faDirectory) &&
-        (IsSegmentName(e.Name) || SameText(e.Name, "install.exe") || SameText(e.Name, "install.cfg"))) {
+    if (!(e.Attributes & faDirectory) && IsSetFile(e.Name)) {
       const std::string path = Join(Out, e.Name);
       if (e.Attributes & faReadOnly) P.SetFileAttributes(path, e.Attributes & ~faReadOnly);
       if (!P.DeleteFile(path))
@@ -352,9 +342,7 @@ void TBuilder::FailWithReason(const std::exception& e) {
 
 void TBuilder::RemovePartial() {
   for (const auto& e : P.FindFiles(Join(Out, "*")))
-    if (!(e.Attributes & faDirectory) &&
-        (IsSegmentName(e.Name) || SameText(e.Name, "install.exe") || SameText(e.Name, "install.cfg")))
-      P.DeleteFile(Join(Out, e.Name));
+    if (!(e.Attributes & faDirectory) && IsSetFile(e.Name)) P.DeleteFile(Join(Out, e.Name));
   for (auto it = CreatedOut.rbegin(); it != CreatedOut.rend(); ++it) P.RemoveDir(*it);
 }
 
@@ -413,6 +401,20 @@ TSetBuildReport TBuilder::Run() {
 }  // namespace
 
 TSetBuildReport BuildSet(const TSetBuildRequest& request) { return TBuilder(request).Run(); }
+
+void RemoveFolderTree(const std::string& folder) {
+  for (const auto& e : Platform().FindFiles(Join(folder, "*"))) {
+    if (e.Name == "." || e.Name == "..") continue;
+    const std::string path = Join(folder, e.Name);
+    if (e.Attributes & faDirectory) {
+      RemoveFolderTree(path);
+      continue;
+    }
+    if (e.Attributes & faReadOnly) Platform().SetFileAttributes(path, e.Attributes & ~faReadOnly);
+    Platform().DeleteFile(path);
+  }
+  Platform().RemoveDir(folder);
+}
 
 bool MakeFolderPath(const std::string& folder, std::string& failed,
                     std::vector<std::string>* created) {

@@ -25,10 +25,10 @@ ZUT_DECLARE_EXCEPTION(ESetBuildError);
 struct TSetBuildRequest {
   // Platform paths.
   std::string Config, Payload, Out;
-  std::string InstallExe;          // named by the author; empty: ReleaseInstallExe
-  std::string ReleaseInstallExe;   // the release install.exe shipped with the tool, or empty
-  bool PayloadOnly = false;        // a set without install.exe, asked for explicitly
-  std::string Uninstaller;         // named by the author; empty: the payload's, else the release one
+  std::string InstallExe;         // named by the author; empty: ReleaseInstallExe
+  std::string ReleaseInstallExe;  // the release install.exe shipped with the tool, or empty
+  bool PayloadOnly = false;       // a set without install.exe, asked for explicitly
+  std::string Uninstaller;        // named by the author; empty: the payload's, else the release one
   std::string ReleaseUninstaller;  // the release uninstaller.exe shipped with the tool, or empty
   // Both programs must be 32-bit Windows GUI programs; this lets 64-bit GUI ones pass too (tests
   // under a 64-bit Wine, where the 32-bit ones cannot run).
@@ -50,9 +50,9 @@ struct TSetBuildRequest {
 };
 
 struct TSetBuildReport {
-  std::vector<std::string> Warnings;     // worth saying, the set is made all the same
-  std::vector<TSetupFinding> Findings;   // the payload's problems, then install.cfg's findings
-  bool Built = false;                    // false when a finding is an error
+  std::vector<std::string> Warnings;    // worth saying, the set is made all the same
+  std::vector<TSetupFinding> Findings;  // the payload's problems, then install.cfg's findings
+  bool Built = false;                   // false when a finding is an error
 
   // The uninstaller: the file added to the payload (empty when the payload's own or none), its
   // size, and the [Files] entry added to the set's install.cfg (empty when none was needed).
@@ -80,6 +80,8 @@ struct TSetBuildReport {
 // a set that cannot be made (nothing of it is left).
 TSetBuildReport BuildSet(const TSetBuildRequest& request);
 
+// Deletes a folder and everything below it, read-only files included; never fails.
+void RemoveFolderTree(const std::string& folder);
 // Makes a folder (platform path) and its missing parents; false with the one that could not be
 // made in failed (the platform's last error tells why). created gathers the folders made.
 bool MakeFolderPath(const std::string& folder, std::string& failed,

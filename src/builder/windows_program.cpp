@@ -36,8 +36,8 @@ TProgramInfo InspectWindowsProgram(const uint8_t* p, size_t n) {
   const uint16_t subsystem = GetU16(p + pe + 24 + 68);
   const bool bits32 = machine == kMachineI386 && magic == kOptionalPe32;
   const bool bits64 = machine == kMachineAmd64 && magic == kOptionalPe32Plus;
-  std::string what = bits32   ? "a 32-bit Windows"
-                     : bits64 ? "a 64-bit Windows"
+  std::string what = bits32                     ? "a 32-bit Windows"
+                     : bits64                   ? "a 64-bit Windows"
                      : machine == kMachineArm64 ? "an ARM64 Windows"
                                                 : "a Windows";
   if (characteristics & kFileDll) return {TProgramKind::pkOther, what + " DLL"};

@@ -57,7 +57,8 @@ void WalkPayload(const std::string& dir, const std::string& rel, TPayload& out, 
     if (!FitsWindowsName(e.Name)) {
       out.Problems.push_back({true, 0,
                               "name not usable on Windows or in a scan list: \"" + rel + "\\" +
-                                  e.Name + "\" (control characters, \\/:*?\"<>|, or a trailing "
+                                  e.Name +
+                                  "\" (control characters, \\/:*?\"<>|, or a trailing "
                                   "space or dot)",
                               path});
       continue;
@@ -78,10 +79,10 @@ void WalkPayload(const std::string& dir, const std::string& rel, TPayload& out, 
   std::stable_partition(folder.Files.begin(), folder.Files.end(),
                         [](const TPayloadFile& f) { return f.Size == 0; });
   if (!folder.Files.empty() && folder.Files.back().Size == 0)
-    out.Problems.push_back({true, 0,
-                            "the folder " + rel +
-                                " holds only empty files, which the installer would not create",
-                            dir});
+    out.Problems.push_back(
+        {true, 0,
+         "the folder " + rel + " holds only empty files, which the installer would not create",
+         dir});
   else if (!folder.Files.empty())
     out.Folders.push_back(std::move(folder));
   for (const auto& s : subdirs) WalkPayload(Join(dir, s), rel + "\\" + s, out, depth + 1);
@@ -358,8 +359,8 @@ class TChecker {
         if (word == c.Name) hint = "; " + value + " is " + std::to_string(c.Value);
     }
     Add(true, line,
-        where + "=" + value + ": not " + TypeName(rule.Type) + "; the installer reads the default " +
-            rule.Default + " instead" + hint);
+        where + "=" + value + ": not " + TypeName(rule.Type) +
+            "; the installer reads the default " + rule.Default + " instead" + hint);
   }
 
   // Flags count by position in [Files]: File #0 is the first entry.
@@ -375,8 +376,9 @@ class TChecker {
         n = std::stoul(upper.substr(6));
       if (n >= Files.size()) {
         Add(false, line,
-            "[Files - OverWrite] " + key + ": matches no [Files] entry (the flags are named "
-            "File #0 for the first entry, File #1 for the second, ...)");
+            "[Files - OverWrite] " + key +
+                ": matches no [Files] entry (the flags are named "
+                "File #0 for the first entry, File #1 for the second, ...)");
         continue;
       }
       std::string value;
@@ -424,7 +426,8 @@ const std::vector<TSetupKeyRule>& SetupMainKeys() {
        "picture from the payload shown on the main screen (.bmp, .ico, .wmf or .emf)"},
       {"Align Center", T::svBoolean, "1", "1 centres the headers"},
       {"Align Left", T::svBoolean, "0", "1 puts the headers at the left (else at the right)"},
-      {"Align Right", T::svBoolean, "0", "read and ignored: right is what neither of the others gives"},
+      {"Align Right", T::svBoolean, "0",
+       "read and ignored: right is what neither of the others gives"},
       {"Dither From", T::svColour, "16711680", "top colour of the background gradient (blue)"},
       {"Dither To", T::svColour, "0", "bottom colour of the background gradient (black)"},
       {"Header", T::svString, "ZUT - Tarrow 32Bit",
@@ -478,13 +481,14 @@ TPayload ScanPayload(const std::string& payloadDir) {
       auto [it, fresh] = byName.emplace(UpperCase(file.Name), rel);
       if (!fresh)
         p.Problems.push_back({true, 0,
-                              "two payload files share the name " + file.Name + ": " +
-                                  it->second + " and " + rel +
+                              "two payload files share the name " + file.Name + ": " + it->second +
+                                  " and " + rel +
                                   " (the installer expands every file into one folder)",
                               file.Path});
       p.Names.insert(UpperCase(file.Name));
     }
-  if (p.Folders.empty()) p.Problems.push_back({true, 0, "the payload folder holds no files", payloadDir});
+  if (p.Folders.empty())
+    p.Problems.push_back({true, 0, "the payload folder holds no files", payloadDir});
   return p;
 }
 

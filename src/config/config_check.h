@@ -43,10 +43,10 @@ struct TPayloadFolder {
   std::vector<TPayloadFile> Files;  // sorted by name, empty files first
 };
 struct TPayload {
-  std::string Root;                    // the payload folder's own name
+  std::string Root;  // the payload folder's own name
   std::vector<TPayloadFolder> Folders;
-  std::set<std::string> Names;         // upper-cased bare names of every file
-  std::vector<TSetupFinding> Problems; // errors, each with its Path
+  std::set<std::string> Names;          // upper-cased bare names of every file
+  std::vector<TSetupFinding> Problems;  // errors, each with its Path
 };
 TPayload ScanPayload(const std::string& payloadDir);
 

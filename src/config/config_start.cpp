@@ -27,8 +27,7 @@ const char* AllowedValues(TSetupValueType t) {
 // digits, unique among the keys made so far ("<SUB" makes it a folder below the install folder).
 std::string SubKey(const std::string& relative, std::set<std::string>& taken) {
   std::string stem = "<SUB";
-  for (char c : UpperCase(relative))
-    stem += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+  for (char c : UpperCase(relative)) stem += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
   std::string key = stem + ">";
   for (int n = 2; !taken.insert(key).second; ++n) key = stem + std::to_string(n) + ">";
   return key;
@@ -42,8 +41,9 @@ std::string StartingSetupConfig(const TPayload& payload, const std::string& prod
   line("; install.cfg of " + productName + ", started by zutset init for the payload folder " +
        payload.Root + ".");
   line("; Every section and key: docs/install-cfg.md. Lines starting with ; are comments.");
-  line("; Check it against the payload before each build: zutset check --config FILE "
-       "--payload DIR");
+  line(
+      "; Check it against the payload before each build: zutset check --config FILE "
+      "--payload DIR");
   line("");
   line("[Setup - Main]");
   for (const auto& rule : SetupMainKeys()) {
@@ -52,16 +52,17 @@ std::string StartingSetupConfig(const TPayload& payload, const std::string& prod
     if (key == "Install Dir" || key == "Folder" || key == "Header") value = productName;
     std::string help = rule.Help;
     help[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(help[0])));
-    line("; " + help + ". " + AllowedValues(rule.Type) + "; default: " +
-         (*rule.Default ? rule.Default : "empty"));
+    line("; " + help + ". " + AllowedValues(rule.Type) +
+         "; default: " + (*rule.Default ? rule.Default : "empty"));
     line(key + "=" + value);
   }
   line("");
 
   // The top payload folder is the install folder; each folder below it a folder below that.
   line("[Directories]");
-  line("; KEY~PATH: <INSTALLDIR> is the install folder; a key holding <SUB is the install folder "
-       "+ \\ + PATH.");
+  line(
+      "; KEY~PATH: <INSTALLDIR> is the install folder; a key holding <SUB is the install folder "
+      "+ \\ + PATH.");
   std::set<std::string> taken;
   std::vector<std::string> keys;
   const std::string top = payload.Root + "\\*.*";
@@ -92,12 +93,15 @@ std::string StartingSetupConfig(const TPayload& payload, const std::string& prod
   line("");
 
   line("[Files - OverWrite]");
-  line("; File #N=1 asks before replacing the file of the (N+1)-th [Files] entry (File #0 is the "
-       "first).");
+  line(
+      "; File #N=1 asks before replacing the file of the (N+1)-th [Files] entry (File #0 is the "
+      "first).");
   line("; File #0=1");
   line("");
   line("[Desktop]");
-  line("; NAME~TARGET~DESKTOP~STARTMENU~ICON: a shortcut; X in DESKTOP and STARTMENU makes it there.");
+  line(
+      "; NAME~TARGET~DESKTOP~STARTMENU~ICON: a shortcut; X in DESKTOP and STARTMENU makes it "
+      "there.");
   line("; Link1=" + productName + "~<INSTALLDIR>program.exe~X~X~<INSTALLDIR>program.exe");
   line("");
   line("[INI - Setup]");

@@ -106,6 +106,9 @@ class TPlatform {
   virtual std::string GetDriveLetters() = 0;
   // Free bytes on a drive: 0 the current drive, 1 A:, 2 B:, ...; -1 when the query fails.
   virtual int64_t DiskFree(int drive) = 0;
+  // Free bytes on the volume that holds an existing folder (a folder may hold a mounted volume
+  // of its own); -1 when the folder is missing or the query fails.
+  virtual int64_t FolderFree(const std::string& folder) = 0;
 
   // Private profile (INI) files, with the rules of the Windows profile functions.
   // A value is cut to maxChars characters.

@@ -81,7 +81,7 @@ std::string TUnzip::WorkingFolderSpaceProblem() const {
   if (!ReadSetSize(settings.SourceFolder + kSegCheckFile, size)) return "";
   TPlatform& os = Platform();
   const std::string working = os.ExpandFileName(settings.WorkingFolder);
-  const int64_t free = DriveFreeBytes(working);
+  const int64_t free = FreeBytesAt(working);
   if (free < 0) return "";
   // Cluster slack of every file and the rest of what the run writes there.
   constexpr int64_t kMargin = 1 << 20;
@@ -122,7 +122,7 @@ void TUnzip::RunExpansion() {
     NoDiskSpace = true;
     const std::string working = Platform().ExpandFileName(settings.WorkingFolder);
     LastFailure = NotEnoughSpaceMessage(UpCaseChar(working[0]), "expand the setup files", -1,
-                                        std::max<int64_t>(0, DriveFreeBytes(working)));
+                                        std::max<int64_t>(0, FreeBytesAt(working)));
   } catch (const ESegDamaged& e) {
     LastFailure = e.what();
     // The one message does not say which disk; the file label does, while the message is up.

@@ -96,11 +96,16 @@ void SplitAtChar(std::string& s, char ch, std::string& head) {
 
 std::string GetWindowsFolder() { return Platform().GetWindowsDir(); }
 
-int64_t DriveFreeBytes(const std::string& path) {
-  if (path.size() < 2 || path[1] != ':') return -1;
-  const char drive = UpCaseChar(path[0]);
-  if (drive < 'A' || drive > 'Z') return -1;
-  return Platform().DiskFree(drive - 'A' + 1);
+int64_t FreeBytesAt(const std::string& path) {
+  std::string folder = ExcludeTrailingBackslash(Platform().ExpandFileName(path));
+  while (!folder.empty() && !Platform().DirectoryExists(folder)) {
+    const std::string parent = ExcludeTrailingBackslash(ExtractFilePath(folder));
+    if (parent.size() >= folder.size()) return -1;
+    folder = parent;
+  }
+  // A drive's root is named with its backslash ("C:\").
+  if (folder.size() == 2 && folder[1] == ':') folder += '\\';
+  return folder.empty() ? -1 : Platform().FolderFree(folder);
 }
 
 namespace {

@@ -43,9 +43,9 @@ void SplitAtChar(std::string& s, char ch, std::string& head);
 // The Windows directory, without a trailing backslash unless it is a drive root.
 std::string GetWindowsFolder();
 
-// The free bytes of the drive a path lies on ("C:\..."); -1 when the path names no drive letter
-// or the query fails.
-int64_t DriveFreeBytes(const std::string& path);
+// The free bytes where a path would lie: on the volume of its nearest existing folder (a folder
+// may hold a mounted volume of its own); -1 when there is none or the query fails.
+int64_t FreeBytesAt(const std::string& path);
 
 // What both space checks say when a drive is too small: "Not enough free space on drive C: to
 // install the program: 1,234 KB are needed, 56 KB are free." (needed below 0: not known, left out).

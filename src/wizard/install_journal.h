@@ -91,6 +91,7 @@ class TInstallJournal : public TPlatform {
                                         TFileShare share, TFileDisposition disposition) override;
   std::string GetDriveLetters() override { return Inner.GetDriveLetters(); }
   int64_t DiskFree(int drive) override { return Inner.DiskFree(drive); }
+  int64_t FolderFree(const std::string& folder) override { return Inner.FolderFree(folder); }
   std::string GetProfileString(const std::string& file, const std::string& section,
                                const std::string& key, const std::string& defaultValue,
                                size_t maxChars = 1023) override {

@@ -31,6 +31,7 @@ std::vector<TDriveRoom> InstallationRoom(const TSetupSettings& settings,
   const TFolderBase base{GetWindowsFolder(), settings.SystemDrive, input.Destination};
   const char workDrive = DriveOf(os.ExpandFileName(settings.WorkingFolder));
   std::map<char, int64_t> needed;
+  std::map<char, std::string> firstFolder;  // where the drive's free space is asked
   const auto add = [&](const std::string& folder, const std::string& file, bool moved) {
     const char drive = DriveOf(os.ExpandFileName(folder));
     const int64_t size = os.GetFileSize(settings.WorkingFolder + "\\" + file);
@@ -43,6 +44,7 @@ std::vector<TDriveRoom> InstallationRoom(const TSetupSettings& settings,
     const std::string folder = ResolveDirectory(entry, base);
     if (folder.empty()) continue;
     needed[DriveOf(os.ExpandFileName(folder))] += 0;
+    firstFolder.emplace(DriveOf(os.ExpandFileName(folder)), folder);
     if (ClassifyDirectoryKey(entry.Key) == TDirectoryKind::dkInstallDir) {
       add(folder, "install.exe", false);
       add(folder, "install.cfg", false);
@@ -58,7 +60,7 @@ std::vector<TDriveRoom> InstallationRoom(const TSetupSettings& settings,
   std::vector<TDriveRoom> rooms;
   for (const auto& [drive, bytes] : needed) {
     if (!drive) continue;
-    rooms.push_back({drive, bytes + kMargin, os.DiskFree(drive - 'A' + 1)});
+    rooms.push_back({drive, bytes + kMargin, FreeBytesAt(firstFolder[drive])});
   }
   return rooms;
 }

@@ -150,9 +150,14 @@ TEST_F(SetupCheckTest, NearestNameIsATypoOrNothing) {
   const struct {
     const char* word;
     const char* nearest;
-  } rows[] = {{"Instal Dir", "Install Dir"}, {"installdir", "Install Dir"}, {"INIFile", "INI File"},
-              {"Lunch", "Launch"},           {"Folders", "Folder"},         {"Colour", ""},
-              {"X", ""},                     {"", ""}};
+  } rows[] = {{"Instal Dir", "Install Dir"},
+              {"installdir", "Install Dir"},
+              {"INIFile", "INI File"},
+              {"Lunch", "Launch"},
+              {"Folders", "Folder"},
+              {"Colour", ""},
+              {"X", ""},
+              {"", ""}};
   for (const auto& r : rows) EXPECT_EQ(NearestName(r.word, names), r.nearest) << r.word;
 }
 

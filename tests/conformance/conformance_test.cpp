@@ -282,6 +282,8 @@ TEST_F(Conformance, CurrentFolderAndFreeSpace) {
   EXPECT_TRUE(SameText(P().ExpandFileName("dir\\"), Path("dir\\")));
   EXPECT_GT(P().DiskFree(0), 0);
   EXPECT_EQ(P().DiskFree(25), -1);  // Y: exists nowhere here
+  EXPECT_GT(P().FolderFree(B->Root), 0);
+  EXPECT_EQ(P().FolderFree(Path("missing")), -1);
   EXPECT_FALSE(P().SetCurrentDir(Path("missing")));
   EXPECT_TRUE(P().SetCurrentDir(before));
   std::string win = P().GetWindowsDir();

@@ -78,9 +78,9 @@ TEST_F(ZutsetAuthorTest, OutputFolders) {
   // Extraction below a file: the folder and the system's reason.
   const TResult x = Zutset("extract " + set.string() + " " + (Dir / "file" / "x").string());
   EXPECT_EQ(x.Code, 1);
-  EXPECT_NE(x.Err.find("cannot create the folder " + (Dir / "file" / "x").string() +
-                       ": Not a directory"),
-            std::string::npos)
+  EXPECT_NE(
+      x.Err.find("cannot create the folder " + (Dir / "file" / "x").string() + ": Not a directory"),
+      std::string::npos)
       << x.Err;
 }
 
@@ -121,13 +121,13 @@ TEST_F(ZutsetAuthorTest, AnInterruptedBuildLeavesNothing) {
     WriteText(Dir / "big" / ("f" + std::to_string(f / 10)) / ("n" + std::to_string(f)), noise);
   }
   std::string cfg = "[Directories]\nD=<INSTALLDIR>~\n[Files]\n";
-  for (int f = 0; f < 60; ++f) cfg += "F" + std::to_string(f) + "=n" + std::to_string(f) + "~<INSTALLDIR>\n";
+  for (int f = 0; f < 60; ++f)
+    cfg += "F" + std::to_string(f) + "=n" + std::to_string(f) + "~<INSTALLDIR>\n";
   WriteText(Dir / "big.cfg", cfg);
   const fs::path set = Dir / "set";
-  const std::vector<std::string> args = {"build",        "--config", (Dir / "big.cfg").string(),
-                                         "--payload",    (Dir / "big").string(),
-                                         "--out",        set.string(),
-                                         "--payload-only", "--level", "max"};
+  const std::vector<std::string> args = {
+      "build", "--config",   (Dir / "big.cfg").string(), "--payload", (Dir / "big").string(),
+      "--out", set.string(), "--payload-only",           "--level",   "max"};
   for (const int sig : {SIGINT, SIGTERM, SIGKILL}) {
     fs::remove_all(set);
     const pid_t pid = Start(args, Dir);
@@ -160,8 +160,9 @@ TEST_F(ZutsetAuthorTest, InitCheckBuildExtract) {
   int files = 0;
   for (const char* folder : {"", "bin", "docs", "docs/en", "docs/en/img", "data/a", "data/b c"})
     for (int i = 0; i < 50; ++i, ++files)
-      WriteText(payload / folder / ("f" + std::to_string(files) + (i % 2 ? ".txt" : ".dat")),
-                std::string(static_cast<size_t>(1 + files * 7 % 300), static_cast<char>('a' + i % 26)));
+      WriteText(
+          payload / folder / ("f" + std::to_string(files) + (i % 2 ? ".txt" : ".dat")),
+          std::string(static_cast<size_t>(1 + files * 7 % 300), static_cast<char>('a' + i % 26)));
   WriteText(payload / "docs" / "empty.txt", "");
   ++files;
   const fs::path cfg = Dir / "install.cfg";
@@ -171,9 +172,9 @@ TEST_F(ZutsetAuthorTest, InitCheckBuildExtract) {
   EXPECT_NE(r.Out.find("7 folder(s), " + std::to_string(files) + " file(s)"), std::string::npos)
       << r.Out;
   const std::string text = ReadText(cfg);
-  for (const char* line : {"Install Dir=Product X\r\n", "Header=Product X\r\n",
-                           "Show Warning Screen=1\r\n", "Dir1=<INSTALLDIR>~\r\n",
-                           "=<SUBDATA_B_C>~data\\b c\r\n", "; Link1=", "; Ini1="})
+  for (const char* line :
+       {"Install Dir=Product X\r\n", "Header=Product X\r\n", "Show Warning Screen=1\r\n",
+        "Dir1=<INSTALLDIR>~\r\n", "=<SUBDATA_B_C>~data\\b c\r\n", "; Link1=", "; Ini1="})
     EXPECT_NE(text.find(line), std::string::npos) << line;
   // Never over an existing file; the payload's problems stop it.
   r = Zutset(init);
@@ -182,7 +183,8 @@ TEST_F(ZutsetAuthorTest, InitCheckBuildExtract) {
   EXPECT_EQ(ReadText(cfg), text);
   WriteText(Dir / "twice" / "a.txt", "1");
   WriteText(Dir / "twice" / "sub" / "a.txt", "2");
-  r = Zutset("init --payload " + (Dir / "twice").string() + " --config " + (Dir / "t.cfg").string());
+  r = Zutset("init --payload " + (Dir / "twice").string() + " --config " +
+             (Dir / "t.cfg").string());
   EXPECT_EQ(r.Code, 1);
   EXPECT_NE(r.Err.find("two payload files share the name a.txt"), std::string::npos) << r.Err;
   EXPECT_FALSE(fs::exists(Dir / "t.cfg"));
@@ -231,8 +233,9 @@ TEST_F(ZutsetAuthorTest, TheInstallersMustBe32BitGuiPrograms) {
     std::string file, what;
   };
   const std::vector<Row> rows = {
-      {MinimalProgram(4000, 0x8664), "is a 64-bit Windows GUI program (x86-64), not a 32-bit "
-                                     "Windows GUI program (a 64-bit one passes with --allow-64-bit"},
+      {MinimalProgram(4000, 0x8664),
+       "is a 64-bit Windows GUI program (x86-64), not a 32-bit "
+       "Windows GUI program (a 64-bit one passes with --allow-64-bit"},
       {MinimalProgram(4000, 0x14C, 3), "is a 32-bit Windows console program, not"},
       {MinimalProgram(4000, 0x14C, 2, 0x2102), "is a 32-bit Windows DLL, not"},
       {MinimalProgram(4000, 0xAA64, 2), "is an ARM64 Windows GUI program for another machine"},
@@ -321,10 +324,10 @@ TEST_F(ZutsetAuthorTest, ListAndTestForPeopleAndScripts) {
   ASSERT_EQ(r.Code, 0) << r.Err;
   EXPECT_EQ(r.Out.rfind("{\"kind\":\"set\",\"path\":\"" + set.string() + "\",\"ok\":true,", 0), 0u)
       << r.Out;
-  for (const char* part :
-       {"\"checked\":true", "\"entries\":6", "\"template\":\"payload\\\\*.*\"",
-        "{\"name\":\"readme.txt\",\"size\":836,", "\"attributes\":\"R--A\",\"locked\":false,"
-        "\"installed\":true}"})
+  for (const char* part : {"\"checked\":true", "\"entries\":6", "\"template\":\"payload\\\\*.*\"",
+                           "{\"name\":\"readme.txt\",\"size\":836,",
+                           "\"attributes\":\"R--A\",\"locked\":false,"
+                           "\"installed\":true}"})
     EXPECT_NE(r.Out.find(part), std::string::npos) << part << "\n" << r.Out;
   EXPECT_EQ(r.Out.back(), '\n');
   EXPECT_EQ(std::count(r.Out.begin(), r.Out.end(), '\n'), 1);

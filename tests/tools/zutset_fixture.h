@@ -73,9 +73,9 @@ class ZutsetSetTest : public ::testing::Test {
   // with a temporary folder of its own, which it must leave empty however it ends.
   TResult Zutset(const std::string& args) {
     const fs::path out = Dir / "stdout", err = Dir / "stderr";
-    const std::string cmd = (Cwd.empty() ? "" : "cd " + Cwd.string() + " && ") + "TMPDIR=" + (Dir / "tmp").string() + " timeout 60 " +
-                            Tool.string() + " " + args + " >" + out.string() + " 2>" +
-                            err.string() + " </dev/null";
+    const std::string cmd = (Cwd.empty() ? "" : "cd " + Cwd.string() + " && ") +
+                            "TMPDIR=" + (Dir / "tmp").string() + " timeout 60 " + Tool.string() +
+                            " " + args + " >" + out.string() + " 2>" + err.string() + " </dev/null";
     const int status = std::system(cmd.c_str());
     TResult r;
     r.Code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;

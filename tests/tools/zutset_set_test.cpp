@@ -1,13 +1,13 @@
 // zutset build / list / test / extract on segment sets, end to end through the command line on
 // host files, including damaged and incomplete sets and the exit codes.
-#include "zutset_fixture.h"
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
+
+#include "zutset_fixture.h"
 
 namespace zut::testing {
 namespace {
@@ -130,7 +130,8 @@ TEST_F(ZutsetSetTest, EveryMethodRoundTrips) {
       const TResult l = Zutset("list " + set.string());
       const size_t name = l.Out.find(" readme.txt\n");
       ASSERT_NE(name, std::string::npos) << l.Out;
-      const std::string line = l.Out.substr(l.Out.rfind('\n', name) + 1, name - l.Out.rfind('\n', name));
+      const std::string line =
+          l.Out.substr(l.Out.rfind('\n', name) + 1, name - l.Out.rfind('\n', name));
       EXPECT_NE(line.find(" " + code + " "), std::string::npos) << line;
     }
     const TResult t = Zutset("test " + set.string());

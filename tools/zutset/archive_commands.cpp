@@ -301,10 +301,11 @@ int RunTest(const TArgs& args) {
     error = x.what();
   }
   if (o.Json)
-    std::printf("{\"kind\":\"archive\",\"path\":%s,\"ok\":%s,\"tested\":%d,\"failed\":%d,"
-                "\"entries\":[%s]%s}\n",
-                JsonText(path).c_str(), failed || !error.empty() ? "false" : "true", tested, failed,
-                json.c_str(), error.empty() ? "" : (",\"error\":" + JsonText(error)).c_str());
+    std::printf(
+        "{\"kind\":\"archive\",\"path\":%s,\"ok\":%s,\"tested\":%d,\"failed\":%d,"
+        "\"entries\":[%s]%s}\n",
+        JsonText(path).c_str(), failed || !error.empty() ? "false" : "true", tested, failed,
+        json.c_str(), error.empty() ? "" : (",\"error\":" + JsonText(error)).c_str());
   else if (error.empty())
     std::printf("%d entries tested, %d failed\n", tested, failed);
   return failed || !error.empty() ? kExitDamaged : kExitOk;

@@ -115,8 +115,10 @@ TBuildArgs ParseArgs(const std::vector<std::string>& args) {
         throw EUsageError("unknown level \"" + v + "\" (fast, normal or max)");
     } else if (k == "--disk-size") {
       if (!ParseDiskSize(v, a.DiskSize) || a.DiskSize <= TSegIDHeader::kSize)
-        throw EUsageError("--disk-size wants a number of bytes above 8 (or with k or m: 1440k, "
-                          "1.44m), not \"" + v + "\"");
+        throw EUsageError(
+            "--disk-size wants a number of bytes above 8 (or with k or m: 1440k, "
+            "1.44m), not \"" +
+            v + "\"");
     } else {
       throw EUsageError("unknown option " + k);
     }
@@ -216,7 +218,8 @@ int Build(const TBuildArgs& a) {
   }
   progress.Finish();
   for (const auto& w : r.Warnings) std::cerr << "zutset build: warning: " << w << "\n";
-  for (const auto& f : r.Findings) std::cerr << "zutset build: " << ShownFinding(a.Config, f) << "\n";
+  for (const auto& f : r.Findings)
+    std::cerr << "zutset build: " << ShownFinding(a.Config, f) << "\n";
   if (!r.Built) return kExitDamaged;
   PrintReport(r, a.Out);
   return kExitOk;

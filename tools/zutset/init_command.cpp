@@ -49,7 +49,8 @@ int RunInit(const TArgs& args) {
   }
   const TPayload scanned = ScanPayload(payload);
   if (!scanned.Problems.empty()) {
-    for (const auto& f : scanned.Problems) std::cerr << "zutset init: " << ShownFinding(config, f) << "\n";
+    for (const auto& f : scanned.Problems)
+      std::cerr << "zutset init: " << ShownFinding(config, f) << "\n";
     std::cerr << "zutset init: no install.cfg written: a set cannot carry this payload as it is\n";
     return kExitDamaged;
   }

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "builder/set_builder.h"
 #include "common/text.h"
 #include "platform/platform.h"
 #include "platform/posix/posix_platform.h"
-#include "builder/set_builder.h"
 #include "segment/segment.h"
 #include "tools/zutset/commands.h"
 #include "tools/zutset/progress.h"
@@ -79,21 +79,6 @@ bool LocateSet(const std::string& path, TSetLocation& loc) {
 std::string PlatformPath(const std::string& path) { return TPosixPlatform::FromHost(path); }
 std::string HostPath(const std::string& path) { return TPosixPlatform::ToHost(path); }
 
-// Deletes a folder and everything below it; files that came out of an archive read-only too.
-void RemoveTree(const std::string& folder) {
-  for (const auto& e : Platform().FindFiles(folder + "\\*")) {
-    if (e.Name == "." || e.Name == "..") continue;
-    const std::string path = folder + "\\" + e.Name;
-    if (e.Attributes & faDirectory) {
-      RemoveTree(path);
-      continue;
-    }
-    if (e.Attributes & faReadOnly) Platform().SetFileAttributes(path, e.Attributes & ~faReadOnly);
-    Platform().DeleteFile(path);
-  }
-  Platform().RemoveDir(folder);
-}
-
 // A folder of ours for the temporary archive and scan list files: a new one for every run (a
 // folder left by another process is never taken over), removed with all it holds.
 class TScratch {
@@ -107,7 +92,7 @@ class TScratch {
     }
     if (Path.empty()) throw Exception("cannot create a scratch folder such as " + HostPath(base));
   }
-  ~TScratch() { RemoveTree(Path); }
+  ~TScratch() { RemoveFolderTree(Path); }
   TScratch(const TScratch&) = delete;
   TScratch& operator=(const TScratch&) = delete;
   std::string Path;
@@ -250,10 +235,10 @@ class TSetWalker : public TSegCompress {
     ArcIndex = -1;
     Entry.clear();
     Out() << (Action == TSetAction::saTest ? (Problems ? "FAILED: " : "OK: ") : "") << Entries
-              << " entries in " << count << " archive(s), " << SegNumber() << " segment(s) read, "
-              << (SegChecked() ? "sizes and CRC-32C as the set's record has them"
-                               : "no segment check record")
-              << "\n";
+          << " entries in " << count << " archive(s), " << SegNumber() << " segment(s) read, "
+          << (SegChecked() ? "sizes and CRC-32C as the set's record has them"
+                           : "no segment check record")
+          << "\n";
   }
 
   void DoArchive(TSegArc& arc, int index) {
@@ -277,8 +262,8 @@ class TSetWalker : public TSegCompress {
     TStringList entries;
     ListArchive(temp.Path, entries);
     Entries += entries.Count();
-    Out() << "archive " << index << "  template \"" << Shown(arc.Template) << "\"  "
-          << h.ArcSize << " bytes  " << entries.Count() << " entries  " << arc.Files.Count()
+    Out() << "archive " << index << "  template \"" << Shown(arc.Template) << "\"  " << h.ArcSize
+          << " bytes  " << entries.Count() << " entries  " << arc.Files.Count()
           << " scan-list names\n";
     std::string json;
     if (Action == TSetAction::saList) {
@@ -289,8 +274,9 @@ class TSetWalker : public TSegCompress {
         const bool listed = NameInList(arc.Files, entries[i]);
         Out() << "  " << EntryColumns(*info, entries[i])
               << (listed ? "" : "   (not in the scan list: not installed)") << "\n";
-        json += (json.empty() ? "" : ",") +
-                EntryJson(*info, entries[i], listed ? ",\"installed\":true" : ",\"installed\":false");
+        json +=
+            (json.empty() ? "" : ",") +
+            EntryJson(*info, entries[i], listed ? ",\"installed\":true" : ",\"installed\":false");
       }
     }
     ArchivesJson += (ArchivesJson.empty() ? "" : ",") + std::string("{\"index\":") +
@@ -402,8 +388,9 @@ class TSetWalker : public TSegCompress {
   void PrintJson(const std::string& error) {
     std::cout << "{\"kind\":\"set\",\"path\":" << JsonText(HostPath(SetFolder))
               << ",\"ok\":" << (Problems || !error.empty() ? "false" : "true")
-              << ",\"segments\":" << SegNumber() << ",\"checked\":" << (SegChecked() ? "true" : "false")
-              << ",\"entries\":" << Entries << ",\"archives\":[" << ArchivesJson << "]"
+              << ",\"segments\":" << SegNumber()
+              << ",\"checked\":" << (SegChecked() ? "true" : "false") << ",\"entries\":" << Entries
+              << ",\"archives\":[" << ArchivesJson << "]"
               << (error.empty() ? "" : ",\"error\":" + JsonText(error)) << "}\n";
   }
 

@@ -343,6 +343,12 @@ std::unique_ptr<TFileStream> TMemoryPlatform::OpenFile(const std::string& path, 
   return std::make_unique<TMemoryFileStream>(State, n, id, acc, key);
 }
 
+int64_t TMemoryPlatform::FolderFree(const std::string& folder) {
+  auto n = Lookup(folder);
+  if (!n || !n->Dir) return -1;
+  return State->Drives[n->Drive].Free;
+}
+
 void TMemoryPlatform::FailIoPoint(int64_t n) {
   State->IoPoints = 0;
   State->FailingIoPoint = n;

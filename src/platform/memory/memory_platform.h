@@ -132,6 +132,7 @@ class TMemoryPlatform : public TPlatform {
                                         TFileShare share, TFileDisposition disposition) override;
   std::string GetDriveLetters() override;
   int64_t DiskFree(int drive) override;
+  int64_t FolderFree(const std::string& folder) override;
   std::string GetProfileString(const std::string& file, const std::string& section,
                                const std::string& key, const std::string& defaultValue,
                                size_t maxChars = 1023) override;

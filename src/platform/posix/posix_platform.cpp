@@ -427,6 +427,15 @@ int64_t TPosixPlatform::DiskFree(int drive) {
   return static_cast<int64_t>(v.f_bavail) * static_cast<int64_t>(v.f_frsize);
 }
 
+int64_t TPosixPlatform::FolderFree(const std::string& folder) {
+  struct stat st;
+  struct statvfs v;
+  if (!StatPath(folder, st) || !S_ISDIR(st.st_mode) ||
+      ::statvfs(HostPath(folder).c_str(), &v) != 0)
+    return -1;
+  return static_cast<int64_t>(v.f_bavail) * static_cast<int64_t>(v.f_frsize);
+}
+
 std::string TPosixPlatform::GetProfileString(const std::string& file, const std::string& section,
                                              const std::string& key,
                                              const std::string& defaultValue, size_t maxChars) {

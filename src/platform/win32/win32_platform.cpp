@@ -246,6 +246,13 @@ int64_t TWin32Platform::DiskFree(int drive) {
   return static_cast<int64_t>(avail.QuadPart);
 }
 
+int64_t TWin32Platform::FolderFree(const std::string& folder) {
+  ULARGE_INTEGER avail;
+  const std::string dir = folder.empty() || folder.back() == '\\' ? folder : folder + "\\";
+  if (dir.empty() || !::GetDiskFreeSpaceExA(dir.c_str(), &avail, nullptr, nullptr)) return -1;
+  return static_cast<int64_t>(avail.QuadPart);
+}
+
 // --- Profile files ---
 
 std::string TWin32Platform::GetProfileString(const std::string& file, const std::string& section,
