@@ -3,8 +3,6 @@
 #include "routines/file_routines.h"
 #include "common/text.h"
 #include "platform/platform.h"
-#include "wizard/install_journal.h"
-#include "wizard/install_run.h"
 
 namespace zut {
 
@@ -29,9 +27,6 @@ void TMainSetup::FormShow() {
   ReadSetupConfig(SetupSettings, Look, ZUT->Choices, [this] { ZUT->nextClick(); });
   ListsCreated = true;
   if (View) View->LookChanged();
-  // An installation run that was cut off (the power lost) left its journal: what it changed is
-  // put back before anything else happens.
-  UndoInterruptedRun(Platform(), InstallJournalFile(SetupSettings));
   ClearWorkingFolder();
   CurrentState = TMainSetupState::msConfigured;
   SetTimer1(true);

@@ -41,8 +41,8 @@ class TBuilder {
     return reason.empty() ? reason : ": " + reason;
   }
   void Progress(const char* stage, int64_t files, int64_t totalFiles, int64_t bytes,
-                int64_t totalBytes) const {
-    if (R.OnProgress) R.OnProgress(stage, files, totalFiles, bytes, totalBytes);
+                int64_t totalBytes, int64_t packed = 0) const {
+    if (R.OnProgress) R.OnProgress(stage, files, totalFiles, bytes, totalBytes, packed);
   }
   std::vector<uint8_t> ReadWhole(const std::string& path, int32_t& dosDate) const;
   void WriteWhole(const std::string& path, const std::string& data, int32_t dosDate) const;
@@ -192,6 +192,12 @@ void TBuilder::WriteArchives(const std::string& scratch) {
     if (!out) throw ESetBuildError("cannot create " + Shown(arc.ArchivePath) + Why());
     TArchiveWriter w(*out, MethodCode(R.Method), 0);
     w.Level = R.Level;
+    const int64_t filesBefore = static_cast<int64_t>(filesDone);
+    const int64_t bytesBefore = Report.PayloadBytes, packedBefore = Report.ArchiveBytes;
+    w.OnCoded = [&](int64_t entries, int64_t expanded, int64_t packed) {
+      Progress("compressing", filesBefore + entries, static_cast<int64_t>(Report.FileCount),
+               bytesBefore + expanded, totalBytes, packedBefore + packed);
+    };
     for (const auto& file : Folders[i].Files) {
       int32_t date = 0;
       const auto data = ReadWhole(file.Path, date);
@@ -200,11 +206,10 @@ void TBuilder::WriteArchives(const std::string& scratch) {
       w.AddEntry(file.Name, data, R.Method, date,
                  static_cast<uint16_t>(attr & (faReadOnly | faHidden | faSysFile | faArchive)));
       arc.ScanNames.push_back(file.Name);
-      Report.PayloadBytes += static_cast<int64_t>(data.size());
-      Progress("compressing", static_cast<int64_t>(++filesDone),
-               static_cast<int64_t>(Report.FileCount), Report.PayloadBytes, totalBytes);
+      ++filesDone;
     }
     w.Finish();
+    Report.PayloadBytes = bytesBefore + w.TotalSize();
     Report.ArchiveBytes += out->Size();
     Archives.push_back(std::move(arc));
   }
@@ -358,6 +363,15 @@ TSetBuildReport TBuilder::Run() {
   if (SameText(Out, payloadDir) || UpperCase(Out).rfind(UpperCase(payloadDir) + "\\", 0) == 0)
     throw ESetBuildError("the output folder " + Shown(R.Out) + " is in the payload folder " +
                          Shown(R.Payload) + ": choose a folder outside it");
+  // The build replaces these two in the output folder: the author's own would be lost.
+  for (const auto& [path, what] :
+       {std::pair{R.Config, "--config"}, {R.InstallExe, "--install-exe"}})
+    if (!path.empty() && IsSetFile(ExtractFileName(path)) &&
+        SameText(ExcludeTrailingBackslash(ExtractFilePath(P.ExpandFileName(path))), Out))
+      throw ESetBuildError(std::string(what) + " " + Shown(path) +
+                           " lies in the output folder, where the build writes the set's own: "
+                           "keep it outside " +
+                           Shown(R.Out));
   if (!R.InstallExe.empty() && !P.FileExists(R.InstallExe))
     throw ESetBuildError("install.exe not found: " + Shown(R.InstallExe));
   // Disks without the installer cannot start: that takes an explicit PayloadOnly.

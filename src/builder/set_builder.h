@@ -33,7 +33,7 @@ struct TSetBuildRequest {
   // Both programs must be 32-bit Windows GUI programs; this lets 64-bit GUI ones pass too (tests
   // under a 64-bit Wine, where the 32-bit ones cannot run).
   bool Allow64Bit = false;
-  TCompressionMethod Method = TCompressionMethod::coLZH5;
+  TCompressionMethod Method = TCompressionMethod::coLZMA;
   TEncodeLevel Level = TEncodeLevel::elNormal;
   int64_t DiskSize = kDefaultSegSize;
   // How a path is shown in messages (the command shows host paths).
@@ -42,10 +42,11 @@ struct TSetBuildRequest {
   // the platform cannot tell.
   std::function<std::string()> ErrorReason;
   // Progress of the long stages ("compressing", "writing segments"): files done and their total
-  // (0 when not counted), bytes done and their total. An exception thrown here (the user
-  // interrupted) stops the build; the scratch files and what was written of the set are removed.
+  // (0 when not counted), bytes done and their total, and what those bytes compressed to (0 when
+  // not known yet). An exception thrown here (the user interrupted) stops the build; the scratch
+  // files and what was written of the set are removed.
   std::function<void(const char* stage, int64_t files, int64_t totalFiles, int64_t bytes,
-                     int64_t totalBytes)>
+                     int64_t totalBytes, int64_t packed)>
       OnProgress;
 };
 
@@ -62,7 +63,7 @@ struct TSetBuildReport {
 
   size_t FileCount = 0, ArchiveCount = 0;
   int64_t PayloadBytes = 0, ArchiveBytes = 0;
-  TCompressionMethod Method = TCompressionMethod::coLZH5;
+  TCompressionMethod Method = TCompressionMethod::coLZMA;
   int64_t DiskSize = 0;
   int64_t FirstSegmentLimit = 0;  // segment 1's room on disk 1
   int64_t Disk1Extra = 0;         // bytes of install.exe and install.cfg beside segment 1

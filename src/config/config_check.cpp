@@ -446,9 +446,10 @@ const std::vector<TSetupKeyRule>& SetupMainKeys() {
 }
 
 const std::vector<std::string>& KnownSetupSections() {
+  // The last two are the set's records, which zutset build adds to the set's copy.
   static const std::vector<std::string> sections = {
-      "Setup - Main", "Directories", "Files",       "Files - OverWrite",
-      "Desktop",      "INI - Setup", "WorkStation", "Segment Check"};
+      "Setup - Main", "Directories", "Files",         "Files - OverWrite", "Desktop",
+      "INI - Setup",  "WorkStation", "Segment Check", "Set Size"};
   return sections;
 }
 

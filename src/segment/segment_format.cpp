@@ -99,7 +99,8 @@ bool ReadSetSize(const std::string& configFile, TSetSize& size) {
     if (text.empty() || text.size() > 15 ||
         text.find_first_not_of("0123456789") != std::string::npos)
       return false;
-    value = std::stoll(text);
+    value = 0;
+    for (char c : text) value = value * 10 + (c - '0');
     return true;
   };
   return read("Expanded", size.Expanded) && read("Largest Archive", size.LargestArchive);

@@ -1,8 +1,6 @@
 #include "wizard/install_journal.h"
 
 #include <algorithm>
-#include <cstdio>
-#include <exception>
 #include <utility>
 
 #include "common/text.h"
@@ -19,9 +17,10 @@ std::string Escape(const std::string& field) {
   for (char c : field) {
     const auto u = static_cast<unsigned char>(c);
     if (u < 32 || c == '%') {
-      char hex[4];
-      std::snprintf(hex, sizeof hex, "%%%02X", u);
-      r += hex;
+      static const char kHex[] = "0123456789ABCDEF";
+      r += '%';
+      r += kHex[u >> 4];
+      r += kHex[u & 15];
     } else {
       r += c;
     }
@@ -33,6 +32,20 @@ int HexDigit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   c = UpCaseChar(c);
   return c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+}
+
+// A decimal number of up to nine digits, with an optional minus sign.
+bool ParseNumber(const std::string& text, int64_t& value) {
+  const bool negative = !text.empty() && text[0] == '-';
+  const size_t start = negative ? 1 : 0;
+  if (text.size() <= start || text.size() - start > 10) return false;
+  value = 0;
+  for (size_t i = start; i < text.size(); ++i) {
+    if (text[i] < '0' || text[i] > '9') return false;
+    value = value * 10 + (text[i] - '0');
+  }
+  if (negative) value = -value;
+  return true;
 }
 
 bool Unescape(const std::string& field, std::string& out) {
@@ -140,60 +153,56 @@ bool ParseJournalLine(const std::string& line, TJournalRecord& r) {
       std::string("DFRMXAPKV").find(fields[0][0]) == std::string::npos)
     return false;
   r.Kind = static_cast<TJournalKind>(fields[0][0]);
+  int64_t number = 0, date = 0;
   if (!Unescape(fields[1], r.Path) || !Unescape(fields[2], r.Other) ||
-      !Unescape(fields[3], r.Value) || fields[4].empty() || fields[5].empty())
+      !Unescape(fields[3], r.Value) || !ParseNumber(fields[4], number) ||
+      !ParseNumber(fields[5], date))
     return false;
-  try {
-    r.Number = static_cast<uint32_t>(std::stoul(fields[4]));
-    r.Date = static_cast<int32_t>(std::stol(fields[5]));
-  } catch (const std::exception&) {
-    return false;
+  r.Number = static_cast<uint32_t>(number);
+  r.Date = static_cast<int32_t>(date);
+  return true;
+}
+
+bool UndoJournalRecord(TPlatform& os, const TJournalRecord& r) {
+  switch (r.Kind) {
+    case TJournalKind::jkFolder:
+      return !os.DirectoryExists(r.Path) || os.RemoveDir(r.Path);
+    case TJournalKind::jkFile:
+      return RemoveFile(os, r.Path);
+    case TJournalKind::jkReplaced:
+    case TJournalKind::jkProfile:
+      return r.Other.empty() ? RemoveFile(os, r.Path) : Restore(os, r.Path, r.Other);
+    case TJournalKind::jkDeleted:
+      return !Exists(os, r.Other) || Exists(os, r.Path) || os.RenameFile(r.Other, r.Path);
+    case TJournalKind::jkMoved: {
+      // Other is where the file went; back to where it was, with its date and attributes.
+      if (!Exists(os, r.Other) || Exists(os, r.Path)) return true;
+      if (!os.RenameFile(r.Other, r.Path)) return false;
+      os.SetFileAttributes(r.Path, faNormal);
+      const bool dated = SetDate(os, r.Path, r.Date);
+      return os.SetFileAttributes(r.Path, r.Number & ~faDirectory) && dated;
+    }
+    case TJournalKind::jkAttributes:
+      return !Exists(os, r.Path) || os.SetFileAttributes(r.Path, r.Number & ~faDirectory);
+    case TJournalKind::jkKey:
+      return !os.RegKeyExists(RootOf(r), r.Path) || os.RegDeleteKey(RootOf(r), r.Path);
+    case TJournalKind::jkValue: {
+      std::string now;
+      const bool present = os.RegGetString(RootOf(r), r.Path, r.Other, now);
+      return r.Date ? (present && now == r.Value) ||
+                          os.RegSetString(RootOf(r), r.Path, r.Other, r.Value)
+                    : !present || os.RegDeleteValue(RootOf(r), r.Path, r.Other);
+    }
   }
   return true;
 }
 
-std::string UndoJournalRecord(TPlatform& os, const TJournalRecord& r) {
-  switch (r.Kind) {
-    case TJournalKind::jkFolder:
-      if (os.DirectoryExists(r.Path) && !os.RemoveDir(r.Path)) return "the folder " + r.Path;
-      return "";
-    case TJournalKind::jkFile:
-      return RemoveFile(os, r.Path) ? "" : "the file " + r.Path;
-    case TJournalKind::jkReplaced:
-    case TJournalKind::jkProfile:
-      if (r.Other.empty()) return RemoveFile(os, r.Path) ? "" : "the file " + r.Path;
-      if (Restore(os, r.Path, r.Other)) return "";
-      return "the file " + r.Path + " (the one from before is " + r.Other + ")";
-    case TJournalKind::jkDeleted:
-      if (!Exists(os, r.Other) || Exists(os, r.Path) || os.RenameFile(r.Other, r.Path)) return "";
-      return "the file " + r.Path + " (it is " + r.Other + ")";
-    case TJournalKind::jkMoved: {
-      // Other is where the file went; back to where it was, with its date and attributes.
-      if (!Exists(os, r.Other) || Exists(os, r.Path)) return "";
-      if (!os.RenameFile(r.Other, r.Path)) return "the file " + r.Path + " (it is " + r.Other + ")";
-      os.SetFileAttributes(r.Path, faNormal);
-      const bool dated = SetDate(os, r.Path, r.Date);
-      if (os.SetFileAttributes(r.Path, r.Number & ~faDirectory) && dated) return "";
-      return "the date and attributes of " + r.Path;
-    }
-    case TJournalKind::jkAttributes:
-      return !Exists(os, r.Path) || os.SetFileAttributes(r.Path, r.Number & ~faDirectory)
-                 ? ""
-                 : "the attributes of " + r.Path;
-    case TJournalKind::jkKey:
-      if (os.RegKeyExists(RootOf(r), r.Path) && !os.RegDeleteKey(RootOf(r), r.Path))
-        return "the registry key " + RootName(r) + r.Path;
-      return "";
-    case TJournalKind::jkValue: {
-      std::string now;
-      const bool present = os.RegGetString(RootOf(r), r.Path, r.Other, now);
-      const bool ok = r.Date ? (present && now == r.Value) ||
-                                   os.RegSetString(RootOf(r), r.Path, r.Other, r.Value)
-                             : !present || os.RegDeleteValue(RootOf(r), r.Path, r.Other);
-      return ok ? "" : "the registry value " + RootName(r) + r.Path + "\\" + r.Other;
-    }
-  }
-  return "";
+std::string JournalSubject(const TJournalRecord& r) {
+  if (r.Kind == TJournalKind::jkKey || r.Kind == TJournalKind::jkValue)
+    return RootName(r) + r.Path + (r.Kind == TJournalKind::jkValue ? " value " + r.Other : "");
+  // A file kept or moved under another name: where it is now.
+  if (!r.Other.empty()) return r.Path + " (now " + r.Other + ")";
+  return r.Path;
 }
 
 TInstallJournal::TInstallJournal(TPlatform& inner, std::string journalFile)
@@ -201,7 +210,7 @@ TInstallJournal::TInstallJournal(TPlatform& inner, std::string journalFile)
 
 TInstallJournal::~TInstallJournal() = default;
 
-bool TInstallJournal::Note(TJournalRecord record) {
+bool TInstallJournal::Note(const TJournalRecord& record) {
   if (!File) {
     File = Inner.OpenFile(JournalFile, TFileAccess::faWrite, TFileShare::fsDenyWrite,
                           TFileDisposition::fdCreateAlways);
@@ -211,15 +220,17 @@ bool TInstallJournal::Note(TJournalRecord record) {
   if (File->Write(line.data(), static_cast<int32_t>(line.size())) !=
       static_cast<int32_t>(line.size()))
     return false;
-  Done.push_back(std::move(record));
+  Done.push_back(record);
   return true;
 }
 
 bool TInstallJournal::Owned(const std::string& full) const {
-  return Mine.count(UpperCase(full)) > 0;
+  return std::find(Mine.begin(), Mine.end(), UpperCase(full)) != Mine.end();
 }
 
-void TInstallJournal::Own(const std::string& full) { Mine.insert(UpperCase(full)); }
+void TInstallJournal::Own(const std::string& full) {
+  if (!Owned(full)) Mine.push_back(UpperCase(full));
+}
 
 std::string TInstallJournal::BackupName(const std::string& full) {
   std::string name = full + ".zbk";
@@ -234,14 +245,12 @@ bool TInstallJournal::CloseFile() {
 
 std::vector<std::string> TInstallJournal::Undo() {
   std::vector<std::string> left;
-  for (auto r = Done.rbegin(); r != Done.rend(); ++r) {
-    std::string what = UndoJournalRecord(Inner, *r);
-    if (!what.empty()) left.push_back(std::move(what));
-  }
+  for (auto r = Done.rbegin(); r != Done.rend(); ++r)
+    if (!UndoJournalRecord(Inner, *r)) left.push_back(JournalSubject(*r));
   Done.clear();
   Mine.clear();
   // What could not be undone is named in the journal file too, for a later look.
-  if (left.empty() && !CloseFile()) left.push_back("the journal " + JournalFile);
+  if (left.empty() && !CloseFile()) left.push_back(JournalFile);
   return left;
 }
 
@@ -381,9 +390,9 @@ bool TInstallJournal::PrepareOverwrite(const std::string& path) {
 void TInstallJournal::OverwriteFailed(const std::string& path) {
   const std::string full = Full(path);
   if (Done.empty() || !SameText(Done.back().Path, full)) return;
-  if (UndoJournalRecord(Inner, Done.back()).empty()) {
+  if (UndoJournalRecord(Inner, Done.back())) {
     Forget();
-    Mine.erase(UpperCase(full));
+    Mine.erase(std::remove(Mine.begin(), Mine.end(), UpperCase(full)), Mine.end());
   }
 }
 
@@ -481,11 +490,11 @@ std::vector<std::string> UndoInterruptedRun(TPlatform& os, const std::string& jo
                          TFileDisposition::fdOpenExisting);
     if (!s) return {};
     const int64_t size = s->Size();
-    if (size < 0 || size > (int64_t{64} << 20)) return {"the journal " + journalFile};
+    if (size < 0 || size > (int64_t{64} << 20)) return {journalFile};
     text.resize(static_cast<size_t>(size));
     if (!text.empty() &&
         s->Read(text.data(), static_cast<int32_t>(text.size())) != static_cast<int32_t>(size))
-      return {"the journal " + journalFile};
+      return {journalFile};
   }
   std::vector<TJournalRecord> records;
   bool committed = false;
@@ -508,10 +517,8 @@ std::vector<std::string> UndoInterruptedRun(TPlatform& os, const std::string& jo
     for (const auto& r : records)
       if (!CommitJournalRecord(os, r)) left.push_back(r.Other);
   } else {
-    for (auto r = records.rbegin(); r != records.rend(); ++r) {
-      std::string what = UndoJournalRecord(os, *r);
-      if (!what.empty()) left.push_back(std::move(what));
-    }
+    for (auto r = records.rbegin(); r != records.rend(); ++r)
+      if (!UndoJournalRecord(os, *r)) left.push_back(JournalSubject(*r));
   }
   if (left.empty()) os.DeleteFile(journalFile);
   return left;

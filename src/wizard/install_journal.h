@@ -9,7 +9,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -49,9 +48,11 @@ bool ParseJournalLine(const std::string& line, TJournalRecord& record);
 bool CommitJournalRecord(TPlatform& os, const TJournalRecord& record);
 
 // Puts one change back on the platform. Only what the change left is touched: a backup that
-// never came into being, a file that was never created, are skipped. Empty when done, else what
-// could not be put back, in a sentence part ("the folder C:\x").
-std::string UndoJournalRecord(TPlatform& os, const TJournalRecord& record);
+// never came into being, a file that was never created, are skipped. False when it could not.
+bool UndoJournalRecord(TPlatform& os, const TJournalRecord& record);
+// What a change is about, as a message names it when it could not be undone: the path (and where
+// a kept or moved file is now), or the registry key (and value).
+std::string JournalSubject(const TJournalRecord& record);
 
 class TInstallJournal : public TPlatform {
  public:
@@ -158,7 +159,7 @@ class TInstallJournal : public TPlatform {
  private:
   // Writes the record to the journal file, then keeps it; false when the file cannot take it
   // (the change is then not made).
-  bool Note(TJournalRecord record);
+  bool Note(const TJournalRecord& record);
   void Forget() { Done.pop_back(); }
   std::string Full(const std::string& path) { return Inner.ExpandFileName(path); }
   bool Owned(const std::string& full) const;
@@ -172,7 +173,7 @@ class TInstallJournal : public TPlatform {
   const std::string JournalFile;
   std::unique_ptr<TFileStream> File;
   std::vector<TJournalRecord> Done;
-  std::set<std::string> Mine;  // upper-cased files this run wrote, moved in or kept a copy of
+  std::vector<std::string> Mine;  // upper-cased files this run wrote, moved in or kept a copy of
 };
 
 // Finishes what a run that was cut off left in its journal file: the undo of a run that had not

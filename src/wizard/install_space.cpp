@@ -1,7 +1,6 @@
 #include "wizard/install_space.h"
 
-#include <map>
-#include <set>
+#include <algorithm>
 
 #include "common/text.h"
 #include "config/install_entries.h"
@@ -30,21 +29,30 @@ std::vector<TDriveRoom> InstallationRoom(const TSetupSettings& settings,
   TPlatform& os = Platform();
   const TFolderBase base{GetWindowsFolder(), settings.SystemDrive, input.Destination};
   const char workDrive = DriveOf(os.ExpandFileName(settings.WorkingFolder));
-  std::map<char, int64_t> needed;
-  std::map<char, std::string> firstFolder;  // where the drive's free space is asked
-  const auto add = [&](const std::string& folder, const std::string& file, bool moved) {
+  // Each drive with the first of its folders, where its free space is asked.
+  std::vector<TDriveRoom> rooms;
+  std::vector<std::string> firstFolder;
+  const auto roomOf = [&](const std::string& folder) -> TDriveRoom* {
     const char drive = DriveOf(os.ExpandFileName(folder));
+    if (!drive) return nullptr;
+    for (auto& r : rooms)
+      if (r.Drive == drive) return &r;
+    rooms.push_back({drive, kMargin, -1});
+    firstFolder.push_back(folder);
+    return &rooms.back();
+  };
+  const auto add = [&](const std::string& folder, const std::string& file, bool moved) {
+    TDriveRoom* room = roomOf(folder);
     const int64_t size = os.GetFileSize(settings.WorkingFolder + "\\" + file);
-    if (drive && size >= 0) needed[drive] += moved ? 0 : OnDisk(size);
+    if (room && size >= 0 && !moved) room->Needed += OnDisk(size);
   };
   const TStrings& files = input.NetworkInstall ? settings.WorkStationList : settings.FileList;
-  std::set<std::string> movedOnce;  // the first use of a name on the working drive is a move
+  std::vector<std::string> movedOnce;  // the first use of a name on the working drive is a move
   for (const auto& text : settings.DirectoryList) {
     const TDirectoryEntry entry = ParseDirectoryEntry(text);
     const std::string folder = ResolveDirectory(entry, base);
     if (folder.empty()) continue;
-    needed[DriveOf(os.ExpandFileName(folder))] += 0;
-    firstFolder.emplace(DriveOf(os.ExpandFileName(folder)), folder);
+    roomOf(folder);
     if (ClassifyDirectoryKey(entry.Key) == TDirectoryKind::dkInstallDir) {
       add(folder, "install.exe", false);
       add(folder, "install.cfg", false);
@@ -52,16 +60,16 @@ std::vector<TDriveRoom> InstallationRoom(const TSetupSettings& settings,
     for (const auto& line : files) {
       const TFileEntry f = ParseFileEntry(line);
       if (!SameText(f.Key, entry.Key)) continue;
-      const bool moved = DriveOf(os.ExpandFileName(folder)) == workDrive &&
-                         movedOnce.insert(UpperCase(f.Name)).second;
+      bool moved = false;
+      if (DriveOf(os.ExpandFileName(folder)) == workDrive &&
+          std::find(movedOnce.begin(), movedOnce.end(), UpperCase(f.Name)) == movedOnce.end()) {
+        movedOnce.push_back(UpperCase(f.Name));
+        moved = true;
+      }
       add(folder, f.Name, moved);
     }
   }
-  std::vector<TDriveRoom> rooms;
-  for (const auto& [drive, bytes] : needed) {
-    if (!drive) continue;
-    rooms.push_back({drive, bytes + kMargin, FreeBytesAt(firstFolder[drive])});
-  }
+  for (size_t i = 0; i < rooms.size(); ++i) rooms[i].Free = FreeBytesAt(firstFolder[i]);
   return rooms;
 }
 

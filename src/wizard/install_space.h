@@ -15,7 +15,7 @@ struct TDriveRoom {
   int64_t Free = -1;   // -1: the drive's free space cannot be read
 };
 
-// Every drive the run writes to, in letter order: the payload files by the folders they resolve
+// Every drive the run writes to, in the order of the folders: the payload files by the folders they resolve
 // to (a file moved within the working folder's drive needs no room), the installer's copies in
 // the install folder. Replaced files need no less: the run keeps them as backups until it has
 // finished.

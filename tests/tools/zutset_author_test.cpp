@@ -71,9 +71,29 @@ TEST_F(ZutsetAuthorTest, OutputFolders) {
   ASSERT_EQ(BuildSample(set).Code, 0);
   ASSERT_TRUE(fs::exists(set / "zutsetup.003"));
   WriteText(set / "notes.txt", "the author's own");
-  const TResult r = Zutset("build " + sample + " --out " + set.string());
+  TResult r = Zutset("build " + sample + " --out " + set.string());
   ASSERT_EQ(r.Code, 0) << r.Err;
   EXPECT_EQ(Names(set), (std::vector<std::string>{"install.cfg", "notes.txt", "zutsetup.001"}));
+
+  // The author's install.cfg or install.exe in the output folder would be replaced: refused, and
+  // kept.
+  WriteText(set / "install.cfg", ReadText(Sample("install.cfg")));
+  r = Zutset("build --config " + (set / "install.cfg").string() + " --payload " +
+             Sample("payload") + " --payload-only --out " + set.string());
+  EXPECT_EQ(r.Code, 1);
+  EXPECT_NE(r.Err.find("--config " + (set / "install.cfg").string() +
+                       " lies in the output folder, where the build writes the set's own"),
+            std::string::npos)
+      << r.Err;
+  EXPECT_EQ(ReadText(set / "install.cfg"), ReadText(Sample("install.cfg")));
+  fs::copy_file(Exe, set / "install.exe");
+  r = Zutset("build --config " + Sample("install.cfg") + " --payload " + Sample("payload") +
+             " --install-exe " + (set / "install.exe").string() + " --out " + set.string());
+  EXPECT_EQ(r.Code, 1);
+  EXPECT_NE(r.Err.find("--install-exe " + (set / "install.exe").string() + " lies in the output"),
+            std::string::npos)
+      << r.Err;
+  EXPECT_EQ(ReadText(set / "install.exe"), ReadText(Exe));
 
   // Extraction below a file: the folder and the system's reason.
   const TResult x = Zutset("extract " + set.string() + " " + (Dir / "file" / "x").string());
@@ -197,6 +217,10 @@ TEST_F(ZutsetAuthorTest, InitCheckBuildExtract) {
              "\" --payload-only --disk-size 20000 --out " + set.string());
   ASSERT_EQ(r.Code, 0) << r.Err;
   ASSERT_EQ(Zutset("test " + set.string()).Code, 0);
+  // The set's copy, with the records the build adds, passes as well.
+  r = Zutset("check --config " + (set / "install.cfg").string() + " --payload \"" +
+             payload.string() + "\"");
+  EXPECT_NE(r.Out.find("0 error(s), 0 warning(s)"), std::string::npos) << r.Out;
   ASSERT_EQ(Zutset("extract " + set.string() + " " + (Dir / "x").string()).Code, 0);
   ExpectSameTree(Dir / "x" / "My Product", payload);
 
@@ -316,7 +340,7 @@ TEST_F(ZutsetAuthorTest, ListAndTestForPeopleAndScripts) {
   ASSERT_NE(at, std::string::npos) << r.Out;
   const std::string line = r.Out.substr(r.Out.rfind('\n', at) + 1, at - r.Out.rfind('\n', at));
   EXPECT_NE(line.find(" 836 "), std::string::npos) << line;
-  EXPECT_NE(line.find(" LH5    "), std::string::npos) << line;
+  EXPECT_NE(line.find(" lzma   "), std::string::npos) << line;
   EXPECT_NE(line.find(" R--A no  "), std::string::npos) << line;
   EXPECT_NE(line.find(" 20"), std::string::npos) << line;
 

@@ -151,7 +151,7 @@ class TCampaign {
     fs::copy(payload, other, fs::copy_options::recursive);
     fs::permissions(other / "readme.txt", fs::perms::owner_write, fs::perm_options::add);
     WriteText(other / "readme.txt", ReadText(other / "readme.txt") + "changed\r\n");
-    for (const std::string m : {"lh5", "lzh", "rle", "none"}) {
+    for (const std::string m : {"lzma", "lh5", "lzh", "rle", "none"}) {
       Build(payload, Work / ("set-" + m), m);
       Build(other, Work / ("foreign-" + m), m);
     }
@@ -239,8 +239,8 @@ class TCampaign {
 
   // One case: returns "" when it passes, else what went wrong.
   std::string RunCase(int index, uint32_t seed, TCounts& c, std::string& what) {
-    static const char* const methods[] = {"lh5", "lzh", "rle", "none"};
-    const std::string method = methods[index % 4];
+    static const char* const methods[] = {"lzma", "lh5", "lzh", "rle", "none"};
+    const std::string method = methods[index % 5];
     std::mt19937 rng(seed * 1000003u + static_cast<uint32_t>(index));
     const fs::path dir = Work / "case";
     fs::remove_all(dir);

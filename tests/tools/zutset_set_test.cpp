@@ -120,19 +120,18 @@ TEST_F(ZutsetSetTest, BuildAddsTheUninstaller) {
 }
 
 TEST_F(ZutsetSetTest, EveryMethodRoundTrips) {
-  for (const std::string method : {"lh5", "lh7", "lzh", "rle", "none"}) {
+  for (const std::string method : {"lzma", "lh5", "lh7", "lzh", "rle", "none"}) {
     const fs::path set = Dir / ("set-" + method);
     const TResult b = BuildSample(set, "--method " + method);
     ASSERT_EQ(b.Code, 0) << method << ": " << b.Err;
-    if (method == "lh5" || method == "lh7") {
-      // The text files shrink with either; list names the method of each entry.
-      const std::string code = method == "lh5" ? "LH5" : "LH7";
+    if (method == "lh5" || method == "lh7" || method == "lzma") {
+      // The text files shrink with each; list names the method of each entry.
       const TResult l = Zutset("list " + set.string());
       const size_t name = l.Out.find(" readme.txt\n");
       ASSERT_NE(name, std::string::npos) << l.Out;
       const std::string line =
           l.Out.substr(l.Out.rfind('\n', name) + 1, name - l.Out.rfind('\n', name));
-      EXPECT_NE(line.find(" " + code + " "), std::string::npos) << line;
+      EXPECT_NE(line.find(" " + method + " "), std::string::npos) << line;
     }
     const TResult t = Zutset("test " + set.string());
     EXPECT_EQ(t.Code, 0) << method << ": " << t.Err;
@@ -237,7 +236,7 @@ TEST_F(ZutsetSetTest, HelpAndVersion) {
   }
   r = Zutset("build --help");
   for (const char* o : {"--config", "--payload", "--out", "--method", "--level", "--disk-size",
-                        "--install-exe", "--payload-only"})
+                        "--install-exe", "--payload-only", "--allow-64-bit"})
     EXPECT_NE(r.Out.find(o), std::string::npos) << o;
   r = Zutset("--version");
   EXPECT_EQ(r.Code, 0);

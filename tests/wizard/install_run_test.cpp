@@ -493,7 +493,7 @@ TEST_F(InstallRunTest, EveryOtherFailureStopsTheRunAndUndoesIt) {
          };
        },
        "Unable to write to C:\\Program Files\\Sample\\uninstall.cfg",
-       "the file C:\\Program Files\\Sample\\uninstall.cfg (the one from before is "
+       "C:\\Program Files\\Sample\\uninstall.cfg (now "
        "C:\\Program Files\\Sample\\uninstall.cfg.zbk)"},
       {"INI file read-only",
        [](TInstallMachine& t) {

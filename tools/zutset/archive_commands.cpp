@@ -6,6 +6,7 @@
 
 #include "common/text.h"
 #include "compress/compress.h"
+#include "compress/method_table.h"
 #include "platform/platform.h"
 #include "platform/posix/posix_platform.h"
 #include "tools/zutset/commands.h"
@@ -180,8 +181,16 @@ std::string WithReason(const std::exception& e) {
 }
 
 std::string MethodName(TCompressionMethod m) {
-  std::string code = MethodCode(m);
-  return code.empty() ? "#" + std::to_string(static_cast<int>(m)) : code;
+  const TMethodInfo* row = FindMethod(m);
+  return row ? row->Name : "#" + std::to_string(static_cast<int>(m));
+}
+
+std::string SelectableMethodNames() {
+  std::string names;
+  for (int i = MethodCount() - 1; i >= 0; --i)
+    if (MethodTable()[i].Selectable)
+      names += std::string(names.empty() ? "" : ", ") + MethodTable()[i].Name;
+  return names;
 }
 
 bool HasControlChars(const std::string& text) {

@@ -11,6 +11,7 @@
 
 #include "builder/set_builder.h"
 #include "common/text.h"
+#include "compress/method_table.h"
 #include "platform/platform.h"
 #include "platform/posix/posix_platform.h"
 #include "tools/zutset/commands.h"
@@ -24,7 +25,7 @@ struct TBuildArgs {
   std::string Config, Payload, Out, InstallExe, Uninstaller;
   bool PayloadOnly = false;  // a set without install.exe, asked for explicitly
   bool Allow64Bit = false;
-  TCompressionMethod Method = TCompressionMethod::coLZH5;
+  TCompressionMethod Method = TCompressionMethod::coLZMA;
   TEncodeLevel Level = TEncodeLevel::elNormal;
   int64_t DiskSize = kDefaultSegSize;
 };
@@ -91,19 +92,10 @@ TBuildArgs ParseArgs(const std::vector<std::string>& args) {
     } else if (k == "--uninstaller") {
       a.Uninstaller = v;
     } else if (k == "--method") {
-      const std::string m = LowerCase(v);
-      if (m == "lh5")
-        a.Method = TCompressionMethod::coLZH5;
-      else if (m == "lh7")
-        a.Method = TCompressionMethod::coLZH7;
-      else if (m == "lzh")
-        a.Method = TCompressionMethod::coLZH;
-      else if (m == "rle")
-        a.Method = TCompressionMethod::coRLE;
-      else if (m == "none")
-        a.Method = TCompressionMethod::coNone;
-      else
-        throw EUsageError("unknown method \"" + v + "\" (lh5, lh7, lzh, rle or none)");
+      const TMethodInfo* row = FindMethodByName(v);
+      if (!row || !row->Selectable)
+        throw EUsageError("unknown method \"" + v + "\" (" + SelectableMethodNames() + ")");
+      a.Method = row->Method;
     } else if (k == "--level") {
       if (v == "fast")
         a.Level = TEncodeLevel::elFast;
@@ -165,7 +157,7 @@ void PrintReport(const TSetBuildReport& r, const std::string& out) {
     std::cout << "the payload's uninstaller.exe: [Files] " << r.UninstallerEntry
               << " added to the set's install.cfg\n";
   std::cout << "payload: " << r.FileCount << " files, " << r.PayloadBytes << " bytes in "
-            << r.ArchiveCount << " archive(s), method " << MethodCode(r.Method) << "\n";
+            << r.ArchiveCount << " archive(s), method " << MethodName(r.Method) << "\n";
   if (r.PayloadBytes > 0) {
     char ratio[32];
     std::snprintf(ratio, sizeof ratio, "%.4f",
@@ -202,11 +194,11 @@ int Build(const TBuildArgs& a) {
   TProgressLine progress;
   std::string stage;
   q.OnProgress = [&](const char* now, int64_t files, int64_t totalFiles, int64_t bytes,
-                     int64_t totalBytes) {
+                     int64_t totalBytes, int64_t packed) {
     if (Interrupted) throw EInterrupted();
     if (stage != now) progress.Finish();
     stage = now;
-    progress.Update(now, files, totalFiles, bytes, totalBytes);
+    progress.Update(now, files, totalFiles, bytes, totalBytes, packed);
   };
   const std::string sizeWarning = DiskSizeWarning(a.DiskSize);
   if (!sizeWarning.empty()) std::cerr << "zutset build: warning: " << sizeWarning << "\n";

@@ -55,25 +55,15 @@ std::string EntryJson(const TCompressedFileInfo& info, const std::string& name,
 // A text as a JSON string: quoted, escaped; bytes above 127 are taken as Latin-1, the nearest
 // to the ANSI code page that JSON's UTF-8 can say without a table.
 std::string JsonText(const std::string& text);
-// The method's three-letter code, or "#n" for a method byte that selects no decoder.
+// The method's name ("lzma", "lh5"), or "#n" for a method byte that selects no decoder.
 std::string MethodName(TCompressionMethod m);
+// The methods zutset build offers, newest first ("lzma, lh7, lh5, lzh, rle, none").
+std::string SelectableMethodNames();
 // The message of an exception, and for a failed file or folder operation (open, create, read,
 // write, make a folder) the system's reason: "Cannot create file x: Permission denied".
 std::string WithReason(const std::exception& e);
 // A stored name as it may be printed: control characters shown as \xNN.
 std::string Shown(const std::string& name);
-
-// Counts what a decoder writes and keeps nothing: test decodes without writing any file.
-class TNullStream : public TStream {
- public:
-  int32_t Read(void*, int32_t) override { return 0; }
-  int32_t Write(const void*, int32_t count) override {
-    Written += count;
-    return count;
-  }
-  int64_t Seek(int64_t, TSeekOrigin) override { return Written; }
-  int64_t Written = 0;
-};
 
 // Single archive files (archive_commands.cpp); a segment set is handed to the set commands.
 int RunList(const TArgs& args);
