@@ -182,12 +182,21 @@ std::string KindKey(const std::string& name, bool x86) {
 
 void TArchiveWriter::WriteSolidEntries() {
   std::vector<bool> x86(FSolid.size());
-  for (size_t i = 0; i < FSolid.size(); ++i)
-    x86[i] = IsX86Executable(FSolid[i].Data.data(), FSolid[i].Data.size());
+  // Programs go through the x86 filter only where it gains (kept side by side all the same).
+  std::vector<bool> program(FSolid.size());
+  for (size_t i = 0; i < FSolid.size(); ++i) {
+    program[i] = IsX86Executable(FSolid[i].Data.data(), FSolid[i].Data.size());
+    x86[i] = program[i] && X86FilterGains(FSolid[i].Data);
+  }
   std::vector<size_t> order(FSolid.size());
   for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+  // Empty files first: the installer stops an archive once its total is reached, so an empty
+  // entry behind the last byte would never be created.
   std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
-    const std::string ka = KindKey(FSolid[a].Name, x86[a]), kb = KindKey(FSolid[b].Name, x86[b]);
+    const bool ea = FSolid[a].Data.empty(), eb = FSolid[b].Data.empty();
+    if (ea != eb) return ea;
+    const std::string ka = KindKey(FSolid[a].Name, program[a]);
+    const std::string kb = KindKey(FSolid[b].Name, program[b]);
     return ka != kb ? ka < kb : UpperCase(FSolid[a].Name) < UpperCase(FSolid[b].Name);
   });
   std::vector<const std::vector<uint8_t>*> parts;

@@ -2,8 +2,9 @@
 // and its compressed data. Each entry is compressed with the method asked for and stored as it is
 // when that does not make it smaller. Locked entries (lock flag 2) are scrambled with the key.
 // A solid method (LZMA) codes all entries as one stream when the archive is finished: the entries
-// are then written in the writer's order (grouped by kind: x86 executables, then by extension),
-// executables through the x86 branch filter, each entry with its share of the stream.
+// are then written in the writer's order (empty files first, which the installer's walk up to the
+// archive's total needs; then grouped by kind: x86 programs, then by extension), programs through
+// the x86 branch filter where it gains, each entry with its share of the stream.
 #pragma once
 
 #include <cstdint>

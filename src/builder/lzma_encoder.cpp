@@ -107,4 +107,22 @@ void X86Encode(std::vector<uint8_t>& data) {
   X86Convert(f, data.data(), data.size(), 0, true);
 }
 
+bool X86FilterGains(const std::vector<uint8_t>& data) {
+  auto coded = [](const std::vector<uint8_t>& d) {
+    lzma_options_lzma o;
+    lzma_lzma_preset(&o, 2);
+    o.dict_size = DictionaryFor(d.size());
+    lzma_filter f[2] = {{LZMA_FILTER_LZMA1, &o}, {LZMA_VLI_UNKNOWN, nullptr}};
+    std::vector<uint8_t> out(d.size() + d.size() / 2 + 1024);
+    size_t pos = 0;
+    if (lzma_raw_buffer_encode(f, nullptr, d.data(), d.size(), out.data(), &pos, out.size()) !=
+        LZMA_OK)
+      return d.size();
+    return pos;
+  };
+  std::vector<uint8_t> filtered = data;
+  X86Encode(filtered);
+  return coded(filtered) < coded(data);
+}
+
 }  // namespace zut

@@ -30,4 +30,8 @@ bool IsX86Executable(const uint8_t* data, size_t size);
 // The x86 branch filter of the engine, run forwards over a whole file.
 void X86Encode(std::vector<uint8_t>& data);
 
+// Whether the x86 filter makes this program smaller: coded alone, quickly, with and without it.
+// It gains on 32-bit code and often loses a little on x86-64 code (relative addressing already).
+bool X86FilterGains(const std::vector<uint8_t>& data);
+
 }  // namespace zut

@@ -154,15 +154,15 @@ void TCompress::ExpandEntry(TStream& dest, TStream& source, int32_t CompressedSi
       throw;
     }
   }
-  // A solid stream that gave wrong bytes cannot give right ones after them.
-  if (row && row->Solid && checksum != Checksum &&
-      static_cast<uint32_t>(Key) + static_cast<uint32_t>(checksum) != static_cast<uint32_t>(Checksum))
-    FSolidBroken = true;
-  if (checksum == Checksum) return;
+  // A solid entry cut short (an abort, a stream that ended) fails even where its sum happens to
+  // match; and a solid stream that gave wrong bytes cannot give right ones after them.
+  const bool cut = row && row->Solid && FSolidBroken;
+  const bool keyed =
+      static_cast<uint32_t>(Key) + static_cast<uint32_t>(checksum) == static_cast<uint32_t>(Checksum);
+  if (row && row->Solid && checksum != Checksum && !(LockFlag > 0 && keyed)) FSolidBroken = true;
+  if (!cut && checksum == Checksum) return;
   if (LockFlag > 0) {
-    if (static_cast<uint32_t>(Key) + static_cast<uint32_t>(checksum) ==
-        static_cast<uint32_t>(Checksum))
-      return;
+    if (!cut && keyed) return;
     throw EInvalidKey(kMsgInvalidKey);
   }
   throw EBadChecksum(kMsgBadChecksum);

@@ -117,9 +117,21 @@ struct TCoder {
     Normalize();
     return bit;
   }
+  // The same as Bit, without a branch on the bit: tree bits are the coder's least predictable.
+  inline uint32_t FlatBit(uint16_t& p) {
+    const uint32_t prob = p;
+    const uint32_t bound = (Range >> kBitModelBits) * prob;
+    const uint32_t bit = Code >= bound ? 1u : 0u;
+    Range = bit ? Range - bound : bound;
+    Code -= bit ? bound : 0;
+    p = static_cast<uint16_t>(bit ? prob - (prob >> kMoveBits)
+                                  : prob + (((1u << kBitModelBits) - prob) >> kMoveBits));
+    Normalize();
+    return bit;
+  }
   inline uint32_t Tree(uint16_t* probs, int bits) {
     uint32_t m = 1;
-    for (int i = 0; i < bits; ++i) m = (m << 1) | Bit(probs[m]);
+    for (int i = 0; i < bits; ++i) m = (m << 1) | FlatBit(probs[m]);
     return m - (1u << bits);
   }
   inline uint32_t ReverseTree(uint16_t* probs, int bits) {
@@ -221,7 +233,10 @@ void TLZMADecoder::Expand(TCodecContext& ctx, int32_t size, bool x86) {
       const uint32_t run = std::min({len, dictSize - pos, dictSize - from});
       uint8_t* d = dict + pos;
       const uint8_t* f = dict + from;
-      for (uint32_t i = 0; i < run; ++i) d[i] = f[i];  // overlapping: byte by byte, forward
+      if (rep0 + 1 >= run)
+        std::memcpy(d, f, run);
+      else
+        for (uint32_t i = 0; i < run; ++i) d[i] = f[i];  // overlapping: byte by byte, forward
       pos += run;
       from += run;
       total += run;
@@ -256,12 +271,12 @@ void TLZMADecoder::Expand(TCodecContext& ctx, int32_t size, bool x86) {
         do {
           const uint32_t matchBit = (match >> 7) & 1;
           match <<= 1;
-          const uint32_t bit = rc.Bit(probs[0x100 + (matchBit << 8) + sym]);
+          const uint32_t bit = rc.FlatBit(probs[0x100 + (matchBit << 8) + sym]);
           sym = (sym << 1) | bit;
           if (bit != matchBit) break;
         } while (sym < 0x100);
       }
-      while (sym < 0x100) sym = (sym << 1) | rc.Bit(probs[sym]);
+      while (sym < 0x100) sym = (sym << 1) | rc.FlatBit(probs[sym]);
       dict[pos++] = static_cast<uint8_t>(sym);
       ++total;
       --left;

@@ -226,12 +226,14 @@ class SolidArchive : public LZMA {
 
 TEST_F(SolidArchive, ExpandsEveryEntryWithItsOwnChecksumAndProgress) {
   Make();
-  // Grouped by kind: the program first, then by extension.
+  // The empty file first (the walk up to the archive's total would not reach it behind the last
+  // byte), then grouped by kind: the program, then by extension.
   ASSERT_EQ(Written.size(), Files.size());
-  EXPECT_EQ(Written[0].StoredName, "app.exe");
-  EXPECT_EQ(Written[0].Method, TCompressionMethod::coLZMAX86);
-  EXPECT_EQ(Written[1].StoredName, "data.bin");
-  EXPECT_EQ(Written[1].Method, TCompressionMethod::coLZMA);
+  EXPECT_EQ(Written[0].StoredName, "empty.txt");
+  EXPECT_EQ(Written[1].StoredName, "app.exe");
+  EXPECT_EQ(Written[1].Method, TCompressionMethod::coLZMAX86);
+  EXPECT_EQ(Written[2].StoredName, "data.bin");
+  EXPECT_EQ(Written[2].Method, TCompressionMethod::coLZMA);
   Machine.AddDir("C:\\out");
   Engine.SetTargetPath("C:\\out");
   int calls = 0;
@@ -271,7 +273,7 @@ TEST_F(SolidArchive, AbortAndDamageEndWithClearErrors) {
   // Every byte of the first entry's data changed in turn: an error, never a wrong file taken
   // for a good one.
   Bytes arc = Machine.FileBytes("C:\\a.arc");
-  const size_t data = static_cast<size_t>(Written[0].HeaderPosition) + kEntryHeaderSize + 7;
+  const size_t data = static_cast<size_t>(Written[1].HeaderPosition) + kEntryHeaderSize + 7;
   for (size_t i = data; i < data + 200; i += 7) {
     Bytes bad = arc;
     bad[i] ^= 0x55;
