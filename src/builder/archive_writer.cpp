@@ -1,10 +1,14 @@
 #include "builder/archive_writer.h"
 
+#include <algorithm>
 #include <limits>
 #include <utility>
 
 #include "builder/encoders.h"
+#include "builder/lzma_encoder.h"
 #include "common/bytes.h"
+#include "common/text.h"
+#include "compress/method_table.h"
 
 namespace zut {
 
@@ -50,22 +54,30 @@ void ScrambleWithKey(uint8_t* data, size_t size, int32_t key) {
   for (size_t i = 0; i < size; ++i) data[i] ^= k[i & 3];
 }
 
+namespace {
+
+// The encoders of the methods coded entry by entry, by the ordinals of the method table; the
+// solid method's stream is coded by WriteSolidEntries.
+struct TEncoderRow {
+  TCompressionMethod Method;
+  std::vector<uint8_t> (*Encode)(const uint8_t* data, size_t size, TEncodeLevel level);
+};
+const TEncoderRow kEncoders[] = {
+    {TCompressionMethod::coNone,
+     [](const uint8_t* d, size_t n, TEncodeLevel) { return std::vector<uint8_t>(d, d + n); }},
+    {TCompressionMethod::coRLE, [](const uint8_t* d, size_t n, TEncodeLevel) { return EncodeRLE(d, n); }},
+    {TCompressionMethod::coLZH, [](const uint8_t* d, size_t n, TEncodeLevel) { return EncodeLZH(d, n); }},
+    {TCompressionMethod::coLZH5, EncodeLH5},
+    {TCompressionMethod::coLZH7, EncodeLH7},
+};
+
+}  // namespace
+
 std::vector<uint8_t> EncodeEntryData(TCompressionMethod method, const uint8_t* data, size_t size,
                                      TEncodeLevel level) {
-  switch (method) {
-    case TCompressionMethod::coRLE:
-      return EncodeRLE(data, size);
-    case TCompressionMethod::coLZH:
-      return EncodeLZH(data, size);
-    case TCompressionMethod::coLZH5:
-      return EncodeLH5(data, size, level);
-    case TCompressionMethod::coLZH7:
-      return EncodeLH7(data, size, level);
-    case TCompressionMethod::coNone:
-      return std::vector<uint8_t>(data, data + size);
-    default:
-      throw EArchiveWriteError("No encoder for method " + std::to_string(static_cast<int>(method)));
-  }
+  for (const auto& row : kEncoders)
+    if (row.Method == method) return row.Encode(data, size, level);
+  throw EArchiveWriteError("No encoder for method " + std::to_string(static_cast<int>(method)));
 }
 
 TArchiveWriter::TArchiveWriter(TStream& out, std::string methodCode, int32_t key)
@@ -74,12 +86,24 @@ TArchiveWriter::TArchiveWriter(TStream& out, std::string methodCode, int32_t key
   WriteArchiveHeader(FOut, FMethodCode, 0, FKey);
 }
 
-const TWrittenEntry& TArchiveWriter::AddEntry(const std::string& storedName,
-                                              const std::vector<uint8_t>& data,
-                                              TCompressionMethod method, int32_t dosDate,
-                                              uint16_t attributes, int32_t lockFlag) {
+void TArchiveWriter::AddEntry(const std::string& storedName, const std::vector<uint8_t>& data,
+                              TCompressionMethod method, int32_t dosDate, uint16_t attributes,
+                              int32_t lockFlag) {
   if (static_cast<int64_t>(data.size()) > kMaxInt32)
     throw EArchiveWriteError("File too large for an archive: " + storedName);
+  if (const TMethodInfo* row = FindMethod(method); row && row->Solid) {
+    if (FFinished) throw EArchiveWriteError("Archive already finished");
+    TSolidEntry e{storedName, data, {}};
+    e.Header.FileDate = dosDate;
+    e.Header.Attributes = static_cast<int16_t>(attributes);
+    e.Header.ExpandedSize = static_cast<int32_t>(data.size());
+    e.Header.LockFlag = lockFlag;
+    uint32_t sum = static_cast<uint32_t>(AdditiveChecksum(data.data(), data.size()));
+    if (lockFlag > 0) sum += static_cast<uint32_t>(FKey);
+    e.Header.Checksum = static_cast<int32_t>(sum);
+    FSolid.push_back(std::move(e));
+    return;
+  }
   std::vector<uint8_t> packed;
   if (method != TCompressionMethod::coNone && !data.empty()) {
     packed = EncodeEntryData(method, data.data(), data.size(), Level);
@@ -104,7 +128,12 @@ const TWrittenEntry& TArchiveWriter::AddEntry(const std::string& storedName,
   uint32_t sum = static_cast<uint32_t>(AdditiveChecksum(data.data(), data.size()));
   if (lockFlag > 0) sum += static_cast<uint32_t>(FKey);
   h.Checksum = static_cast<int32_t>(sum);
-  return AddRawEntry(storedName, h, packed);
+  AddRawEntry(storedName, h, packed);
+  if (OnCoded) {
+    int64_t packedBytes = 0;
+    for (const auto& w : FEntries) packedBytes += w.CompressedSize;
+    OnCoded(static_cast<int64_t>(FEntries.size()), FTotalSize, packedBytes);
+  }
 }
 
 const TWrittenEntry& TArchiveWriter::AddRawEntry(const std::string& storedName,
@@ -138,8 +167,70 @@ const TWrittenEntry& TArchiveWriter::AddRawEntry(const std::string& storedName,
   return FEntries.back();
 }
 
+namespace {
+
+// Entries of one kind side by side: the coder finds more of what it has just seen.
+std::string KindKey(const std::string& name, bool x86) {
+  const size_t slash = name.find_last_of("\\/");
+  const size_t dot = name.rfind('.');
+  const std::string ext =
+      dot == std::string::npos || (slash != std::string::npos && dot < slash) ? "" : name.substr(dot);
+  return std::string(x86 ? "0" : "1") + UpperCase(ext);
+}
+
+}  // namespace
+
+void TArchiveWriter::WriteSolidEntries() {
+  std::vector<bool> x86(FSolid.size());
+  // Programs go through the x86 filter only where it gains (kept side by side all the same).
+  std::vector<bool> program(FSolid.size());
+  for (size_t i = 0; i < FSolid.size(); ++i) {
+    program[i] = IsX86Executable(FSolid[i].Data.data(), FSolid[i].Data.size());
+    x86[i] = program[i] && X86FilterGains(FSolid[i].Data);
+  }
+  std::vector<size_t> order(FSolid.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+  // Empty files first: the installer stops an archive once its total is reached, so an empty
+  // entry behind the last byte would never be created.
+  std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+    const bool ea = FSolid[a].Data.empty(), eb = FSolid[b].Data.empty();
+    if (ea != eb) return ea;
+    const std::string ka = KindKey(FSolid[a].Name, program[a]);
+    const std::string kb = KindKey(FSolid[b].Name, program[b]);
+    return ka != kb ? ka < kb : UpperCase(FSolid[a].Name) < UpperCase(FSolid[b].Name);
+  });
+  std::vector<const std::vector<uint8_t>*> parts;
+  std::vector<int32_t> sizes;
+  for (size_t i : order) {
+    if (x86[i]) X86Encode(FSolid[i].Data);
+    parts.push_back(&FSolid[i].Data);
+    sizes.push_back(static_cast<int32_t>(FSolid[i].Data.size()));
+  }
+  int64_t expanded = 0;
+  const std::vector<uint8_t> stream =
+      EncodeLZMAStream(parts, Level, [&](size_t done, uint64_t streamBytes) {
+        expanded += sizes[done - 1];
+        if (OnCoded)
+          OnCoded(static_cast<int64_t>(done), expanded, static_cast<int64_t>(streamBytes));
+      });
+  const std::vector<size_t> ends = LZMAShareEnds(stream, sizes);
+  size_t from = 0;
+  for (size_t k = 0; k < order.size(); ++k) {
+    TSolidEntry& e = FSolid[order[k]];
+    e.Header.Method = static_cast<uint8_t>(x86[order[k]] ? TCompressionMethod::coLZMAX86
+                                                         : TCompressionMethod::coLZMA);
+    std::vector<uint8_t> share(stream.begin() + static_cast<std::ptrdiff_t>(from),
+                               stream.begin() + static_cast<std::ptrdiff_t>(ends[k]));
+    from = ends[k];
+    if (e.Header.LockFlag == 2 && FKey != 0) ScrambleWithKey(share.data(), share.size(), FKey);
+    AddRawEntry(e.Name, e.Header, share);
+  }
+  FSolid.clear();
+}
+
 void TArchiveWriter::Finish() {
   if (FFinished) return;
+  if (!FSolid.empty()) WriteSolidEntries();
   FFinished = true;
   int64_t end = FOut.Position();
   uint8_t total[4];

@@ -1,9 +1,14 @@
 // Writes a multi-file archive: the archive header, then per file an entry header, its stored name
 // and its compressed data. Each entry is compressed with the method asked for and stored as it is
 // when that does not make it smaller. Locked entries (lock flag 2) are scrambled with the key.
+// A solid method (LZMA) codes all entries as one stream when the archive is finished: the entries
+// are then written in the writer's order (empty files first, which the installer's walk up to the
+// archive's total needs; then grouped by kind: x86 programs, then by extension), programs through
+// the x86 branch filter where it gains, each entry with its share of the stream.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -38,21 +43,26 @@ class TArchiveWriter {
   TArchiveWriter(const TArchiveWriter&) = delete;
   TArchiveWriter& operator=(const TArchiveWriter&) = delete;
 
-  // Compresses data with method (coNone, coRLE, coLZH, coLZH5 or coLZH7) and appends the entry.
-  // dosDate: MS-DOS packed local date (high word) and time. lockFlag: 0 unlocked, 2 locked and
-  // scrambled, other positive values locked only. Locked entries carry sum + key as checksum.
-  const TWrittenEntry& AddEntry(const std::string& storedName, const std::vector<uint8_t>& data,
+  // Compresses data with method (coNone, coRLE, coLZH, coLZH5, coLZH7 or coLZMA) and appends the
+  // entry (a solid method's entries when Finish runs). dosDate: MS-DOS packed local date (high
+  // word) and time. lockFlag: 0 unlocked, 2 locked and scrambled, other positive values locked
+  // only. Locked entries carry sum + key as checksum.
+  void AddEntry(const std::string& storedName, const std::vector<uint8_t>& data,
                                 TCompressionMethod method, int32_t dosDate, uint16_t attributes,
                                 int32_t lockFlag = 0);
   // Appends an entry whose data is already compressed (for custom methods and damaged fixtures).
   const TWrittenEntry& AddRawEntry(const std::string& storedName, const TEntryHeader& header,
                                    const std::vector<uint8_t>& compressedData);
 
-  // Patches TotalSize (the sum of the expanded sizes) and leaves out behind the last entry.
+  // Writes the solid entries, patches TotalSize (the sum of the expanded sizes) and leaves out
+  // behind the last entry.
   void Finish();
 
   const std::vector<TWrittenEntry>& Entries() const { return FEntries; }
-  // How hard the LH5 encoder works on the entries added from now on.
+  // After each entry is coded: entries coded, their expanded bytes and their compressed bytes so
+  // far (a solid method's entries are coded by Finish).
+  std::function<void(int64_t entries, int64_t expanded, int64_t packed)> OnCoded;
+  // How hard the LH5 and LZMA encoders work on the entries added from now on.
   TEncodeLevel Level = TEncodeLevel::elNormal;
   int64_t TotalSize() const { return FTotalSize; }
 
@@ -64,6 +74,13 @@ class TArchiveWriter {
   int64_t FTotalSize = 0;
   bool FFinished = false;
   std::vector<TWrittenEntry> FEntries;
+  struct TSolidEntry {
+    std::string Name;
+    std::vector<uint8_t> Data;
+    TEntryHeader Header;
+  };
+  std::vector<TSolidEntry> FSolid;
+  void WriteSolidEntries();
 };
 
 // The compressed data of one entry with the method (the encoders of encoders.h; coNone: a copy).

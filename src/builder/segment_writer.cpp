@@ -207,12 +207,13 @@ std::vector<std::string> WriteSegmentSet(const TSegSetOptions& options,
   return w.SegmentFiles();
 }
 
-void WriteSegmentChecks(const std::string& configFile, const std::vector<std::string>& segmentFiles,
-                        const std::vector<TSegmentCheck>& checks) {
+namespace {
+
+// An earlier section of that name goes; the author's own text is kept byte for byte and the
+// section appended.
+void AppendSection(const std::string& configFile, const char* section, const std::string& body) {
   TPlatform& p = Platform();
-  // An earlier record goes; the author's own text is kept byte for byte and the record appended.
-  if (!p.GetProfileKeys(configFile, kSegCheckSection).empty())
-    p.EraseProfileSection(configFile, kSegCheckSection);
+  if (!p.GetProfileKeys(configFile, section).empty()) p.EraseProfileSection(configFile, section);
   std::string text;
   {
     auto in = p.OpenFile(configFile, TFileAccess::faRead, TFileShare::fsDenyWrite,
@@ -223,15 +224,29 @@ void WriteSegmentChecks(const std::string& configFile, const std::vector<std::st
     if (size > 0) in->ReadBuffer(text.data(), static_cast<int32_t>(size));
   }
   std::string record = text.empty() || text.back() == '\n' ? "" : "\r\n";
-  record += std::string("\r\n[") + kSegCheckSection + "]\r\n";
-  for (size_t i = 0; i < segmentFiles.size() && i < checks.size(); ++i)
-    record += ExtractFileName(segmentFiles[i]) + "=" + FormatSegmentCheck(checks[i]) + "\r\n";
+  record += std::string("\r\n[") + section + "]\r\n" + body;
   auto out = p.OpenFile(configFile, TFileAccess::faWrite, TFileShare::fsExclusive,
                         TFileDisposition::fdOpenExisting);
   if (!out || out->Seek(0, TSeekOrigin::soEnd) != static_cast<int64_t>(text.size()) ||
       out->Write(record.data(), static_cast<int32_t>(record.size())) !=
           static_cast<int32_t>(record.size()))
-    throw ESegWriteError("Cannot write the segment check record into " + configFile);
+    throw ESegWriteError(std::string("Cannot write the ") + section + " record into " + configFile);
+}
+
+}  // namespace
+
+void WriteSegmentChecks(const std::string& configFile, const std::vector<std::string>& segmentFiles,
+                        const std::vector<TSegmentCheck>& checks) {
+  std::string body;
+  for (size_t i = 0; i < segmentFiles.size() && i < checks.size(); ++i)
+    body += ExtractFileName(segmentFiles[i]) + "=" + FormatSegmentCheck(checks[i]) + "\r\n";
+  AppendSection(configFile, kSegCheckSection, body);
+}
+
+void WriteSetSize(const std::string& configFile, const TSetSize& size) {
+  AppendSection(configFile, kSetSizeSection,
+                "Expanded=" + std::to_string(size.Expanded) + "\r\nLargest Archive=" +
+                    std::to_string(size.LargestArchive) + "\r\n");
 }
 
 }  // namespace zut

@@ -91,5 +91,7 @@ std::vector<std::string> WriteSegmentSet(const TSegSetOptions& options,
 // configFile, in place of an earlier one. ESegWriteError when it cannot be written.
 void WriteSegmentChecks(const std::string& configFile, const std::vector<std::string>& segmentFiles,
                         const std::vector<TSegmentCheck>& checks);
+// Writes the set's room record (see TSetSize) into configFile, in place of an earlier one.
+void WriteSetSize(const std::string& configFile, const TSetSize& size);
 
 }  // namespace zut

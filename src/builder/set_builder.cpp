@@ -8,6 +8,7 @@
 
 #include "builder/archive_writer.h"
 #include "builder/segment_writer.h"
+#include "builder/windows_program.h"
 #include "common/text.h"
 #include "compress/compress.h"
 #include "config/install_entries.h"
@@ -27,65 +28,6 @@ std::string Join(const std::string& folder, const std::string& name) {
   return ExcludeTrailingBackslash(folder) + "\\" + name;
 }
 
-struct TPayloadFile {
-  std::string Path;  // platform path
-  std::string Name;  // bare name, as stored
-  int64_t Size = 0;
-};
-
-struct TPayloadFolder {
-  std::string Template;  // relative folder + "\*.*"
-  std::vector<TPayloadFile> Files;
-};
-
-// Windows cannot hold these in a file name; the installer would fail on them.
-bool FitsWindowsName(const std::string& n) {
-  if (n.empty() || n.back() == ' ' || n.back() == '.') return false;
-  for (unsigned char c : n)
-    if (c < 32 || std::string("\\/:*?\"<>|").find(static_cast<char>(c)) != std::string::npos)
-      return false;
-  return true;
-}
-
-void WalkPayload(const std::string& dir, const std::string& rel, std::vector<TPayloadFolder>& out,
-                 std::vector<std::string>& problems) {
-  auto entries = Platform().FindFiles(Join(dir, "*"));
-  std::sort(entries.begin(), entries.end(), [](const TFindData& a, const TFindData& b) {
-    return UpperCase(a.Name) < UpperCase(b.Name);
-  });
-  TPayloadFolder folder;
-  folder.Template = rel + "\\*.*";
-  std::vector<std::string> subdirs;
-  for (const auto& e : entries) {
-    if (e.Name == "." || e.Name == "..") continue;
-    if (!FitsWindowsName(e.Name)) {
-      problems.push_back("name not usable on Windows or in a scan list: \"" + rel + "\\" + e.Name +
-                         "\"");
-      continue;
-    }
-    if (e.Attributes & faDirectory) {
-      subdirs.push_back(e.Name);
-      continue;
-    }
-    if (e.Size > 0x7FFFFFFF) {
-      problems.push_back("file over 2 GiB: " + rel + "\\" + e.Name);
-      continue;
-    }
-    folder.Files.push_back({Join(dir, e.Name), e.Name, e.Size});
-  }
-  // The installer stops an archive once the sizes of its entries reach the archive's total, so
-  // an empty file behind the last byte would never be created: empty files go first, and a
-  // folder of empty files alone cannot be carried at all.
-  std::stable_partition(folder.Files.begin(), folder.Files.end(),
-                        [](const TPayloadFile& f) { return f.Size == 0; });
-  if (!folder.Files.empty() && folder.Files.back().Size == 0)
-    problems.push_back("the folder " + rel +
-                       " holds only empty files, which the installer would not create");
-  else if (!folder.Files.empty())
-    out.push_back(std::move(folder));
-  for (const auto& s : subdirs) WalkPayload(Join(dir, s), rel + "\\" + s, out, problems);
-}
-
 class TBuilder {
  public:
   explicit TBuilder(const TSetBuildRequest& request) : R(request), P(Platform()) {}
@@ -93,20 +35,38 @@ class TBuilder {
 
  private:
   std::string Shown(const std::string& path) const { return R.ShowPath(path); }
+  // ": " and the system's reason for the call that just failed, when the platform tells it.
+  std::string Why() const {
+    const std::string reason = R.ErrorReason ? R.ErrorReason() : std::string();
+    return reason.empty() ? reason : ": " + reason;
+  }
   void Progress(const char* stage, int64_t files, int64_t totalFiles, int64_t bytes,
-                int64_t totalBytes) const {
-    if (R.OnProgress) R.OnProgress(stage, files, totalFiles, bytes, totalBytes);
+                int64_t totalBytes, int64_t packed = 0) const {
+    if (R.OnProgress) R.OnProgress(stage, files, totalFiles, bytes, totalBytes, packed);
   }
   std::vector<uint8_t> ReadWhole(const std::string& path, int32_t& dosDate) const;
   void WriteWhole(const std::string& path, const std::string& data, int32_t dosDate) const;
   void ChooseUninstaller(std::set<std::string>& payloadNames);
-  bool CollectPayload();
+  void CheckProgram(const std::string& path, const char* option) const;
+  void CollectPayload(const TPayload& payload);
   void WriteArchives(const std::string& scratch);
   void WriteSegments();
+  int64_t LargestArchive() const {
+    int64_t largest = 0;
+    for (const auto& a : Archives) largest = std::max(largest, P.GetFileSize(a.ArchivePath));
+    return largest;
+  }
+  void MakeFolders(const std::string& folder);
+  void RemoveSet();
+  void RemovePartial();
+  [[noreturn]] void FailWithReason(const std::exception& e);
+  void WriteSet();
 
   const TSetBuildRequest& R;
   TPlatform& P;
   TSetBuildReport Report;
+  std::string Out;                      // the output folder, expanded
+  std::vector<std::string> CreatedOut;  // the folders this build made for it, parents first
   std::string InstallExe, Uninstaller, SetConfig;
   int32_t ConfigDate = 0;
   std::vector<TPayloadFolder> Folders;
@@ -116,21 +76,23 @@ class TBuilder {
 std::vector<uint8_t> TBuilder::ReadWhole(const std::string& path, int32_t& dosDate) const {
   auto f = P.OpenFile(path, TFileAccess::faRead, TFileShare::fsDenyWrite,
                       TFileDisposition::fdOpenExisting);
-  if (!f) throw ESetBuildError("cannot open " + Shown(path));
+  if (!f) throw ESetBuildError("cannot open " + Shown(path) + Why());
   const int64_t size = f->Size();
-  if (size < 0 || size > 0x7FFFFFFF) throw ESetBuildError("cannot read " + Shown(path));
+  if (size < 0 || size > 0x7FFFFFFF) throw ESetBuildError("cannot read " + Shown(path) + Why());
   std::vector<uint8_t> data(static_cast<size_t>(size));
-  if (size > 0) f->ReadBuffer(data.data(), static_cast<int32_t>(size));
+  if (size > 0 && f->Read(data.data(), static_cast<int32_t>(size)) != static_cast<int32_t>(size))
+    throw ESetBuildError("cannot read " + Shown(path) + Why());
   if (!f->GetDosDateTime(dosDate)) dosDate = 0;
   return data;
 }
 
-void TBuilder::WriteWhole(const std::string& path, const std::string& data,
-                          int32_t dosDate) const {
+void TBuilder::WriteWhole(const std::string& path, const std::string& data, int32_t dosDate) const {
   auto f = P.OpenFile(path, TFileAccess::faWrite, TFileShare::fsExclusive,
                       TFileDisposition::fdCreateAlways);
-  if (!f) throw ESetBuildError("cannot create " + Shown(path));
-  if (!data.empty()) f->WriteBuffer(data.data(), static_cast<int32_t>(data.size()));
+  if (!f) throw ESetBuildError("cannot create " + Shown(path) + Why());
+  if (!data.empty() &&
+      f->Write(data.data(), static_cast<int32_t>(data.size())) != static_cast<int32_t>(data.size()))
+    throw ESetBuildError("cannot write " + Shown(path) + Why());
   if (dosDate) f->SetDosDateTime(dosDate);
 }
 
@@ -156,13 +118,33 @@ std::string ConfigWithUninstaller(const std::string& configText, std::string& ad
   return cfg.Text();
 }
 
+// The disks' programs run on 32-bit Windows: say what a file is when it is no such program.
+void TBuilder::CheckProgram(const std::string& path, const char* option) const {
+  auto f = P.OpenFile(path, TFileAccess::faRead, TFileShare::fsDenyWrite,
+                      TFileDisposition::fdOpenExisting);
+  if (!f) throw ESetBuildError("cannot open " + Shown(path) + Why());
+  uint8_t head[4096];
+  const int32_t n = f->Read(head, sizeof head);
+  const TProgramInfo info = InspectWindowsProgram(head, n > 0 ? static_cast<size_t>(n) : 0);
+  if (info.Kind == TProgramKind::pkWin32Gui ||
+      (info.Kind == TProgramKind::pkWin64Gui && R.Allow64Bit))
+    return;
+  throw ESetBuildError(
+      std::string(option) + " " + Shown(path) + " is " + info.Description +
+      ", not a 32-bit Windows GUI program" +
+      (info.Kind == TProgramKind::pkWin64Gui
+           ? " (a 64-bit one passes with --allow-64-bit, for tests under a 64-bit Wine)"
+           : ""));
+}
+
 // The uninstaller that the installation registers: named, or the payload's, or the release one.
 void TBuilder::ChooseUninstaller(std::set<std::string>& payloadNames) {
   const bool payloadUninstaller = payloadNames.count(UpperCase(kUninstaller)) != 0;
   if (!R.Uninstaller.empty() && !P.FileExists(R.Uninstaller))
     throw ESetBuildError("uninstaller not found: " + Shown(R.Uninstaller));
   if (!R.Uninstaller.empty() && payloadUninstaller)
-    throw ESetBuildError("the payload holds an uninstaller.exe of its own; leave out --uninstaller");
+    throw ESetBuildError(
+        "the payload holds an uninstaller.exe of its own; leave out --uninstaller");
   Uninstaller = R.Uninstaller;
   if (Uninstaller.empty() && !payloadUninstaller) Uninstaller = R.ReleaseUninstaller;
   // The payload's own uninstaller needs the [Files] entry as much as an added one: without it the
@@ -177,37 +159,21 @@ void TBuilder::ChooseUninstaller(std::set<std::string>& payloadNames) {
         "uninstaller that is not there (name one with --uninstaller PATH)");
   }
   if (!Uninstaller.empty()) {
+    CheckProgram(Uninstaller, R.Uninstaller.empty() ? "the release uninstaller" : "--uninstaller");
     Report.AddedUninstaller = Uninstaller;
     Report.AddedUninstallerSize = P.GetFileSize(Uninstaller);
   }
 }
 
-// The payload: every folder that holds files becomes one archive. False with the problems in the
-// report when the payload cannot be carried.
-bool TBuilder::CollectPayload() {
-  std::vector<std::string>& problems = Report.Problems;
-  std::string rootName = ExtractFileName(ExcludeTrailingBackslash(P.ExpandFileName(R.Payload)));
-  if (rootName.empty()) rootName = "payload";
-  WalkPayload(R.Payload, rootName, Folders, problems);
-  // The uninstaller travels in the payload's top folder, for the install folder.
-  if (!Uninstaller.empty()) {
-    const std::string top = rootName + "\\*.*";
-    if (Folders.empty() || Folders.front().Template != top)
-      Folders.insert(Folders.begin(), TPayloadFolder{top, {}});
-    Folders.front().Files.push_back({Uninstaller, kUninstaller, P.GetFileSize(Uninstaller)});
-  }
-  // The installer puts every file into one working folder, so bare names must differ.
-  std::map<std::string, std::string> byName;
-  for (const auto& f : Folders)
-    for (const auto& file : f.Files) {
-      auto [it, fresh] = byName.emplace(UpperCase(file.Name), file.Path);
-      if (!fresh)
-        problems.push_back("two payload files share the name " + file.Name + ": " +
-                           Shown(it->second) + " and " + Shown(file.Path));
-    }
-  if (Folders.empty())
-    problems.push_back("the payload folder holds no files: " + Shown(R.Payload));
-  return problems.empty();
+// The payload: every folder that holds files becomes one archive; the uninstaller travels in
+// the payload's top folder, for the install folder.
+void TBuilder::CollectPayload(const TPayload& payload) {
+  Folders = payload.Folders;
+  if (Uninstaller.empty()) return;
+  const std::string top = payload.Root + "\\*.*";
+  if (Folders.empty() || Folders.front().Template != top)
+    Folders.insert(Folders.begin(), TPayloadFolder{top, {}});
+  Folders.front().Files.push_back({Uninstaller, kUninstaller, P.GetFileSize(Uninstaller)});
 }
 
 void TBuilder::WriteArchives(const std::string& scratch) {
@@ -223,22 +189,37 @@ void TBuilder::WriteArchives(const std::string& scratch) {
     arc.ArchivePath = Join(scratch, "arc" + std::to_string(i));
     auto out = P.OpenFile(arc.ArchivePath, TFileAccess::faReadWrite, TFileShare::fsExclusive,
                           TFileDisposition::fdCreateAlways);
-    if (!out) throw ESetBuildError("cannot create " + Shown(arc.ArchivePath));
+    if (!out) throw ESetBuildError("cannot create " + Shown(arc.ArchivePath) + Why());
     TArchiveWriter w(*out, MethodCode(R.Method), 0);
     w.Level = R.Level;
+    const int64_t filesBefore = static_cast<int64_t>(filesDone);
+    const int64_t bytesBefore = Report.PayloadBytes, packedBefore = Report.ArchiveBytes;
+    w.OnCoded = [&](int64_t entries, int64_t expanded, int64_t packed) {
+      Progress("compressing", filesBefore + entries, static_cast<int64_t>(Report.FileCount),
+               bytesBefore + expanded, totalBytes, packedBefore + packed);
+    };
+    // A write that fails (a full disk) names the file and the system's reason.
+    const auto written = [&](const auto& step) {
+      try {
+        step();
+      } catch (const EWriteError&) {
+        throw ESetBuildError("cannot write " + Shown(arc.ArchivePath) + Why());
+      }
+    };
     for (const auto& file : Folders[i].Files) {
       int32_t date = 0;
       const auto data = ReadWhole(file.Path, date);
       uint32_t attr = P.GetFileAttributes(file.Path);
       if (attr == faInvalid) attr = faArchive;
-      w.AddEntry(file.Name, data, R.Method, date,
-                 static_cast<uint16_t>(attr & (faReadOnly | faHidden | faSysFile | faArchive)));
+      written([&] {
+        w.AddEntry(file.Name, data, R.Method, date,
+                   static_cast<uint16_t>(attr & (faReadOnly | faHidden | faSysFile | faArchive)));
+      });
       arc.ScanNames.push_back(file.Name);
-      Report.PayloadBytes += static_cast<int64_t>(data.size());
-      Progress("compressing", static_cast<int64_t>(++filesDone),
-               static_cast<int64_t>(Report.FileCount), Report.PayloadBytes, totalBytes);
+      ++filesDone;
     }
-    w.Finish();
+    written([&] { w.Finish(); });
+    Report.PayloadBytes = bytesBefore + w.TotalSize();
     Report.ArchiveBytes += out->Size();
     Archives.push_back(std::move(arc));
   }
@@ -252,20 +233,21 @@ void TBuilder::WriteSegments() {
   const int64_t exeSize = InstallExe.empty() ? 0 : P.GetFileSize(InstallExe);
   const auto noRoom = [&](int64_t cfg) {
     return ESetBuildError("install.exe (" + std::to_string(exeSize) + " bytes) and install.cfg (" +
-                          std::to_string(cfg) + " bytes) leave no room for segment 1 on a disk of " +
+                          std::to_string(cfg) +
+                          " bytes) leave no room for segment 1 on a disk of " +
                           std::to_string(R.DiskSize) + " bytes; choose a larger --disk-size");
   };
   int64_t firstSeg = R.DiskSize - cfgSize - exeSize;
 
   TSegSetOptions o;
-  o.OutDir = R.Out;
+  o.OutDir = Out;
   o.BaseName = kBaseName;
   o.SegSize = R.DiskSize;
   o.ScanMethod = R.Method;
   o.OnProgress = [&](int64_t done, int64_t total) {
     Progress("writing segments", 0, 0, done, total);
   };
-  const std::string cfgOut = Join(R.Out, "install.cfg");
+  const std::string cfgOut = Join(Out, "install.cfg");
   std::vector<std::string> segments;
   for (;;) {
     o.FirstSegSize = firstSeg;
@@ -279,7 +261,9 @@ void TBuilder::WriteSegments() {
     }
     WriteWhole(cfgOut, SetConfig, Report.UninstallerEntry.empty() ? ConfigDate : 0);
     WriteSegmentChecks(cfgOut, segments, checks);
-    const int64_t excess = P.GetFileSize(segments[0]) + P.GetFileSize(cfgOut) + exeSize - R.DiskSize;
+    WriteSetSize(cfgOut, {Report.PayloadBytes, LargestArchive()});
+    const int64_t excess =
+        P.GetFileSize(segments[0]) + P.GetFileSize(cfgOut) + exeSize - R.DiskSize;
     if (excess <= 0) break;
     for (const auto& s : segments) P.DeleteFile(s);
     P.DeleteFile(cfgOut);
@@ -289,28 +273,101 @@ void TBuilder::WriteSegments() {
   if (!InstallExe.empty()) {
     int32_t date = 0;
     const auto exe = ReadWhole(InstallExe, date);
-    WriteWhole(Join(R.Out, "install.exe"), std::string(exe.begin(), exe.end()), date);
+    WriteWhole(Join(Out, "install.exe"), std::string(exe.begin(), exe.end()), date);
   }
   Report.FirstSegmentLimit = firstSeg;
   Report.Disk1Extra = exeSize + P.GetFileSize(cfgOut);
   for (const auto& s : segments) Report.Segments.push_back({ExtractFileName(s), P.GetFileSize(s)});
 }
 
-// A folder of our own for the archives while they wait for their turn in the stream.
+// A folder of our own for the archives while they wait for their turn in the stream. One left
+// by a build that was killed is removed first.
 class TScratchFolder {
  public:
-  TScratchFolder(std::string path, const std::string& shown) : Path(std::move(path)) {
-    if (!Platform().CreateDir(Path)) throw ESetBuildError("cannot create " + shown);
+  TScratchFolder(std::string path, const std::function<std::string()>& failure)
+      : Path(std::move(path)) {
+    if (Platform().DirectoryExists(Path)) RemoveFolderTree(Path);
+    if (!Platform().CreateDir(Path)) throw ESetBuildError("cannot create " + failure());
   }
-  ~TScratchFolder() {
-    for (const auto& e : Platform().FindFiles(Join(Path, "*")))
-      if (!(e.Attributes & faDirectory)) Platform().DeleteFile(Join(Path, e.Name));
-    Platform().RemoveDir(Path);
-  }
+  ~TScratchFolder() { RemoveFolderTree(Path); }
   TScratchFolder(const TScratchFolder&) = delete;
   TScratchFolder& operator=(const TScratchFolder&) = delete;
   std::string Path;
 };
+
+// A file that a build writes into the output folder: a segment, install.exe, install.cfg.
+bool IsSetFile(const std::string& name) {
+  const size_t base = sizeof kBaseName - 1;
+  const bool segment =
+      name.size() > base + 1 && SameText(name.substr(0, base + 1), std::string(kBaseName) + ".") &&
+      std::all_of(name.begin() + static_cast<long>(base) + 1, name.end(), ::isdigit);
+  return segment || SameText(name, "install.exe") || SameText(name, "install.cfg");
+}
+
+void TBuilder::MakeFolders(const std::string& folder) {
+  std::string failed;
+  if (!MakeFolderPath(folder, failed, &CreatedOut))
+    throw ESetBuildError("cannot create the folder " + Shown(failed) + Why());
+}
+
+// What an earlier build left that this one would not write again: its segments, and install.exe
+// and install.cfg, which this build writes anew (or, install.exe, not at all).
+void TBuilder::RemoveSet() {
+  for (const auto& e : P.FindFiles(Join(Out, "*")))
+    if (!(e.Attributes & faDirectory) && IsSetFile(e.Name)) {
+      const std::string path = Join(Out, e.Name);
+      if (e.Attributes & faReadOnly) P.SetFileAttributes(path, e.Attributes & ~faReadOnly);
+      if (!P.DeleteFile(path))
+        throw ESetBuildError("cannot remove " + Shown(path) + " of an earlier build" + Why());
+    }
+}
+
+// Writes the set into the output folder. Whatever stops it (a failed write, an interruption
+// from the progress event) removes the scratch files and what was written of the set.
+void TBuilder::WriteSet() {
+  MakeFolders(Out);
+  Why();  // forget failures that did not matter (a probe for a file that is not there)
+  try {
+    RemoveSet();
+    const std::string scratchPath = Join(Out, std::string(kBaseName) + ".tmp");
+    TScratchFolder scratch(scratchPath, [&] { return Shown(scratchPath) + Why(); });
+    WriteArchives(scratch.Path);
+    WriteSegments();
+  } catch (const ESetBuildError&) {
+    RemovePartial();
+    throw;
+  } catch (const EReadError& e) {
+    FailWithReason(e);
+  } catch (const EWriteError& e) {
+    FailWithReason(e);
+  } catch (const ESegWriteError& e) {
+    FailWithReason(e);
+  } catch (...) {
+    RemovePartial();
+    throw;
+  }
+}
+
+// A write that failed below the builder: its message (with the paths in the output folder shown
+// as the user names them), and the system's reason of that call.
+void TBuilder::FailWithReason(const std::exception& e) {
+  const std::string reason = Why();
+  RemovePartial();
+  std::string message = e.what();
+  for (size_t at = message.find(Out); at != std::string::npos;) {
+    const size_t end = std::min(message.find_first_of(" \t\"", at), message.size());
+    const std::string shown = Shown(message.substr(at, end - at));
+    message.replace(at, end - at, shown);
+    at = message.find(Out, at + shown.size());
+  }
+  throw ESetBuildError(message + reason);
+}
+
+void TBuilder::RemovePartial() {
+  for (const auto& e : P.FindFiles(Join(Out, "*")))
+    if (!(e.Attributes & faDirectory) && IsSetFile(e.Name)) P.DeleteFile(Join(Out, e.Name));
+  for (auto it = CreatedOut.rbegin(); it != CreatedOut.rend(); ++it) P.RemoveDir(*it);
+}
 
 TSetBuildReport TBuilder::Run() {
   Report.Method = R.Method;
@@ -318,6 +375,21 @@ TSetBuildReport TBuilder::Run() {
   if (!P.FileExists(R.Config)) throw ESetBuildError("configuration not found: " + Shown(R.Config));
   if (!P.DirectoryExists(R.Payload))
     throw ESetBuildError("payload folder not found: " + Shown(R.Payload));
+  Out = ExcludeTrailingBackslash(P.ExpandFileName(R.Out));
+  const std::string payloadDir = ExcludeTrailingBackslash(P.ExpandFileName(R.Payload));
+  // The next build would pack the set as part of the payload.
+  if (SameText(Out, payloadDir) || UpperCase(Out).rfind(UpperCase(payloadDir) + "\\", 0) == 0)
+    throw ESetBuildError("the output folder " + Shown(R.Out) + " is in the payload folder " +
+                         Shown(R.Payload) + ": choose a folder outside it");
+  // The build replaces these two in the output folder: the author's own would be lost.
+  for (const auto& [path, what] :
+       {std::pair{R.Config, "--config"}, {R.InstallExe, "--install-exe"}})
+    if (!path.empty() && IsSetFile(ExtractFileName(path)) &&
+        SameText(ExcludeTrailingBackslash(ExtractFilePath(P.ExpandFileName(path))), Out))
+      throw ESetBuildError(std::string(what) + " " + Shown(path) +
+                           " lies in the output folder, where the build writes the set's own: "
+                           "keep it outside " +
+                           Shown(R.Out));
   if (!R.InstallExe.empty() && !P.FileExists(R.InstallExe))
     throw ESetBuildError("install.exe not found: " + Shown(R.InstallExe));
   // Disks without the installer cannot start: that takes an explicit PayloadOnly.
@@ -326,22 +398,25 @@ TSetBuildReport TBuilder::Run() {
     InstallExe = R.ReleaseInstallExe;
     if (InstallExe.empty())
       throw ESetBuildError(
-          "no release install.exe beside zutset: name the installer with --install-exe PATH, "
-          "or build a set without it with --payload-only");
+          "no release install.exe beside zutset or in build/win32 (./scripts/demo or "
+          "./scripts/test build it): name the installer with --install-exe PATH, or build a set "
+          "without it with --payload-only");
   }
   Report.HasInstallExe = !InstallExe.empty();
+  if (!InstallExe.empty())
+    CheckProgram(InstallExe, R.InstallExe.empty() ? "the release install.exe" : "--install-exe");
 
-  std::set<std::string> payloadNames = PayloadNames(R.Payload);
+  TPayload payload = ScanPayload(R.Payload);
   const auto configBytes = ReadWhole(R.Config, ConfigDate);
   SetConfig.assign(configBytes.begin(), configBytes.end());
-  ChooseUninstaller(payloadNames);
+  ChooseUninstaller(payload.Names);
 
   // What would make the installation fail stops the build; the rest is worth a warning.
-  Report.Findings = CheckSetupConfig(R.Config, payloadNames);
-  const bool configErrors =
-      std::any_of(Report.Findings.begin(), Report.Findings.end(),
-                  [](const TSetupFinding& f) { return f.Error; });
-  if (!CollectPayload() || configErrors) return Report;
+  Report.Findings = CheckSetupConfig(R.Config, payload);
+  if (std::any_of(Report.Findings.begin(), Report.Findings.end(),
+                  [](const TSetupFinding& f) { return f.Error; }))
+    return Report;
+  CollectPayload(payload);
 
   const int64_t exeSize = InstallExe.empty() ? 0 : P.GetFileSize(InstallExe);
   if (R.DiskSize - static_cast<int64_t>(SetConfig.size()) - exeSize <= TSegIDHeader::kSize)
@@ -350,22 +425,7 @@ TSetBuildReport TBuilder::Run() {
                          " bytes) leave no room for segment 1 on a disk of " +
                          std::to_string(R.DiskSize) + " bytes; choose a larger --disk-size");
 
-  if (!P.DirectoryExists(R.Out)) {
-    TCompress::MakeDirectoryPath(R.Out);
-    if (!P.DirectoryExists(R.Out)) throw ESetBuildError("cannot create " + Shown(R.Out));
-  }
-  // Segments of an earlier build would be mistaken for part of this set.
-  for (const auto& e : P.FindFiles(Join(R.Out, std::string(kBaseName) + ".*")))
-    if (!(e.Attributes & faDirectory) && e.Name.size() > 9 &&
-        std::all_of(e.Name.begin() + 9, e.Name.end(), ::isdigit))
-      P.DeleteFile(Join(R.Out, e.Name));
-
-  {
-    const std::string scratchPath = Join(R.Out, std::string(kBaseName) + ".tmp");
-    TScratchFolder scratch(scratchPath, Shown(scratchPath));
-    WriteArchives(scratch.Path);
-    WriteSegments();
-  }
+  WriteSet();
   Report.Built = true;
   return Report;
 }
@@ -373,5 +433,36 @@ TSetBuildReport TBuilder::Run() {
 }  // namespace
 
 TSetBuildReport BuildSet(const TSetBuildRequest& request) { return TBuilder(request).Run(); }
+
+void RemoveFolderTree(const std::string& folder) {
+  for (const auto& e : Platform().FindFiles(Join(folder, "*"))) {
+    if (e.Name == "." || e.Name == "..") continue;
+    const std::string path = Join(folder, e.Name);
+    if (e.Attributes & faDirectory) {
+      RemoveFolderTree(path);
+      continue;
+    }
+    if (e.Attributes & faReadOnly) Platform().SetFileAttributes(path, e.Attributes & ~faReadOnly);
+    Platform().DeleteFile(path);
+  }
+  Platform().RemoveDir(folder);
+}
+
+bool MakeFolderPath(const std::string& folder, std::string& failed,
+                    std::vector<std::string>* created) {
+  TPlatform& p = Platform();
+  if (p.DirectoryExists(folder)) return true;
+  const std::string parent = ExcludeTrailingBackslash(ExtractFilePath(folder));
+  // Below a file, the system says why the folder cannot be made ("Not a directory").
+  if (!parent.empty() && parent != folder && parent.back() != ':' && !p.FileExists(parent) &&
+      !MakeFolderPath(parent, failed, created))
+    return false;
+  if (!p.CreateDir(folder)) {
+    failed = folder;
+    return false;
+  }
+  if (created) created->push_back(folder);
+  return true;
+}
 
 }  // namespace zut

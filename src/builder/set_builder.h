@@ -25,28 +25,35 @@ ZUT_DECLARE_EXCEPTION(ESetBuildError);
 struct TSetBuildRequest {
   // Platform paths.
   std::string Config, Payload, Out;
-  std::string InstallExe;          // named by the author; empty: ReleaseInstallExe
-  std::string ReleaseInstallExe;   // the release install.exe shipped with the tool, or empty
-  bool PayloadOnly = false;        // a set without install.exe, asked for explicitly
-  std::string Uninstaller;         // named by the author; empty: the payload's, else the release one
+  std::string InstallExe;         // named by the author; empty: ReleaseInstallExe
+  std::string ReleaseInstallExe;  // the release install.exe shipped with the tool, or empty
+  bool PayloadOnly = false;       // a set without install.exe, asked for explicitly
+  std::string Uninstaller;        // named by the author; empty: the payload's, else the release one
   std::string ReleaseUninstaller;  // the release uninstaller.exe shipped with the tool, or empty
-  TCompressionMethod Method = TCompressionMethod::coLZH5;
+  // Both programs must be 32-bit Windows GUI programs; this lets 64-bit GUI ones pass too (tests
+  // under a 64-bit Wine, where the 32-bit ones cannot run).
+  bool Allow64Bit = false;
+  TCompressionMethod Method = TCompressionMethod::coLZMA;
   TEncodeLevel Level = TEncodeLevel::elNormal;
   int64_t DiskSize = kDefaultSegSize;
   // How a path is shown in messages (the command shows host paths).
   std::function<std::string(const std::string&)> ShowPath = [](const std::string& p) { return p; };
+  // The system's reason for the platform call that failed last, cleared by asking; empty when
+  // the platform cannot tell.
+  std::function<std::string()> ErrorReason;
   // Progress of the long stages ("compressing", "writing segments"): files done and their total
-  // (0 when not counted), bytes done and their total.
+  // (0 when not counted), bytes done and their total, and what those bytes compressed to (0 when
+  // not known yet). An exception thrown here (the user interrupted) stops the build; the scratch
+  // files and what was written of the set are removed.
   std::function<void(const char* stage, int64_t files, int64_t totalFiles, int64_t bytes,
-                     int64_t totalBytes)>
+                     int64_t totalBytes, int64_t packed)>
       OnProgress;
 };
 
 struct TSetBuildReport {
-  std::vector<std::string> Warnings;     // worth saying, the set is made all the same
-  std::vector<TSetupFinding> Findings;   // the checks of install.cfg, in line order
-  std::vector<std::string> Problems;     // payload problems; with them nothing is written
-  bool Built = false;                    // false when a finding is an error or a problem stands
+  std::vector<std::string> Warnings;    // worth saying, the set is made all the same
+  std::vector<TSetupFinding> Findings;  // the payload's problems, then install.cfg's findings
+  bool Built = false;                   // false when a finding is an error
 
   // The uninstaller: the file added to the payload (empty when the payload's own or none), its
   // size, and the [Files] entry added to the set's install.cfg (empty when none was needed).
@@ -56,7 +63,7 @@ struct TSetBuildReport {
 
   size_t FileCount = 0, ArchiveCount = 0;
   int64_t PayloadBytes = 0, ArchiveBytes = 0;
-  TCompressionMethod Method = TCompressionMethod::coLZH5;
+  TCompressionMethod Method = TCompressionMethod::coLZMA;
   int64_t DiskSize = 0;
   int64_t FirstSegmentLimit = 0;  // segment 1's room on disk 1
   int64_t Disk1Extra = 0;         // bytes of install.exe and install.cfg beside segment 1
@@ -68,7 +75,17 @@ struct TSetBuildReport {
   std::vector<TSegment> Segments;
 };
 
-// Checks and builds; ESetBuildError for a set that cannot be made (nothing of it is left).
+// Checks and builds into the output folder (relative to the current folder; missing parents are
+// made; refused inside the payload). The files of an earlier build there (segments, install.exe,
+// install.cfg) are replaced, a scratch folder left by a killed build removed. ESetBuildError for
+// a set that cannot be made (nothing of it is left).
 TSetBuildReport BuildSet(const TSetBuildRequest& request);
+
+// Deletes a folder and everything below it, read-only files included; never fails.
+void RemoveFolderTree(const std::string& folder);
+// Makes a folder (platform path) and its missing parents; false with the one that could not be
+// made in failed (the platform's last error tells why). created gathers the folders made.
+bool MakeFolderPath(const std::string& folder, std::string& failed,
+                    std::vector<std::string>* created = nullptr);
 
 }  // namespace zut

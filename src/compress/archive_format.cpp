@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "common/bytes.h"
+#include "compress/method_table.h"
 
 namespace zut {
 
@@ -40,18 +41,15 @@ TCompressedFileInfo::TCompressedFileInfo(const TEntryHeader& h, int32_t headerPo
       HeaderPosition(headerPosition),
       Locked(h.LockFlag > 0) {}
 
-// By ordinal.
-static const char* const kMethodCodes[] = {"NON", "RLE", "LZH", "CUS", "LH5", "LH7"};
-constexpr size_t kMethodCount = sizeof kMethodCodes / sizeof kMethodCodes[0];
-
 std::string MethodCode(TCompressionMethod m) {
-  auto i = static_cast<size_t>(m);
-  return i < kMethodCount ? kMethodCodes[i] : "";
+  const TMethodInfo* row = FindMethod(m);
+  return row ? row->Code : "";
 }
 
 TCompressionMethod LookupMethod(const std::string& code, const TRecognizeEvent& onRecognize) {
-  for (size_t i = 0; i < kMethodCount; ++i)
-    if (code == kMethodCodes[i]) return static_cast<TCompressionMethod>(i);
+  // The first row of a code is the archive's method (rows that share a stream come after it).
+  for (int i = 0; i < MethodCount(); ++i)
+    if (code == MethodTable()[i].Code) return MethodTable()[i].Method;
   if (onRecognize) {
     bool recognized = false;
     onRecognize(code, recognized);

@@ -12,16 +12,17 @@
 
 namespace zut {
 
-// The ordinal is what an entry header stores; bytes of 6 and above select no decoder.
-// coLZH7 came later than the others: sets that use it need an installer that knows it. Older
-// installers refuse its archives (by the code "LH7") before writing anything.
+// The ordinal is what an entry header stores; bytes of 8 and above select no decoder. Codes,
+// names and decoders are in the method table (method_table.h).
 enum class TCompressionMethod : uint8_t {
   coNone = 0,
   coRLE = 1,
   coLZH = 2,
   coCustom = 3,
   coLZH5 = 4,
-  coLZH7 = 5
+  coLZH7 = 5,
+  coLZMA = 6,     // solid: the entries of an archive are one LZMA stream
+  coLZMAX86 = 7   // an entry of that stream that went through the x86 branch filter
 };
 
 // The only archive type read: a multi-file archive.
@@ -93,8 +94,8 @@ class TCompressedFileInfo : public TObject {
   bool Locked = false;
 };
 
-// The three-character code of a built-in method ("NON", "RLE", "LZH", "CUS", "LH5", "LH7"); ""
-// otherwise.
+// The three-character archive code of a built-in method ("NON", "RLE", "LZH", "CUS", "LH5",
+// "LH7", "LZM"); "" otherwise.
 std::string MethodCode(TCompressionMethod m);
 
 // Maps a code to its method; asks onRecognize about other codes (accepted ones are coCustom);

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "common/text.h"
+#include "compress/method_table.h"
 #include "platform/platform.h"
 
 namespace zut {
@@ -34,10 +36,14 @@ void TCompress::SetTargetPath(const std::string& value) {
 }
 
 std::string TCompress::ReadArchiveHeader(TStream& s, TArchiveHeader& header) {
+  FSolid.reset();
+  FSolidNext = -1;
+  FSolidBroken = false;
   return zut::ReadArchiveHeader(s, header, OnRecognize, Key);
 }
 
 bool TCompress::ReadEntryHeader(TStream& s, TEntryHeader& header, std::string& name) {
+  FHeaderAt = s.Position();
   return zut::ReadEntryHeader(s, header, name);
 }
 
@@ -75,7 +81,7 @@ void TCompress::ExpandArchive(const std::string& archiveFile, TStringList* Entry
   int64_t total = 0;
   TEntryHeader e;
   std::string name;
-  auto skip = [&] { s->Seek(e.CompressedSize, TSeekOrigin::soCurrent); };
+  auto skip = [&] { SkipEntry(*s, e, CompressID); };
   while (ReadEntryHeader(*s, e, name) && total < header.TotalSize) {
     if (EntryList && !NameInList(*EntryList, name)) {
       skip();
@@ -129,33 +135,34 @@ void TCompress::ExpandEntry(TStream& dest, TStream& source, int32_t CompressedSi
   if (Method != TCompressionMethod::coNone && LockFlag > 0 && Key == 0)
     throw EInvalidKey(kMsgInvalidKey);
   int32_t checksum = 0;
-  switch (Method) {
-    case TCompressionMethod::coNone:
-      if (CompressedSize > 0) dest.CopyFrom(source, CompressedSize);
-      return;
-    case TCompressionMethod::coRLE:
-    case TCompressionMethod::coLZH:
-    case TCompressionMethod::coLZH5:
-    case TCompressionMethod::coLZH7:
-      try {
-        RunCodec(dest, source, LockFlag == 2, checksum, Method, ExpandedSize, CompressedSize);
-      } catch (const ELZHBadDecodeTable&) {
-        // A wrong key scrambles the data; its first symptom is usually a broken code table.
-        if (LockFlag > 0) throw EInvalidKey(kMsgInvalidKey);
-        throw;
-      }
-      break;
-    case TCompressionMethod::coCustom:
-      if (OnExpand) OnExpand(dest, source, CompressedSize, ExpandedSize, CompressID, checksum);
-      break;
-    default:
-      break;
+  const TMethodInfo* row = FindMethod(Method);
+  if (Method == TCompressionMethod::coNone) {
+    if (CompressedSize > 0) dest.CopyFrom(source, CompressedSize);
+    return;
   }
-  if (checksum == Checksum) return;
+  if (Method == TCompressionMethod::coCustom) {
+    if (OnExpand) OnExpand(dest, source, CompressedSize, ExpandedSize, CompressID, checksum);
+  } else if (row) {
+    try {
+      RunCodec(dest, source, LockFlag == 2, checksum, Method, ExpandedSize, CompressedSize);
+    } catch (const ELZHBadDecodeTable&) {
+      // A wrong key scrambles the data; its first symptom is usually a broken code table.
+      if (LockFlag > 0) throw EInvalidKey(kMsgInvalidKey);
+      throw;
+    } catch (const ELZMADataError&) {
+      if (LockFlag > 0) throw EInvalidKey(kMsgInvalidKey);
+      throw;
+    }
+  }
+  // A solid entry cut short (an abort, a stream that ended) fails even where its sum happens to
+  // match; and a solid stream that gave wrong bytes cannot give right ones after them.
+  const bool cut = row && row->Solid && FSolidBroken;
+  const bool keyed =
+      static_cast<uint32_t>(Key) + static_cast<uint32_t>(checksum) == static_cast<uint32_t>(Checksum);
+  if (row && row->Solid && checksum != Checksum && !(LockFlag > 0 && keyed)) FSolidBroken = true;
+  if (!cut && checksum == Checksum) return;
   if (LockFlag > 0) {
-    if (static_cast<uint32_t>(Key) + static_cast<uint32_t>(checksum) ==
-        static_cast<uint32_t>(Checksum))
-      return;
+    if (!cut && keyed) return;
     throw EInvalidKey(kMsgInvalidKey);
   }
   throw EBadChecksum(kMsgBadChecksum);
@@ -164,24 +171,41 @@ void TCompress::ExpandEntry(TStream& dest, TStream& source, int32_t CompressedSi
 void TCompress::RunCodec(TStream& dest, TStream& source, bool scrambled, int32_t& checksum,
                          TCompressionMethod Method, int32_t ExpandedSize, int32_t CompressedSize) {
   TCodecContext ctx(source, dest, CompressedSize, Key != 0 && scrambled, Key, OnShowProgress);
-  switch (Method) {
-    case TCompressionMethod::coRLE:
-      ExpandRLE(ctx);
-      break;
-    case TCompressionMethod::coLZH:
-      ExpandLZH(ctx, ExpandedSize);
-      break;
-    case TCompressionMethod::coLZH5:
-      ExpandLH5(ctx, ExpandedSize);
-      break;
-    case TCompressionMethod::coLZH7:
-      ExpandLH7(ctx, ExpandedSize);
-      break;
-    default:
-      break;
-  }
+  const TMethodInfo* row = FindMethod(Method);
+  if (row && row->Solid)
+    RunSolid(ctx, source, CompressedSize, ExpandedSize, row->X86);
+  else if (row && row->Expand)
+    row->Expand(ctx, ExpandedSize);
   checksum = ctx.OutputSum();
   ctx.FinishOutput();
+}
+
+void TCompress::RunSolid(TCodecContext& ctx, TStream& source, int32_t CompressedSize,
+                         int32_t ExpandedSize, bool x86) {
+  const int64_t start = source.Position();
+  const int64_t headerAt = std::exchange(FHeaderAt, -1);
+  if (FSolidBroken || (FSolid && headerAt >= 0 && headerAt != FSolidNext))
+    throw ELZMADataError(
+        "Entry of a solid archive after one that was skipped or damaged: expand in order");
+  if (!FSolid) FSolid = std::make_unique<TLZMADecoder>();
+  FSolidBroken = true;  // until this entry's decode returns
+  FSolid->Expand(ctx, ExpandedSize, x86);
+  if (ctx.EndOfInput) return;  // cut short: the checksum test reports it
+  FSolidBroken = false;
+  // The last entry's share ends with the coder's final bytes, which the decoder does not need.
+  FSolidNext = start + std::max<int32_t>(CompressedSize, 0);
+  if (source.Position() != FSolidNext) source.Seek(FSolidNext, TSeekOrigin::soBeginning);
+}
+
+void TCompress::SkipEntry(TStream& source, const TEntryHeader& e, const std::string& CompressID) {
+  const TMethodInfo* row = FindMethod(static_cast<TCompressionMethod>(e.Method));
+  if (!row || !row->Solid) {
+    source.Seek(e.CompressedSize, TSeekOrigin::soCurrent);
+    return;
+  }
+  TNullStream sink;
+  ExpandEntry(sink, source, e.CompressedSize, e.ExpandedSize, e.Checksum,
+              static_cast<TCompressionMethod>(e.Method), CompressID, e.LockFlag);
 }
 
 int32_t TCompress::FreeSpaceFor(const std::string& path) {

@@ -1,14 +1,35 @@
 // TCompress: lists and expands multi-file archives, restoring dates and attributes and testing
 // checksums and keys. The segment reader derives from it.
+//
+// Errors of ExpandArchive and ExpandEntry (every one derives from zut::Exception; an exception
+// ends the whole ExpandArchive call, files written before it stay):
+//   header errors of ReadArchiveHeader  EInvalidHeader, EInvalidHeaderArchiveType,
+//                                       EUnrecognizedCompressionMethod (archive_format.h)
+//   EFOpenError                         the archive cannot be opened (ExpandArchive)
+//   EFCreateError                       an output file cannot be created, ExceptionOnFileError set
+//   EInsufficientDiskSpace              CheckSpaceBeforeExpand set and the entry does not fit
+//   EInOutError                         a folder cannot be made (MakeDirectories)
+//   EBadChecksum                        the expanded bytes do not match the entry's checksum (also
+//                                       after an abort through OnShowProgress)
+//   EInvalidKey                         a locked entry without the right key; also a locked entry
+//                                       whose data a decoder finds damaged
+//   ELZHBadDecodeTable                  an LH5/LH7 code table that cannot be (unlocked entry)
+//   ELZMADataError                      damaged LZMA data, or an entry of a solid archive that
+//                                       does not follow the one expanded before it
+//   ELZMADictionaryError                an LZMA dictionary over kMaxLZMADictionary or one that
+//                                       cannot be allocated, raised before allocating it
+//   EWriteError                         the output cannot be written (a full disk)
 #pragma once
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "common/string_list.h"
 #include "compress/archive_format.h"
 #include "compress/codec_context.h"
+#include "compress/lzma_decoder.h"
 #include "platform/stream.h"
 
 namespace zut {
@@ -58,11 +79,15 @@ class TCompress {
   void ExpandEntry(TStream& dest, TStream& source, int32_t CompressedSize, int32_t ExpandedSize,
                    int32_t Checksum, TCompressionMethod Method, const std::string& CompressID,
                    int32_t LockFlag);
+  // Passes over one entry whose data begins at source's position: a seek, or for an entry of a
+  // solid archive a decode into nothing (the entries after it need its bytes in the dictionary).
+  void SkipEntry(TStream& source, const TEntryHeader& e, const std::string& CompressID);
   // Runs the decoder of Method through a codec context; returns the sum of the bytes written.
   void RunCodec(TStream& dest, TStream& source, bool scrambled, int32_t& checksum,
                 TCompressionMethod Method, int32_t ExpandedSize, int32_t CompressedSize);
 
-  // The archive header routines of this component (they consult OnRecognize and Key).
+  // The archive header routines of this component (they consult OnRecognize and Key). Reading
+  // an archive header starts a new solid stream: the entries read after it are its entries.
   std::string ReadArchiveHeader(TStream& s, TArchiveHeader& header);
   bool ReadEntryHeader(TStream& s, TEntryHeader& header, std::string& name);
   TCompressionMethod LookupMethod(const std::string& code);
@@ -78,6 +103,15 @@ class TCompress {
 
  private:
   std::string FTargetPath;
+  // The LZMA stream of the archive being read, created by its first solid entry. Entries must
+  // come in archive order: the entry header read last (FHeaderAt, -1 when not read through this
+  // component) has to begin where the previous entry's data ended (FSolidNext).
+  std::unique_ptr<TLZMADecoder> FSolid;
+  int64_t FSolidNext = -1;
+  int64_t FHeaderAt = -1;
+  bool FSolidBroken = false;
+  void RunSolid(TCodecContext& ctx, TStream& source, int32_t CompressedSize, int32_t ExpandedSize,
+                bool x86);
 };
 
 }  // namespace zut

@@ -4,9 +4,10 @@
 #include <map>
 
 #include "common/text.h"
+#include "config/install_entries.h"
+#include "config/setup_config.h"
 #include "platform/platform.h"
 #include "platform/profile_text.h"
-#include "config/install_entries.h"
 
 namespace zut {
 
@@ -25,14 +26,113 @@ std::string ReadWholeText(const std::string& path) {
   return text;
 }
 
-void CollectNames(const std::string& dir, std::set<std::string>& out, int depth) {
-  if (depth > 64) return;
-  for (const auto& e : Platform().FindFiles(ExcludeTrailingBackslash(dir) + "\\*")) {
+std::string Join(const std::string& folder, const std::string& name) {
+  return ExcludeTrailingBackslash(folder) + "\\" + name;
+}
+
+// Windows cannot hold these in a file name; the installer would fail on them.
+bool FitsWindowsName(const std::string& n) {
+  if (n.empty() || n.back() == ' ' || n.back() == '.') return false;
+  for (unsigned char c : n)
+    if (c < 32 || std::string("\\/:*?\"<>|").find(static_cast<char>(c)) != std::string::npos)
+      return false;
+  return true;
+}
+
+void WalkPayload(const std::string& dir, const std::string& rel, TPayload& out, int depth) {
+  if (depth > 64) {
+    out.Problems.push_back({true, 0, "folders nested too deeply", dir});
+    return;
+  }
+  auto entries = Platform().FindFiles(Join(dir, "*"));
+  std::sort(entries.begin(), entries.end(), [](const TFindData& a, const TFindData& b) {
+    return UpperCase(a.Name) < UpperCase(b.Name);
+  });
+  TPayloadFolder folder;
+  folder.Template = rel + "\\*.*";
+  std::vector<std::string> subdirs;
+  for (const auto& e : entries) {
     if (e.Name == "." || e.Name == "..") continue;
-    if (e.Attributes & faDirectory)
-      CollectNames(ExcludeTrailingBackslash(dir) + "\\" + e.Name, out, depth + 1);
-    else
-      out.insert(UpperCase(e.Name));
+    const std::string path = Join(dir, e.Name);
+    if (!FitsWindowsName(e.Name)) {
+      out.Problems.push_back({true, 0,
+                              "name not usable on Windows or in a scan list: \"" + rel + "\\" +
+                                  e.Name +
+                                  "\" (control characters, \\/:*?\"<>|, or a trailing "
+                                  "space or dot)",
+                              path});
+      continue;
+    }
+    if (e.Attributes & faDirectory) {
+      subdirs.push_back(e.Name);
+      continue;
+    }
+    if (e.Size > 0x7FFFFFFF) {
+      out.Problems.push_back({true, 0, "file over 2 GiB: " + rel + "\\" + e.Name, path});
+      continue;
+    }
+    folder.Files.push_back({path, e.Name, e.Size});
+  }
+  // The installer stops an archive once the sizes of its entries reach the archive's total, so
+  // an empty file behind the last byte would never be created: empty files go first, and a
+  // folder of empty files alone cannot be carried at all.
+  std::stable_partition(folder.Files.begin(), folder.Files.end(),
+                        [](const TPayloadFile& f) { return f.Size == 0; });
+  if (!folder.Files.empty() && folder.Files.back().Size == 0)
+    out.Problems.push_back(
+        {true, 0,
+         "the folder " + rel + " holds only empty files, which the installer would not create",
+         dir});
+  else if (!folder.Files.empty())
+    out.Folders.push_back(std::move(folder));
+  for (const auto& s : subdirs) WalkPayload(Join(dir, s), rel + "\\" + s, out, depth + 1);
+}
+
+std::string NameKey(const std::string& s) {
+  std::string k;
+  for (char c : UpperCase(s))
+    if (c != ' ' && c != '\t' && c != '-' && c != '_') k += c;
+  return k;
+}
+
+size_t EditDistance(const std::string& a, const std::string& b) {
+  std::vector<size_t> row(b.size() + 1);
+  for (size_t j = 0; j <= b.size(); ++j) row[j] = j;
+  for (size_t i = 1; i <= a.size(); ++i) {
+    size_t diagonal = row[0];
+    row[0] = i;
+    for (size_t j = 1; j <= b.size(); ++j) {
+      const size_t up = row[j];
+      row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+      diagonal = up;
+    }
+  }
+  return row[b.size()];
+}
+
+// Colour names an author may write where the installer wants a number.
+struct TColourName {
+  const char* Name;
+  int32_t Value;
+};
+constexpr TColourName kColourNames[] = {
+    {"black", 0x000000},  {"maroon", 0x000080}, {"green", 0x008000},   {"olive", 0x008080},
+    {"navy", 0x800000},   {"purple", 0x800080}, {"teal", 0x808000},    {"gray", 0x808080},
+    {"grey", 0x808080},   {"silver", 0xC0C0C0}, {"red", 0x0000FF},     {"lime", 0x00FF00},
+    {"yellow", 0x00FFFF}, {"blue", 0xFF0000},   {"fuchsia", 0xFF00FF}, {"aqua", 0xFFFF00},
+    {"white", 0xFFFFFF},
+};
+
+const char* TypeName(TSetupValueType t) {
+  switch (t) {
+    case TSetupValueType::svInteger:
+      return "a number";
+    case TSetupValueType::svBoolean:
+      return "a Boolean (1 yes, 0 no)";
+    case TSetupValueType::svColour:
+      return "a colour number (0x00BBGGRR)";
+    default:
+      return "text";
   }
 }
 
@@ -44,7 +144,7 @@ struct TListValue {
 
 class TChecker {
  public:
-  TChecker(const std::string& config, const std::set<std::string>& payload)
+  TChecker(const std::string& config, const TPayload& payload)
       : File(config), Text(ReadWholeText(config)), Payload(payload) {}
 
   std::vector<TSetupFinding> Run() {
@@ -61,6 +161,10 @@ class TChecker {
     CheckLaunch();
     CheckBitmap();
     CheckInstallDir();
+    CheckSections();
+    CheckMainKeys();
+    CheckOverWriteFlags();
+    CheckInstallsSomething();
     std::stable_sort(
         Findings.begin(), Findings.end(),
         [](const TSetupFinding& a, const TSetupFinding& b) { return a.Line < b.Line; });
@@ -81,7 +185,7 @@ class TChecker {
   int MainLine(const char* key) { return Text.LineOf("Setup - Main", key); }
 
   void Add(bool error, int line, std::string message) {
-    Findings.push_back({error, line, std::move(message)});
+    Findings.push_back({error, line, std::move(message), {}});
   }
   static std::string Entry(const char* section, const TListValue& v) {
     return "[" + std::string(section) + "] " + v.Key + "=" + v.Value + ": ";
@@ -105,7 +209,9 @@ class TChecker {
       Add(false, v.Line,
           Entry(section, v) + "the " + what + " flag is a lower-case x; only \"X\" counts");
   }
-  bool InPayload(const std::string& name) const { return Payload.count(UpperCase(name)) != 0; }
+  bool InPayload(const std::string& name) const {
+    return Payload.Names.count(UpperCase(name)) != 0;
+  }
   // A file entry of either list installs name into the folder of key.
   bool Installed(const std::string& key, const std::string& name) const {
     for (const auto* list : {&Files, &WorkStation})
@@ -205,25 +311,199 @@ class TChecker {
               "\" is not in the payload; no picture is shown");
   }
 
+  static std::string DidYouMean(const std::string& word, const std::vector<std::string>& names) {
+    const std::string near = NearestName(word, names);
+    return near.empty() ? "" : " (did you mean \"" + near + "\"?)";
+  }
+
+  void CheckSections() {
+    const auto& known = KnownSetupSections();
+    for (const auto& section : Text.Sections()) {
+      if (std::any_of(known.begin(), known.end(),
+                      [&](const std::string& k) { return SameText(k, section); }))
+        continue;
+      Add(false, Text.LineOf(section),
+          "unknown section [" + section + "]: the installer ignores it" +
+              DidYouMean(section, known));
+    }
+  }
+
+  void CheckMainKeys() {
+    std::vector<std::string> names;
+    for (const auto& rule : SetupMainKeys()) names.push_back(rule.Key);
+    for (const auto& key : Text.Keys("Setup - Main")) {
+      const auto& rules = SetupMainKeys();
+      const auto rule = std::find_if(rules.begin(), rules.end(),
+                                     [&](const TSetupKeyRule& r) { return SameText(r.Key, key); });
+      const int line = Text.LineOf("Setup - Main", key);
+      if (rule == rules.end()) {
+        Add(false, line,
+            "[Setup - Main] unknown key \"" + key + "\": the installer ignores it" +
+                DidYouMean(key, names));
+        continue;
+      }
+      if (rule->Type != TSetupValueType::svString)
+        CheckNumber(line, "[Setup - Main] " + key, Main(rule->Key), *rule);
+    }
+  }
+
+  // The installer reads these with the profile integer rules; anything else gives the default.
+  void CheckNumber(int line, const std::string& where, const std::string& value,
+                   const TSetupKeyRule& rule) {
+    if (ProfileStrToIntDef(value, 0) == ProfileStrToIntDef(value, 1)) return;
+    std::string hint;
+    if (rule.Type == TSetupValueType::svColour) {
+      std::string word = LowerCase(value);
+      if (word.rfind("cl", 0) == 0) word.erase(0, 2);
+      for (const auto& c : kColourNames)
+        if (word == c.Name) hint = "; " + value + " is " + std::to_string(c.Value);
+    }
+    Add(true, line,
+        where + "=" + value + ": not " + TypeName(rule.Type) +
+            "; the installer reads the default " + rule.Default + " instead" + hint);
+  }
+
+  // Flags count by position in [Files]: File #0 is the first entry.
+  void CheckOverWriteFlags() {
+    const TSetupKeyRule flag{"", TSetupValueType::svBoolean, "0", ""};
+    for (const auto& key : Text.Keys("Files - OverWrite")) {
+      const int line = Text.LineOf("Files - OverWrite", key);
+      const std::string upper = UpperCase(key);
+      size_t n = Files.size();
+      if (upper.rfind("FILE #", 0) == 0 && upper.size() > 6 && upper.size() < 12 &&
+          upper.find_first_not_of("0123456789", 6) == std::string::npos &&
+          (upper.size() == 7 || upper[6] != '0'))
+        n = std::stoul(upper.substr(6));
+      if (n >= Files.size()) {
+        Add(false, line,
+            "[Files - OverWrite] " + key +
+                ": matches no [Files] entry (the flags are named "
+                "File #0 for the first entry, File #1 for the second, ...)");
+        continue;
+      }
+      std::string value;
+      Text.GetString("Files - OverWrite", key, value);
+      CheckNumber(line, "[Files - OverWrite] " + key, value, flag);
+    }
+  }
+
+  void CheckInstallsSomething() {
+    if (!Files.empty() || !WorkStation.empty()) return;
+    Add(true, Text.LineOf("Files"),
+        "[Files] lists no file (nor does [WorkStation]): the installation would install nothing");
+  }
+
   std::string File;
   TProfileText Text;
-  const std::set<std::string>& Payload;
+  const TPayload& Payload;
   std::vector<TListValue> Directories, Files, WorkStation, Desktop, Ini;
   std::vector<TSetupFinding> Findings;
 };
 
 }  // namespace
 
-std::set<std::string> PayloadNames(const std::string& payloadDir) {
-  std::set<std::string> names;
-  CollectNames(payloadDir, names, 0);
-  return names;
+const std::vector<TSetupKeyRule>& SetupMainKeys() {
+  using T = TSetupValueType;
+  static const std::vector<TSetupKeyRule> rules = {
+      {"Install Disks", T::svInteger, "0", "read and ignored by the installer"},
+      {"Install Dir", T::svString, "",
+       "destination folder: the system drive (and Program Files with Add to Program Files) "
+       "followed by this relative path; the user may change it"},
+      {"INI File", T::svString, "",
+       "the INI file (in the Windows folder) that receives the [INI - Setup] entries"},
+      {"Launch", T::svString, "",
+       "program offered to start after the installation, such as <INSTALLDIR>app.exe; a name "
+       "holding SETUP. is always started"},
+      {"Folder", T::svString, "Accessories",
+       "Start Menu program folder of the shortcuts; empty skips the shortcut page"},
+      {"Version", T::svString, "",
+       "version shown in Windows' list of installed programs (DisplayVersion); empty: none"},
+      {"Publisher", T::svString, "",
+       "maker shown in Windows' list of installed programs (Publisher); empty: none"},
+      {"Add to Program Files", T::svBoolean, "0",
+       "1 puts Install Dir below the Program Files folder"},
+      {"Show Warning Screen", T::svBoolean, "1", "1 shows the warning page first, 0 skips it"},
+      {"Show Re-Boot", T::svBoolean, "1", "1 offers to restart Windows at the end"},
+      {"Work Station Prompt", T::svBoolean, "0",
+       "1 offers the network install ([WorkStation] instead of [Files])"},
+      {"Bitmap File", T::svString, "",
+       "picture from the payload shown on the main screen (.bmp, .ico, .wmf or .emf)"},
+      {"Align Center", T::svBoolean, "1", "1 centres the headers"},
+      {"Align Left", T::svBoolean, "0", "1 puts the headers at the left (else at the right)"},
+      {"Align Right", T::svBoolean, "0",
+       "read and ignored: right is what neither of the others gives"},
+      {"Dither From", T::svColour, "16711680", "top colour of the background gradient (blue)"},
+      {"Dither To", T::svColour, "0", "bottom colour of the background gradient (black)"},
+      {"Header", T::svString, "ZUT - Tarrow 32Bit",
+       "first header, also the name of the uninstall registration"},
+      {"Header Font Name", T::svString, "Impact", "face of the first header"},
+      {"Header Font Size", T::svInteger, "26", "size of the first header in points"},
+      {"Header Font Color", T::svColour, "0", "text colour of the first header"},
+      {"Header Font Shadow", T::svColour, "16777215", "shadow colour of the first header"},
+      {"Header2", T::svString, kHeader2DesignText, "second header"},
+      {"Header2 Font Name", T::svString, "Times New Roman", "face of the second header"},
+      {"Header2 Font Size", T::svInteger, "10", "size of the second header in points"},
+      {"Header2 Font Color", T::svColour, "0", "text colour of the second header"},
+      {"Header2 Font Shadow", T::svColour, "16777215", "shadow colour of the second header"},
+  };
+  return rules;
+}
+
+const std::vector<std::string>& KnownSetupSections() {
+  // The last two are the set's records, which zutset build adds to the set's copy.
+  static const std::vector<std::string> sections = {
+      "Setup - Main", "Directories", "Files",         "Files - OverWrite", "Desktop",
+      "INI - Setup",  "WorkStation", "Segment Check", "Set Size"};
+  return sections;
+}
+
+std::string NearestName(const std::string& word, const std::vector<std::string>& names) {
+  const std::string w = NameKey(word);
+  std::string best;
+  size_t bestDistance = std::string::npos;
+  for (const auto& n : names) {
+    const size_t d = EditDistance(w, NameKey(n));
+    if (d < bestDistance) {
+      bestDistance = d;
+      best = n;
+    }
+  }
+  // A typo changes a letter or two; more than a third of the word is another word.
+  const size_t allowed = std::max<size_t>(1, std::min<size_t>(3, w.size() / 3));
+  return bestDistance <= allowed ? best : std::string();
+}
+
+TPayload ScanPayload(const std::string& payloadDir) {
+  TPayload p;
+  p.Root = ExtractFileName(ExcludeTrailingBackslash(Platform().ExpandFileName(payloadDir)));
+  if (p.Root.empty()) p.Root = "payload";
+  WalkPayload(payloadDir, p.Root, p, 0);
+  // The installer puts every file into one working folder, so bare names must differ.
+  std::map<std::string, std::string> byName;
+  for (const auto& f : p.Folders)
+    for (const auto& file : f.Files) {
+      const std::string rel = f.Template.substr(0, f.Template.size() - 3) + file.Name;
+      auto [it, fresh] = byName.emplace(UpperCase(file.Name), rel);
+      if (!fresh)
+        p.Problems.push_back({true, 0,
+                              "two payload files share the name " + file.Name + ": " + it->second +
+                                  " and " + rel +
+                                  " (the installer expands every file into one folder)",
+                              file.Path});
+      p.Names.insert(UpperCase(file.Name));
+    }
+  if (p.Folders.empty())
+    p.Problems.push_back({true, 0, "the payload folder holds no files", payloadDir});
+  return p;
 }
 
 std::vector<TSetupFinding> CheckSetupConfig(const std::string& configPath,
-                                            const std::set<std::string>& payloadNames) {
+                                            const TPayload& payload) {
   // A bare file name would be looked for in the Windows directory, as profile files are.
-  return TChecker(Platform().ExpandFileName(configPath), payloadNames).Run();
+  std::vector<TSetupFinding> findings = payload.Problems;
+  for (auto& f : TChecker(Platform().ExpandFileName(configPath), payload).Run())
+    findings.push_back(std::move(f));
+  return findings;
 }
 
 std::string FormatFinding(const std::string& shownFile, const TSetupFinding& f) {

@@ -1,8 +1,10 @@
 // What a setup author should hear about an install.cfg and its payload before shipping disks:
-// errors for what makes an installation fail, warnings for what the installer silently ignores
-// or what is likely a mistake. Each finding points at the line of install.cfg it is about.
+// errors for what makes an installation fail or install nothing, warnings for what the installer
+// silently ignores or what is likely a typo. Each finding points at the line of install.cfg (or
+// the payload file) it is about. zutset check and zutset build run the same rules.
 #pragma once
 
+#include <cstdint>
 #include <set>
 #include <string>
 #include <vector>
@@ -13,17 +15,50 @@ struct TSetupFinding {
   bool Error = false;
   int Line = 0;  // 1-based line of install.cfg; 0 when the finding is about something absent
   std::string Message;
+  std::string Path;  // the payload file or folder it is about (platform path); empty: install.cfg
 };
 
-// Upper-cased bare names of every file below a payload folder (platform path).
-std::set<std::string> PayloadNames(const std::string& payloadDir);
+// The keys of [Setup - Main] that the installer reads, in the order it reads them.
+enum class TSetupValueType { svString, svInteger, svBoolean, svColour };
+struct TSetupKeyRule {
+  const char* Key;
+  TSetupValueType Type;
+  const char* Default;  // as it would be written in install.cfg
+  const char* Help;     // what it does, in one line
+};
+const std::vector<TSetupKeyRule>& SetupMainKeys();
+// Every section the installer, the uninstaller or the set's integrity record reads.
+const std::vector<std::string>& KnownSetupSections();
 
-// Checks the configuration (platform path) against the payload's bare names (upper-cased).
-// Findings come in line order, the ones without a line first.
-std::vector<TSetupFinding> CheckSetupConfig(const std::string& configPath,
-                                            const std::set<std::string>& payloadNames);
+// The payload as a set carries it: every folder that holds files, its files by bare name, and
+// what a set cannot carry (names Windows cannot hold, one bare name in two folders, a folder of
+// empty files only).
+struct TPayloadFile {
+  std::string Path;  // platform path
+  std::string Name;  // bare name, as stored
+  int64_t Size = 0;
+};
+struct TPayloadFolder {
+  std::string Template;  // relative folder (its last part is the payload folder's name) + "\*.*"
+  std::vector<TPayloadFile> Files;  // sorted by name, empty files first
+};
+struct TPayload {
+  std::string Root;  // the payload folder's own name
+  std::vector<TPayloadFolder> Folders;
+  std::set<std::string> Names;          // upper-cased bare names of every file
+  std::vector<TSetupFinding> Problems;  // errors, each with its Path
+};
+TPayload ScanPayload(const std::string& payloadDir);
+
+// Checks the configuration (platform path) against the payload; the payload's problems come
+// first, then the configuration's findings in line order (the ones without a line first).
+std::vector<TSetupFinding> CheckSetupConfig(const std::string& configPath, const TPayload& payload);
 
 // "FILE:LINE: error: MESSAGE" (or "FILE: warning: MESSAGE" without a line).
 std::string FormatFinding(const std::string& shownFile, const TSetupFinding& f);
+
+// The nearest of names to word (letter case and blanks ignored), or empty when none is close
+// enough to be a likely typo.
+std::string NearestName(const std::string& word, const std::vector<std::string>& names);
 
 }  // namespace zut

@@ -57,4 +57,16 @@ class TMemoryStream : public TStream {
   int64_t Pos = 0;
 };
 
+// Counts what is written and keeps nothing: a decode that only tests, or passes over an entry.
+class TNullStream : public TStream {
+ public:
+  int32_t Read(void*, int32_t) override { return 0; }
+  int32_t Write(const void*, int32_t count) override {
+    Written += count;
+    return count;
+  }
+  int64_t Seek(int64_t, TSeekOrigin) override { return Written; }
+  int64_t Written = 0;
+};
+
 }  // namespace zut

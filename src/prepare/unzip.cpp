@@ -1,8 +1,10 @@
 #include "prepare/unzip.h"
 
+#include <algorithm>
 #include <exception>
 
 #include "routines/file_routines.h"
+#include "routines/run_log.h"
 #include "common/text.h"
 #include "platform/platform.h"
 
@@ -74,8 +76,41 @@ void TUnzip::Timer1Timer() {
   RunExpansion();
 }
 
+std::string TUnzip::WorkingFolderSpaceProblem() const {
+  const TSetupSettings& settings = Settings();
+  TSetSize size;
+  if (!ReadSetSize(settings.SourceFolder + kSegCheckFile, size)) return "";
+  TPlatform& os = Platform();
+  const std::string working = os.ExpandFileName(settings.WorkingFolder);
+  const int64_t free = FreeBytesAt(working);
+  if (free < 0) return "";
+  // Cluster slack of every file and the rest of what the run writes there.
+  constexpr int64_t kMargin = 1 << 20;
+  int64_t needed = size.Expanded + size.LargestArchive + kMargin;
+  for (const char* file : {"install.exe", "install.cfg"})
+    needed += std::max<int64_t>(0, os.GetFileSize(settings.SourceFolder + file));
+  if (needed <= free) return "";
+  return NotEnoughSpaceMessage(UpCaseChar(working[0]), "expand the setup files", needed, free);
+}
+
 void TUnzip::RunExpansion() {
   const TSetupSettings& settings = Settings();
+  NoDiskSpace = false;
+  const std::string spaceProblem = WorkingFolderSpaceProblem();
+  if (!spaceProblem.empty()) {
+    // Nothing is expanded, not even disk 1 read: the user frees space, or uses another machine.
+    LastFailure = spaceProblem;
+    NoDiskSpace = true;
+    RunLog().Line("ERROR: " + spaceProblem);
+    Platform().MessageBox(spaceProblem, kApplicationTitle, mbOK | mbIconError);
+    if (Links.reboot) Links.reboot->Checked = false;
+    PrepareFailed = true;
+    Close();
+    return;
+  }
+  // A set that does not say how much room it needs is checked file by file.
+  TSetSize recorded;
+  SegCompEZ1.CheckSpaceBeforeExpand = !ReadSetSize(settings.SourceFolder + kSegCheckFile, recorded);
   SegCompEZ1.SetSegBaseName(kReaderBaseName);
   SegCompEZ1.SetSegDir(settings.SourceFolder);
   SegCompEZ1.SetSegTmpDir(GetWindowsFolder() + "\\temp");
@@ -85,6 +120,11 @@ void TUnzip::RunExpansion() {
   ForceFolders(SegCompEZ1.SegTmpDir());
   try {
     SegCompEZ1.SegExpand();
+  } catch (const EInsufficientDiskSpace&) {
+    NoDiskSpace = true;
+    const std::string working = Platform().ExpandFileName(settings.WorkingFolder);
+    LastFailure = NotEnoughSpaceMessage(UpCaseChar(working[0]), "expand the setup files", -1,
+                                        std::max<int64_t>(0, FreeBytesAt(working)));
   } catch (const ESegDamaged& e) {
     LastFailure = e.what();
     // The one message does not say which disk; the file label does, while the message is up.
@@ -95,8 +135,12 @@ void TUnzip::RunExpansion() {
     LastFailure = "Unexpected error";
   }
   if (!LastFailure.empty()) {
+    RunLog().Line("ERROR: the set could not be expanded: " + LastFailure);
     // After a confirmed abort the application is ending: the message would only get in the way.
-    if (!AbortChosen) Platform().MessageBox(kErrorExpandingFiles, kApplicationTitle, mbOK);
+    if (NoDiskSpace)
+      Platform().MessageBox(LastFailure, kApplicationTitle, mbOK | mbIconError);
+    else if (!AbortChosen)
+      Platform().MessageBox(kErrorExpandingFiles, kApplicationTitle, mbOK);
     if (Links.reboot) Links.reboot->Checked = false;
     PrepareFailed = true;
   }

@@ -54,6 +54,8 @@ class TUnzip : public TForm {
   TUnzipView* View = nullptr;
 
   bool PrepareFailed = false;
+  // The working folder's drive could not hold the payload (the program ends: not enough space).
+  bool NoDiskSpace = false;
   bool BitmapShown = false;
   // The segment file the segment-before handler waits for.
   std::string ExpectedSegmentPath;
@@ -67,6 +69,11 @@ class TUnzip : public TForm {
   void FormShow() override;
   void Timer1Timer();
   void RunExpansion();
+  // Before anything is expanded: the working folder's drive must hold the expanded set, the
+  // installer's two files and one archive's temporary copy, plus a margin. The set's room record
+  // says how much; a set without one is checked file by file as it is expanded. Empty when it
+  // fits (or cannot be told), else the message.
+  std::string WorkingFolderSpaceProblem() const;
   void SegCompEZ1SegBefore(TSegMode SegMode, const std::string& SegName, uint16_t SegNumber);
   void SegCompEZ1CheckFile(std::string& FilePath, TCProcessMode Mode);
   void SegCompEZ1ShowProgress(int32_t& PercentageDone);

@@ -96,6 +96,37 @@ void SplitAtChar(std::string& s, char ch, std::string& head) {
 
 std::string GetWindowsFolder() { return Platform().GetWindowsDir(); }
 
+int64_t FreeBytesAt(const std::string& path) {
+  std::string folder = ExcludeTrailingBackslash(Platform().ExpandFileName(path));
+  while (!folder.empty() && !Platform().DirectoryExists(folder)) {
+    const std::string parent = ExcludeTrailingBackslash(ExtractFilePath(folder));
+    if (parent.size() >= folder.size()) return -1;
+    folder = parent;
+  }
+  // A drive's root is named with its backslash ("C:\").
+  if (folder.size() == 2 && folder[1] == ':') folder += '\\';
+  return folder.empty() ? -1 : Platform().FolderFree(folder);
+}
+
+namespace {
+
+// Kilobytes, rounded up, with thousands separators.
+std::string Kilobytes(int64_t bytes) {
+  std::string digits = std::to_string((bytes + 1023) / 1024);
+  for (int i = static_cast<int>(digits.size()) - 3; i > 0; i -= 3) digits.insert(i, ",");
+  return digits + " KB";
+}
+
+}  // namespace
+
+std::string NotEnoughSpaceMessage(char drive, const std::string& purpose, int64_t needed,
+                                  int64_t free) {
+  std::string text = "Not enough free space on drive " + std::string(1, drive) + ": to " +
+                     purpose + ": ";
+  if (needed >= 0) text += Kilobytes(needed) + " are needed, ";
+  return text + Kilobytes(free) + " are free.";
+}
+
 void ForceFolders(const std::string& path) {
   std::string p = ExcludeTrailingBackslash(path);
   if (p.empty() || Platform().DirectoryExists(p)) return;

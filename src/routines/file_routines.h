@@ -43,6 +43,15 @@ void SplitAtChar(std::string& s, char ch, std::string& head);
 // The Windows directory, without a trailing backslash unless it is a drive root.
 std::string GetWindowsFolder();
 
+// The free bytes where a path would lie: on the volume of its nearest existing folder (a folder
+// may hold a mounted volume of its own); -1 when there is none or the query fails.
+int64_t FreeBytesAt(const std::string& path);
+
+// What both space checks say when a drive is too small: "Not enough free space on drive C: to
+// install the program: 1,234 KB are needed, 56 KB are free." (needed below 0: not known, left out).
+std::string NotEnoughSpaceMessage(char drive, const std::string& purpose, int64_t needed,
+                                  int64_t free);
+
 // Creates a folder with every missing parent. Failures are not reported: the step that uses the
 // folder notices.
 void ForceFolders(const std::string& path);

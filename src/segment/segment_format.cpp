@@ -5,6 +5,7 @@
 
 #include "common/bytes.h"
 #include "common/text.h"
+#include "platform/platform.h"
 
 namespace zut {
 
@@ -90,6 +91,19 @@ std::string SegmentFileName(std::string_view baseName, std::string_view ext, uin
 
 std::string SegmentPath(std::string_view folder, std::string_view name) {
   return ExcludeTrailingBackslash(folder) + "\\" + std::string(name);
+}
+
+bool ReadSetSize(const std::string& configFile, TSetSize& size) {
+  const auto read = [&](const char* key, int64_t& value) {
+    const std::string text = Platform().GetProfileString(configFile, kSetSizeSection, key, "");
+    if (text.empty() || text.size() > 15 ||
+        text.find_first_not_of("0123456789") != std::string::npos)
+      return false;
+    value = 0;
+    for (char c : text) value = value * 10 + (c - '0');
+    return true;
+  };
+  return read("Expanded", size.Expanded) && read("Largest Archive", size.LargestArchive);
 }
 
 }  // namespace zut

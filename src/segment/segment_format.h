@@ -88,6 +88,17 @@ std::string FormatSegmentCheck(const TSegmentCheck& check);
 // false for anything but a size of 0 to 2^31 - 1 and a CRC of one to eight hex digits.
 bool ParseSegmentCheck(std::string_view text, TSegmentCheck& check);
 
+// The room a set needs, in a section beside the integrity record: the bytes of every file it
+// expands to, and of its largest archive (the reader keeps a copy of one archive at a time in the
+// temporary folder). "[Set Size]" with "Expanded=" and "Largest Archive=" in bytes.
+inline constexpr char kSetSizeSection[] = "Set Size";
+struct TSetSize {
+  int64_t Expanded = 0;
+  int64_t LargestArchive = 0;
+};
+// The record from configFile through the platform; false when it has none (or a malformed one).
+bool ReadSetSize(const std::string& configFile, TSetSize& size);
+
 // The suffix of segment n: ext when given, else n padded to three digits.
 std::string SegmentSuffix(std::string_view ext, uint32_t n);
 // baseName + "." + suffix.

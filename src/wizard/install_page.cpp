@@ -29,7 +29,7 @@ void TWizardInstallPage::ShowStep(const std::string& source, const std::string& 
 
 void TWizardInstallPage::CloseWizard() { Z.CloseWizard(); }
 
-void InstallFromWizard(TZUT& zut, TSetupSettings& settings, const std::string& headerText,
+TInstallOutcome InstallFromWizard(TZUT& zut, TSetupSettings& settings, const std::string& headerText,
                        const std::string& title, const std::function<void()>& progressLayout) {
   TInstallInput in;
   in.HeaderText = headerText;
@@ -42,7 +42,16 @@ void InstallFromWizard(TZUT& zut, TSetupSettings& settings, const std::string& h
   in.Title = title;
   TWizardInstallPage page(zut);
   page.OnProgressLayout = progressLayout;
-  RunInstallation(settings, in, page, zut.Shortcuts1);
+  TInstallOutcome outcome = RunInstallation(settings, in, page, zut.Shortcuts1);
+  if (outcome.NoDiskSpace) {
+    // Another folder, perhaps on another drive, may fit: back to where the user chose it.
+    Platform().MessageBox(outcome.Failure, title, mbOK | mbIconError);
+    zut.SetPageIndex(wpDestination);
+  } else if (outcome.RolledBack) {
+    Platform().MessageBox(RollbackMessage(outcome), title, mbOK | mbIconError);
+    zut.CloseWizard();
+  }
+  return outcome;
 }
 
 }  // namespace zut

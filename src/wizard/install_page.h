@@ -36,8 +36,10 @@ class TWizardInstallPage : public TInstallView {
 
 // Runs the installation with the wizard's choices: the destination (Label1), the program
 // folder (CreateFolder), the checked shortcuts (DK, SM), the kind of install (min) and the
-// launch choice (RadioButton1). Failures other than a file copy raise, and the wizard stays.
-void InstallFromWizard(TZUT& zut, TSetupSettings& settings, const std::string& headerText,
+// launch choice (RadioButton1). A run that failed and was undone shows RollbackMessage in an
+// error box and closes the wizard; a destination drive too small for the run shows which and
+// turns the wizard back to the destination page.
+TInstallOutcome InstallFromWizard(TZUT& zut, TSetupSettings& settings, const std::string& headerText,
                        const std::string& title,
                        const std::function<void()>& progressLayout = nullptr);
 

@@ -44,13 +44,38 @@ class TInstallView {
   virtual void CloseWizard() = 0;
 };
 
-// The run; settings.LaunchProgram is rewritten in place (a leading directory key becomes its
+// How a run ended.
+struct TInstallOutcome {
+  // The files shown with "ERROR on": the run went on without them.
+  std::vector<std::string> FailedFiles;
+  // A destination drive is too small for what the run would write there: nothing was written.
+  bool NoDiskSpace = false;
+  // A failure stopped the run and everything it had changed was undone.
+  bool RolledBack = false;
+  std::string Failure;                  // the failure's message (or the space check's)
+  std::vector<std::string> NotUndone;   // what the undo could not put back (empty: all of it)
+  std::vector<std::string> Leftovers;   // backups a finished run could not delete
+};
+
+// The run. First every drive it writes to must hold what it would write there
+// (InstallationRoom); when one does not, the run writes nothing and the outcome says which
+// (NoDiskSpace, Failure); a drive whose free space cannot be read does not stop it.
+// settings.LaunchProgram is rewritten in place (a leading directory key becomes its
 // folder). shortcuts is the wizard's Shortcuts1 with Folder, FolderDesktop and FolderStartMenu
-// already set. A file that cannot be copied is reported ("ERROR on " + name) and the run goes on;
-// any other failure raises an exception with the message for the standard error box, leaving the
-// wizard open on the progress page and launching nothing.
-void RunInstallation(TSetupSettings& settings, const TInstallInput& input, TInstallView& view,
-                     TShortcuts& shortcuts);
+// already set. A file that cannot be copied is reported ("ERROR on " + name) and the run goes on.
+// Any other failure (a disk that fills up during a copy among them) stops the run: every change
+// it made is undone, in reverse order, nothing is launched, the wizard is left open, and the
+// outcome says what failed and what could not be undone (RollbackMessage words it). Every change
+// is journalled in journalFile while the run lasts (see install_journal.h).
+TInstallOutcome RunInstallation(TSetupSettings& settings, const TInstallInput& input,
+                                TInstallView& view, TShortcuts& shortcuts);
+
+// Where the run keeps its journal: beside the working folder, where the next start finds it.
+std::string InstallJournalFile(const TSetupSettings& settings);
+
+// The one message after a run that was undone: what failed, and that nothing was changed (or
+// what is left).
+std::string RollbackMessage(const TInstallOutcome& outcome);
 
 // True when an entry of list after index contains fileName as a substring of its text,
 // upper-cased on both sides (fields and separators included).

@@ -179,7 +179,7 @@ TEST_F(Expand, ChecksumRulesPerMethod) {
       {"custom handler", 3, sum, true, nullptr, 7},
       {"custom handler, wrong checksum", 3, sum + 1, true,
        "Bad checksum during expansion -- data may be invalid", 7},
-      {"method 6", 6, 1, false, "Bad checksum during expansion -- data may be invalid", 0},
+      {"method 8", 8, 1, false, "Bad checksum during expansion -- data may be invalid", 0},
       {"method 200, checksum 0", 200, 0, false, nullptr, 0},
   };
   for (const auto& c : cases) {

@@ -13,6 +13,11 @@ if(NOT WIN32)
   zut_add_gtest(test_engine_roundtrip
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/lh5_roundtrip_test.cpp
     LIBS zut_compress zut_builder zut_platform_memory)
+  # The LZMA decoder against liblzma, the solid archive through the engine.
+  find_package(LibLZMA REQUIRED)
+  zut_add_gtest(test_lzma
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/lzma_test.cpp
+    LIBS zut_compress zut_builder zut_platform_memory LibLZMA::LibLZMA)
   zut_add_gtest(test_zutset_archive
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/zutset_archive_test.cpp
     LIBS zut_zutset_commands)

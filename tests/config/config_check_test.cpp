@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "common/text.h"
 #include "platform/memory/memory_platform.h"
 
 namespace zut {
@@ -14,7 +15,7 @@ namespace {
 
 std::vector<TSetupFinding> Check(TMemoryPlatform& os, const std::string& cfg) {
   os.AddFile("C:\\set\\install.cfg", cfg);
-  return CheckSetupConfig("C:\\set\\install.cfg", PayloadNames("C:\\payload"));
+  return CheckSetupConfig("C:\\set\\install.cfg", ScanPayload("C:\\payload"));
 }
 
 class SetupCheckTest : public ::testing::Test {
@@ -84,13 +85,47 @@ TEST_F(SetupCheckTest, EachProblemWithItsSeverityAndLine) {
       {dirs + "[Setup - Main]\nInstall Dir=C:\\Apps\\X\n", false, 4, "give a folder name"},
       {dirs + "[Setup - Main]\nBitmap File=gone.bmp\n", false, 4,
        "\"gone.bmp\" is not in the payload"},
+      // Typos: the nearest known name.
+      {dirs + "[Setup - Main]\nInstal Dir=App\n", false, 4,
+       "unknown key \"Instal Dir\": the installer ignores it (did you mean \"Install Dir\"?)"},
+      {dirs + "[Setup - Main]\nLanch=<INSTALLDIR>app.exe\n", false, 4,
+       "(did you mean \"Launch\"?)"},
+      {dirs + "[Setup - Main]\nShow Warning Screens=0\n", false, 4,
+       "(did you mean \"Show Warning Screen\"?)"},
+      {dirs + "[Setup - Main]\nShowReboot=0\n", false, 4, "(did you mean \"Show Re-Boot\"?)"},
+      {dirs + "[Setup - Main]\nColour Scheme=1\n", false, 4,
+       "unknown key \"Colour Scheme\": the installer ignores it\0"},
+      {dirs + "[File]\nF1=app.exe~<INSTALLDIR>\n", false, 3,
+       "unknown section [File]: the installer ignores it (did you mean \"Files\"?)"},
+      {dirs + "[Desktops]\n", false, 3, "(did you mean \"Desktop\"?)"},
+      // Values of the wrong type are read as the default.
+      {dirs + "[Setup - Main]\nShow Warning Screen=yes\n", true, 4,
+       "Show Warning Screen=yes: not a Boolean (1 yes, 0 no); the installer reads the default 1"},
+      {dirs + "[Setup - Main]\nDither From=blue\n", true, 4,
+       "Dither From=blue: not a colour number (0x00BBGGRR); the installer reads the default "
+       "16711680 instead; blue is 16711680"},
+      {dirs + "[Setup - Main]\nHeader Font Color=clRed\n", true, 4, "clRed is 255"},
+      {dirs + "[Setup - Main]\nHeader Font Size=12pt\n", true, 4, "12pt: not a number"},
+      {dirs + "[Setup - Main]\nDither To=0x\n", true, 4, "Dither To=0x: not a colour"},
+      {dirs + "[Files]\nF=app.exe~<INSTALLDIR>\n[Files - OverWrite]\nFile #0=yes\n", true, 6,
+       "File #0=yes: not a Boolean"},
+      {dirs + "[Files]\nF=app.exe~<INSTALLDIR>\n[Files - OverWrite]\nFile #1=1\n", false, 6,
+       "File #1: matches no [Files] entry"},
+      {dirs + "[Files]\nF=app.exe~<INSTALLDIR>\n[Files - OverWrite]\nFile1=1\n", false, 6,
+       "File1: matches no [Files] entry"},
+      // Nothing to install.
+      {dirs, true, 0, "[Files] lists no file (nor does [WorkStation])"},
+      {dirs + "[Files]\n", true, 3, "the installation would install nothing"},
   };
   for (const auto& row : rows) {
     const auto found = Check(Os, row.cfg);
     bool hit = false;
+    // A message ending in \0 must match to its end.
+    const std::string want = row.message.c_str();
+    const bool whole = want.size() != row.message.size();
     for (const auto& f : found)
       hit = hit || (f.Error == row.error && f.Line == row.line &&
-                    f.Message.find(row.message) != std::string::npos);
+                    (whole ? f.Message == want : f.Message.find(want) != std::string::npos));
     std::string all;
     for (const auto& f : found) all += FormatFinding("install.cfg", f) + "\n";
     EXPECT_TRUE(hit) << row.cfg << "\nexpected line " << row.line << ": " << row.message
@@ -99,16 +134,71 @@ TEST_F(SetupCheckTest, EachProblemWithItsSeverityAndLine) {
   }
 }
 
+TEST_F(SetupCheckTest, CorrectSpellingsAndNumbersPass) {
+  // Every key in another letter case, numbers in each notation the installer reads.
+  std::string main = "[Setup - Main]\n";
+  for (const auto& rule : SetupMainKeys())
+    main += UpperCase(rule.Key) + "=" +
+            (rule.Type == TSetupValueType::svString ? "logo.bmp" : " 0x80000005") + "\n";
+  main += "[Files - OverWrite]\nFile #1=$1\nfile #0=-2\n";
+  for (const auto& f : Check(Os, std::string(kGood) + main))
+    ADD_FAILURE() << FormatFinding("install.cfg", f);
+}
+
+TEST_F(SetupCheckTest, NearestNameIsATypoOrNothing) {
+  const std::vector<std::string> names = {"Install Dir", "INI File", "Launch", "Folder"};
+  const struct {
+    const char* word;
+    const char* nearest;
+  } rows[] = {{"Instal Dir", "Install Dir"},
+              {"installdir", "Install Dir"},
+              {"INIFile", "INI File"},
+              {"Lunch", "Launch"},
+              {"Folders", "Folder"},
+              {"Colour", ""},
+              {"X", ""},
+              {"", ""}};
+  for (const auto& r : rows) EXPECT_EQ(NearestName(r.word, names), r.nearest) << r.word;
+}
+
+TEST_F(SetupCheckTest, ThePayloadsProblemsComeWithTheirFiles) {
+  // One bare name in two folders, a name Windows cannot hold, a folder of empty files only.
+  Os.AddFile("C:\\bad\\app.exe", std::string("x"));
+  Os.AddFile("C:\\bad\\sub\\APP.EXE", std::string("y"));
+  Os.AddFile("C:\\bad\\what?.txt", std::string("z"));
+  Os.AddFile("C:\\bad\\empty\\nothing.txt", std::string());
+  const TPayload p = ScanPayload("C:\\bad");
+  ASSERT_EQ(p.Problems.size(), 3u);
+  std::string all;
+  for (const auto& f : p.Problems) all += FormatFinding(f.Path, f) + "\n";
+  for (const char* want :
+       {"C:\\bad\\what?.txt: error: name not usable on Windows or in a scan list: "
+        "\"bad\\what?.txt\"",
+        "C:\\bad\\empty: error: the folder bad\\empty holds only empty files",
+        "C:\\bad\\sub\\APP.EXE: error: two payload files share the name APP.EXE: bad\\app.exe "
+        "and bad\\sub\\APP.EXE"})
+    EXPECT_NE(all.find(want), std::string::npos) << want << "\nin\n" << all;
+  // check reports them first, before the configuration's own findings.
+  Os.AddFile("C:\\set\\install.cfg", std::string(kGood));
+  const auto found = CheckSetupConfig("C:\\set\\install.cfg", p);
+  ASSERT_GE(found.size(), 3u);
+  EXPECT_EQ(found[0].Path, p.Problems[0].Path);
+  EXPECT_EQ(ScanPayload("C:\\payload").Folders.size(), 2u);
+  const TPayload none = ScanPayload("C:\\nothing");
+  ASSERT_EQ(none.Problems.size(), 1u);
+  EXPECT_EQ(none.Problems[0].Message, "the payload folder holds no files");
+}
+
 TEST_F(SetupCheckTest, ARelativeConfigurationPathIsTheFileInTheCurrentFolder) {
   Os.AddFile("C:\\set\\install.cfg", std::string(kGood));
   Os.AddFile("C:\\WINDOWS\\install.cfg", std::string("[Setup - Main]\n"));
   ASSERT_TRUE(Os.SetCurrentDir("C:\\set"));
-  EXPECT_TRUE(CheckSetupConfig("install.cfg", PayloadNames("C:\\payload")).empty());
+  EXPECT_TRUE(CheckSetupConfig("install.cfg", ScanPayload("C:\\payload")).empty());
 }
 
 TEST_F(SetupCheckTest, FindingsAreFormattedLikeACompilerMessage) {
-  EXPECT_EQ(FormatFinding("a/install.cfg", {true, 12, "bad"}), "a/install.cfg:12: error: bad");
-  EXPECT_EQ(FormatFinding("install.cfg", {false, 0, "odd"}), "install.cfg: warning: odd");
+  EXPECT_EQ(FormatFinding("a/install.cfg", {true, 12, "bad", {}}), "a/install.cfg:12: error: bad");
+  EXPECT_EQ(FormatFinding("install.cfg", {false, 0, "odd", {}}), "install.cfg: warning: odd");
 }
 
 }  // namespace

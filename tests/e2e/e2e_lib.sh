@@ -17,6 +17,10 @@ e2e_begin() {
   if [ -z "${DISPLAY:-}" ]; then start_display; own_display=1; fi
   if [ -z "${WINEPREFIX:-}" ] || [ ! -d "$WINEPREFIX/drive_c" ]; then start_wine; own_wine=1; fi
   work=$(mktemp -d "${TMPDIR:-/tmp}/zut-e2e.XXXXXX")
+  # A copy of zutset of its own: release programs of a built win32 tree do not join the sets.
+  mkdir -p "$work/bin"
+  cp "$zutset" "$work/bin/zutset"
+  zutset="$work/bin/zutset"
   windows_dir=$(find "$WINEPREFIX/drive_c" -maxdepth 1 -iname windows -type d | head -n1)
   temp_dir=$(find "$windows_dir" -maxdepth 1 -iname temp -type d | head -n1)
   [ -n "$temp_dir" ] || { temp_dir="$windows_dir/temp"; mkdir -p "$temp_dir"; }
@@ -26,10 +30,12 @@ e2e_begin() {
 fail() { echo "FAIL: $*"; exit 1; }
 
 # make_set <config> <payload> <out> [zutset build options...]: the set, with install.exe beside
-# segment 1 (the test build's install.exe is larger than a floppy, so it is not counted in).
+# segment 1 (the test build's install.exe is larger than a floppy, so it is not counted in). The
+# programs of this tree are 64-bit ones, which is what runs under this Wine.
 make_set() {
   local config=$1 payload=$2 out=$3; shift 3
-  "$zutset" build --config "$config" --payload "$payload" --out "$out" --payload-only "$@" \
+  "$zutset" build --config "$config" --payload "$payload" --out "$out" --payload-only \
+    --allow-64-bit "$@" \
     >"$work/build.log" ||
     { cat "$work/build.log"; fail "zutset build"; }
   cp "$install_exe" "$out/install.exe"

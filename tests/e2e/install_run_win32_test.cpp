@@ -127,7 +127,8 @@ class InstallRunWin32Test : public ::testing::Test {
   void Install() {
     TShortcuts links;
     links.Folder = In.ProgramFolder;
-    RunInstallation(S, In, View, links);
+    const TInstallOutcome outcome = RunInstallation(S, In, View, links);
+    ASSERT_FALSE(outcome.RolledBack) << outcome.Failure;
   }
   bool Exists(const std::string& p) { return Os.FileExists(p); }
 

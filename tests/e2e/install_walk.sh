@@ -5,17 +5,18 @@
 
 WIZARD='ZUT32 - Setup'
 
-# install_walk <set folder> <name> <steps before Install> <steps after Install> [tour [disks]]
+# install_walk <set folder> <name> <steps before Install> <steps after Install> [tour [disks
+# [exit code]]]
 # Runs install.exe of the set and walks it: Next past the warning, Accept the licence, the
 # destination as offered, the shortcuts as offered, <steps before Install> (on the page after the
 # shortcuts), Install, <steps after Install> (boxes of the run), and waits for the program's end
-# with exit code 0. Each page is held for the caller's on_hold as <name>-<n>-<page>. With tour=1
+# with exit code 0 (or the one given). Each page is held for the caller's on_hold as <name>-<n>-<page>. With tour=1
 # the walk also holds the main screen, the preparation dialog, the directory dialog (opened with
 # Browse and left with Cancel) and the progress page, for a screenshot of every screen; <disks>
 # are the steps that serve the preparation's disk prompts (they hold the dialog themselves as
 # <name>-0-preparation), without them the dialog is held as it appears.
 install_walk() {
-  local folder=$1 name=$2 extra=$3 after=$4 tour=${5:-0} disks=${6:-} W=$WIZARD
+  local folder=$1 name=$2 extra=$3 after=$4 tour=${5:-0} disks=${6:-} code=${7:-0} W=$WIZARD
   local main='' browse='' progress=''
   if [ "$tour" = 1 ]; then
     [ -n "$disks" ] || disks="hold	$name-0-preparation.ready	$name-0-preparation.go"
@@ -53,7 +54,7 @@ push	$W	Install
 $progress
 $after
 gone	$W
-exit	0
+exit	$code
 SCRIPT
 }
 

@@ -81,13 +81,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   links.FolderStartMenu = choices & 32;
   os.ShellLinkFails = choices & 64;
   TNullInstallView view;
-  bool failed = false;
-  try {
-    RunInstallation(s, in, view, links);
-  } catch (const Exception&) {
-    failed = true;
-  }
+  const TInstallOutcome outcome = RunInstallation(s, in, view, links);
+  const bool failed = outcome.RolledBack;
   if (failed == view.Closed) std::abort();
   if (failed && !os.Launches.empty()) std::abort();
+  // A run that failed was undone whole, and a finished one leaves no journal behind.
+  if (failed && !outcome.NotUndone.empty()) std::abort();
+  if (os.FileExists(InstallJournalFile(s))) std::abort();
   return 0;
 }

@@ -227,6 +227,47 @@ TEST(Unzip, FailuresEndInTheOneMessage) {
   }
 }
 
+// The working folder's drive too small: with the set's room record before anything is read or
+// expanded, without it at the first file that does not fit; one message that names the drive,
+// and the program ends.
+TEST(Unzip, AWorkingDriveTooSmallEndsThePreparation) {
+  for (const bool recorded : {true, false}) {
+    SCOPED_TRACE(recorded ? "with the room record" : "without it");
+    TPrepareRig t;
+    const auto segments = t.MakeSet(8000, recorded);
+    int64_t expanded = 0;
+    for (const auto& file : t.Payload) expanded += static_cast<int64_t>(file.second.size());
+    if (recorded)
+      WriteSetSize(std::string(kSource) + "install.cfg", {expanded, 20000});
+    // Room for the installer's files and half of the payload.
+    t.Os.SetDiskFree('C', 15000);
+    t.Os.ExpectMessage(recorded ? "Not enough free space on drive C: to expand the setup files: "
+                                  "1,073 KB are needed, 15 KB are free."
+                                : "Not enough free space on drive C: to expand the setup files: "
+                                  "9 KB are free.",
+                       "ZUT - Setup", mbOK | mbIconError, idOK);
+    t.U.ShowModal();
+    t.ExpectFailed();
+    t.ExpectAllQuestionsAsked();
+    EXPECT_TRUE(t.U.NoDiskSpace);
+    if (recorded) {
+      // Not even disk 1 was read.
+      EXPECT_TRUE(t.Loop.Labels.empty());
+      EXPECT_FALSE(t.Os.DirectoryExists(kWorking));
+    }
+  }
+  // Room enough, by the record: it expands.
+  TPrepareRig t;
+  t.MakeSet(8000, true);
+  WriteSetSize(std::string(kSource) + "install.cfg", {29015, 20000});
+  t.Os.SetDiskFree('C', 2 << 20);
+  t.U.ShowModal();
+  EXPECT_FALSE(t.U.PrepareFailed);
+  EXPECT_FALSE(t.U.NoDiskSpace);
+  for (const auto& [name, text] : t.Payload)
+    EXPECT_EQ(t.Os.FileText(std::string(kWorking) + "\\" + name), text) << name;
+}
+
 TEST(Unzip, DamagedDiskIsNamedOnTheFileLabel) {
   TPrepareRig t;
   const auto segments = t.MakeSet(8000, true);

@@ -130,6 +130,14 @@ class TCampaign {
   void Prepare() {
     fs::remove_all(Work);
     fs::create_directories(Work);
+    // A copy of zutset of its own, so that release programs of a built win32 tree do not join
+    // its sets.
+    const fs::path copy = Work / "bin" / "zutset";
+    fs::create_directories(copy.parent_path());
+    std::error_code ec;
+    fs::create_hard_link(Exe, copy, ec);
+    if (ec) fs::copy_file(Exe, copy);
+    Exe = copy.string();
     // The sample payload plus an empty file and a read-only one.
     const fs::path payload = Work / "payload";
     fs::copy(Sample / "payload", payload, fs::copy_options::recursive);
@@ -143,7 +151,7 @@ class TCampaign {
     fs::copy(payload, other, fs::copy_options::recursive);
     fs::permissions(other / "readme.txt", fs::perms::owner_write, fs::perm_options::add);
     WriteText(other / "readme.txt", ReadText(other / "readme.txt") + "changed\r\n");
-    for (const std::string m : {"lh5", "lzh", "rle", "none"}) {
+    for (const std::string m : {"lzma", "lh5", "lzh", "rle", "none"}) {
       Build(payload, Work / ("set-" + m), m);
       Build(other, Work / ("foreign-" + m), m);
     }
@@ -231,8 +239,8 @@ class TCampaign {
 
   // One case: returns "" when it passes, else what went wrong.
   std::string RunCase(int index, uint32_t seed, TCounts& c, std::string& what) {
-    static const char* const methods[] = {"lh5", "lzh", "rle", "none"};
-    const std::string method = methods[index % 4];
+    static const char* const methods[] = {"lzma", "lh5", "lzh", "rle", "none"};
+    const std::string method = methods[index % 5];
     std::mt19937 rng(seed * 1000003u + static_cast<uint32_t>(index));
     const fs::path dir = Work / "case";
     fs::remove_all(dir);

@@ -1,110 +1,16 @@
 // zutset build / list / test / extract on segment sets, end to end through the command line on
 // host files, including damaged and incomplete sets and the exit codes.
 #include <gtest/gtest.h>
-#include <stdlib.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "builder/archive_writer.h"
-#include "builder/segment_writer.h"
-#include "compress/compress.h"
-#include "platform/posix/posix_platform.h"
-#include "support/text_files.h"
+#include "zutset_fixture.h"
 
 namespace zut::testing {
 namespace {
-
-namespace fs = std::filesystem;
-
-struct TResult {
-  int Code = -1;
-  std::string Out, Err;
-};
-
-using testing_support::ReadText;
-using testing_support::WriteText;
-
-class ZutsetSetTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/zutset-test-XXXXXX";
-    ASSERT_NE(::mkdtemp(tmpl), nullptr);
-    Dir = tmpl;
-    Exe = Dir / "install.exe";
-    WriteText(Exe, "MZ" + std::string(1998, 'e'));
-    fs::create_directories(Dir / "tmp");
-  }
-  void TearDown() override { fs::remove_all(Dir); }
-
-  // Runs zutset with stdin from /dev/null (not a terminal: no question waits for an answer),
-  // with a temporary folder of its own, which it must leave empty however it ends.
-  TResult Zutset(const std::string& args) {
-    const fs::path out = Dir / "stdout", err = Dir / "stderr";
-    const std::string cmd = "TMPDIR=" + (Dir / "tmp").string() + " timeout 60 " +
-                            std::string(ZUTSET_EXE) + " " + args + " >" + out.string() + " 2>" +
-                            err.string() + " </dev/null";
-    const int status = std::system(cmd.c_str());
-    TResult r;
-    r.Code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    r.Out = ReadText(out);
-    r.Err = ReadText(err);
-    EXPECT_TRUE(fs::is_empty(Dir / "tmp")) << "left behind by zutset " << args;
-    return r;
-  }
-
-  // A one-segment set of the archive file arc under the template C:\APP\*.*, naming names.
-  fs::path SetOf(const fs::path& arc, const std::vector<std::string>& names,
-                 const std::string& folder = "set") {
-    TPosixPlatform host;
-    TPlatformScope scope(host);
-    TSegSetArchive a;
-    a.Template = "C:\\APP\\*.*";
-    a.ScanNames = names;
-    a.ArchivePath = arc.string();
-    TSegSetOptions o;
-    o.OutDir = (Dir / folder).string();
-    fs::create_directories(o.OutDir);
-    WriteSegmentSet(o, {a});
-    return o.OutDir;
-  }
-
-  TResult BuildSample(const fs::path& set, const std::string& extra = "") {
-    return Zutset("build --config " + Sample("install.cfg") + " --payload " + Sample("payload") +
-                  " --out " + set.string() + " --disk-size 8192 --install-exe " + Exe.string() +
-                  " " + extra);
-  }
-
-  static std::string Sample(const std::string& rel) {
-    return (fs::path(ZUT_SAMPLE_DIR) / rel).string();
-  }
-
-  static void ExpectSameTree(const fs::path& a, const fs::path& b) {
-    std::vector<std::string> fa, fb;
-    for (const auto& e : fs::recursive_directory_iterator(a))
-      if (e.is_regular_file()) fa.push_back(fs::relative(e.path(), a).string());
-    for (const auto& e : fs::recursive_directory_iterator(b))
-      if (e.is_regular_file()) fb.push_back(fs::relative(e.path(), b).string());
-    std::sort(fa.begin(), fa.end());
-    std::sort(fb.begin(), fb.end());
-    ASSERT_EQ(fa, fb);
-    for (const auto& f : fa) EXPECT_EQ(ReadText(a / f), ReadText(b / f)) << f;
-  }
-
-  // The set as another writer would make it: no segment check record in install.cfg.
-  static void RemoveRecord(const fs::path& set) {
-    std::string text = ReadText(set / "install.cfg");
-    text.erase(text.find("\r\n[Segment Check]"));
-    WriteText(set / "install.cfg", text + "\r\n");
-  }
-
-  fs::path Dir, Exe;
-};
 
 TEST_F(ZutsetSetTest, BuildListTestExtractTheSample) {
   const fs::path set = Dir / "set";
@@ -154,7 +60,7 @@ TEST_F(ZutsetSetTest, BuildListTestExtractTheSample) {
 // gets the [Files] entry that puts it into the install folder.
 TEST_F(ZutsetSetTest, BuildAddsTheUninstaller) {
   const fs::path uninstaller = Dir / "bin" / "uninstaller.exe";
-  WriteText(uninstaller, "MZ" + std::string(3000, 'u'));
+  WriteText(uninstaller, MinimalProgram(3002));
   const fs::path set = Dir / "set";
   TResult b = BuildSample(set, "--uninstaller " + uninstaller.string());
   ASSERT_EQ(b.Code, 0) << b.Err;
@@ -214,15 +120,18 @@ TEST_F(ZutsetSetTest, BuildAddsTheUninstaller) {
 }
 
 TEST_F(ZutsetSetTest, EveryMethodRoundTrips) {
-  for (const std::string method : {"lh5", "lh7", "lzh", "rle", "none"}) {
+  for (const std::string method : {"lzma", "lh5", "lh7", "lzh", "rle", "none"}) {
     const fs::path set = Dir / ("set-" + method);
     const TResult b = BuildSample(set, "--method " + method);
     ASSERT_EQ(b.Code, 0) << method << ": " << b.Err;
-    if (method == "lh5" || method == "lh7") {
-      // The text files shrink with either; list names the method of each entry.
-      const std::string code = method == "lh5" ? "LH5" : "LH7";
+    if (method == "lh5" || method == "lh7" || method == "lzma") {
+      // The text files shrink with each; list names the method of each entry.
       const TResult l = Zutset("list " + set.string());
-      EXPECT_NE(l.Out.find(code + "  readme.txt"), std::string::npos) << l.Out;
+      const size_t name = l.Out.find(" readme.txt\n");
+      ASSERT_NE(name, std::string::npos) << l.Out;
+      const std::string line =
+          l.Out.substr(l.Out.rfind('\n', name) + 1, name - l.Out.rfind('\n', name));
+      EXPECT_NE(line.find(" " + method + " "), std::string::npos) << line;
     }
     const TResult t = Zutset("test " + set.string());
     EXPECT_EQ(t.Code, 0) << method << ": " << t.Err;
@@ -239,12 +148,12 @@ TEST_F(ZutsetSetTest, BuildInputChecks) {
   WriteText(Dir / "bad-payload" / "ok.txt", "ok");
   WriteText(Dir / "bad-payload" / "trailing. ", "x");
   WriteText(Dir / "dup" / "a.txt", "1");
-  // The smallest configuration the checks pass (29 bytes), and a payload that does not shrink.
-  WriteText(Dir / "small.cfg", "[Directories]\nD=<INSTALLDIR>\n");
-  std::string noise(40000, '\0');
+  // A configuration of one file, and a payload that does not shrink.
+  WriteText(Dir / "small.cfg", "[Directories]\nD=<INSTALLDIR>\n[Files]\nF=n~<INSTALLDIR>\n");
+  std::string noise(80000, '\0');
   for (size_t i = 0, x = 12345; i < noise.size(); ++i, x = x * 1103515245 + 12345)
     noise[i] = static_cast<char>(x >> 16);
-  WriteText(Dir / "noise" / "noise.bin", noise);
+  WriteText(Dir / "noise" / "n", noise);
   WriteText(Dir / "dup" / "sub" / "A.TXT", "2");
   struct Row {
     std::string args, message;
@@ -265,7 +174,7 @@ TEST_F(ZutsetSetTest, BuildInputChecks) {
            " --disk-size 2500 --install-exe " + Exe.string(),
        "leave no room for segment 1"},
       {"--config " + cfg + " --payload " + payload + " --out " + set.string() +
-           " --disk-size 1.44M",
+           " --disk-size 1.44MB",
        "--disk-size wants a number of bytes"},
       {"--config " + (Dir / "odd.cfg").string() + " --payload " + (Dir / "bad-payload").string() +
            " --out " + set.string(),
@@ -274,7 +183,7 @@ TEST_F(ZutsetSetTest, BuildInputChecks) {
            " --out " + set.string(),
        "two payload files share the name"},
       {"--config " + (Dir / "small.cfg").string() + " --payload " + (Dir / "noise").string() +
-           " --out " + set.string() + " --disk-size 38",
+           " --out " + set.string() + " --disk-size 72",
        "the installer asks for at most 999"},
   };
   for (const auto& row : rows) {
@@ -317,9 +226,9 @@ TEST_F(ZutsetSetTest, BuildFindsTheInstallerOrIsToldToGoWithout) {
 TEST_F(ZutsetSetTest, HelpAndVersion) {
   TResult r = Zutset("--help");
   EXPECT_EQ(r.Code, 0);
-  for (const char* c : {"build", "check", "list", "test", "extract"})
+  for (const char* c : {"init", "build", "check", "list", "test", "extract"})
     EXPECT_NE(r.Out.find(std::string("zutset ") + c + " "), std::string::npos) << c;
-  for (const char* c : {"build", "check", "list", "test", "extract"}) {
+  for (const char* c : {"init", "build", "check", "list", "test", "extract"}) {
     r = Zutset(std::string(c) + " --help");
     EXPECT_EQ(r.Code, 0) << c << r.Err;
     EXPECT_NE(r.Out.find(std::string("usage: zutset ") + c), std::string::npos) << r.Out;
@@ -327,7 +236,7 @@ TEST_F(ZutsetSetTest, HelpAndVersion) {
   }
   r = Zutset("build --help");
   for (const char* o : {"--config", "--payload", "--out", "--method", "--level", "--disk-size",
-                        "--install-exe", "--payload-only"})
+                        "--install-exe", "--payload-only", "--allow-64-bit"})
     EXPECT_NE(r.Out.find(o), std::string::npos) << o;
   r = Zutset("--version");
   EXPECT_EQ(r.Code, 0);

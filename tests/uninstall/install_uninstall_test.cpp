@@ -76,7 +76,7 @@ void PrepareMachine(TMemoryPlatform& os) {
 
 // The installation run as the wizard starts it, with the program folder in the places chosen
 // (bit 0: on the desktop, bit 1: in the Start Menu); every shortcut asked for.
-TInstallInput Install(int folderPlaces) {
+TInstallInput Install(int folderPlaces, TInstallOutcome* result = nullptr) {
   TSetupSettings settings;
   TMainScreenLook look = DesignMainScreenLook();
   TEndChoices choices;
@@ -97,7 +97,8 @@ TInstallInput Install(int folderPlaces) {
   links.FolderDesktop = (folderPlaces & 1) != 0;
   links.FolderStartMenu = (folderPlaces & 2) != 0;
   TNullInstallView view;
-  RunInstallation(settings, input, view, links);
+  const TInstallOutcome outcome = RunInstallation(settings, input, view, links);
+  if (result) *result = outcome;
   return input;
 }
 
@@ -152,8 +153,6 @@ TEST(InstallThenUninstall, AfterAnInstallationWhoseCopiesFailed) {
   } cases[] = {
       {"a disk's files lost", {"manual.txt", "changes.txt"}, {}, -1, {"manual.txt", "changes.txt"}},
       {"unreadable files", {}, {"readme.txt", "changes.txt"}, -1, {"readme.txt", "changes.txt"}},
-      // readme.txt, settings.ini (200 bytes) and the log fit; the uninstaller is cut off half way.
-      {"the disk full half way", {}, {}, 1700, {"uninstaller.exe", "manual.txt", "changes.txt"}},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.What);
@@ -181,6 +180,33 @@ TEST(InstallThenUninstall, AfterAnInstallationWhoseCopiesFailed) {
     TUninstallResult r;
     ASSERT_NO_THROW(r = RunUninstall(PlanUninstall(kDest, "ZUT Sample Application"), nullptr));
     ExpectRemoved(os, before, input, r);
+  }
+}
+
+// A disk too small is refused before the run writes anything; one that fills up half way stops
+// the run and undoes it. Either way there is nothing to remove.
+TEST(InstallThenUninstall, AnInstallationThatDoesNotFitLeavesNothing) {
+  for (const bool during : {false, true}) {
+    SCOPED_TRACE(during ? "the disk fills up during the run" : "too small from the start");
+    TMemoryPlatform os;
+    TPlatformScope scope(os);
+    PrepareMachine(os);
+    const std::vector<std::string> before = Machine(os);
+    // Room for the installer's copies and 1700 bytes: the uninstaller is cut off half way.
+    const int64_t room =
+        os.GetFileSize(kWork + "\\install.exe") + os.GetFileSize(kWork + "\\install.cfg") + 1700;
+    if (during)
+      os.OnProcessMessages = [&] {
+        if (os.DirectoryExists(kDest) && os.DiskFree(3) > room) os.SetDiskFree('C', room);
+      };
+    else
+      os.SetDiskFree('C', room);
+    TInstallOutcome outcome;
+    Install(3, &outcome);
+    EXPECT_EQ(outcome.RolledBack, during);
+    EXPECT_EQ(outcome.NoDiskSpace, !during);
+    EXPECT_TRUE(os.Unexpected.empty()) << os.Unexpected.front();
+    EXPECT_EQ(Machine(os), before);
   }
 }
 

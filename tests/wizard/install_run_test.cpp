@@ -11,7 +11,10 @@
 #include "common/exceptions.h"
 #include "common/text.h"
 #include "platform/memory/memory_platform.h"
+#include "routines/run_log.h"
 #include "config/install_entries.h"
+#include "routines/file_routines.h"
+#include "wizard/install_journal.h"
 #include "wizard/install_page.h"
 #include "wizard/setup_wizard.h"
 
@@ -56,18 +59,34 @@ struct TInstallMachine {
   void Payload(const std::string& name, const std::string& text) {
     Os.AddFile(std::string(kWork) + "\\" + name, text);
   }
-  // Runs the installation; the message of the exception it raised, or empty.
+  // Runs the installation; the message of the failure that stopped it and was undone, or empty.
   std::string Install() {
     TShortcuts links;
     links.Folder = In.ProgramFolder;
     links.FolderDesktop = FolderDesktop;
     links.FolderStartMenu = FolderStartMenu;
-    try {
-      RunInstallation(S, In, View, links);
-    } catch (const Exception& e) {
-      return e.what();
+    Outcome = RunInstallation(S, In, View, links);
+    return Outcome.Failure;
+  }
+  // The whole machine: every folder and file of every drive (attributes, date, bytes) and the
+  // registry.
+  std::string Snapshot() {
+    std::string r = Os.RegistryText();
+    for (char d : Os.GetDriveLetters()) SnapshotFolder(std::string(1, d) + ":", r);
+    return r;
+  }
+  void SnapshotFolder(const std::string& folder, std::string& r) {
+    for (const auto& f : Os.FindFiles(folder + "\\*.*")) {
+      if (f.Name == "." || f.Name == "..") continue;
+      const std::string path = folder + "\\" + f.Name;
+      r += path + " " + std::to_string(f.Attributes);
+      if (f.Attributes & faDirectory) {
+        r += "\n";
+        SnapshotFolder(path, r);
+        continue;
+      }
+      r += " " + std::to_string(Os.FileDate(path)) + " [" + Os.FileText(path) + "]\n";
     }
-    return "";
   }
   bool Exists(const std::string& path) { return Os.FileExists(path); }
   std::string Text(const std::string& path) { return Os.FileText(path); }
@@ -87,6 +106,7 @@ struct TInstallMachine {
   TInstallInput In;
   TRecordingView View;
   bool FolderDesktop = false, FolderStartMenu = false;
+  TInstallOutcome Outcome;
 };
 
 class InstallRunTest : public ::testing::Test, public TInstallMachine {};
@@ -414,11 +434,10 @@ TEST_F(InstallRunTest, FailedCopiesAreReportedAndTheRunGoesOn) {
   };
   payload("install.exe", "MZ installer");
   payload("install.cfg", "[Setup - Main]\r\n");
-  S.DirectoryList = {"<INSTALLDIR>~", "<SUBD>~d", "<BIG>~Big"};
-  S.FileList = {"locked.dat~<SUBD>~",     "readonly.dat~<SUBD>~", "missing.dat~<SUBD>~",
-                "unreadable.dat~<SUBD>~", "big.dat~<BIG>~",       "fine.dat~<SUBD>~"};
+  S.DirectoryList = {"<INSTALLDIR>~", "<SUBD>~d"};
+  S.FileList = {"locked.dat~<SUBD>~", "readonly.dat~<SUBD>~", "missing.dat~<SUBD>~",
+                "unreadable.dat~<SUBD>~", "fine.dat~<SUBD>~"};
   for (const char* f : {"locked.dat", "readonly.dat", "unreadable.dat", "fine.dat"}) payload(f, f);
-  payload("big.dat", std::string(200000, 'b'));
   const std::string d = std::string(kDest) + "\\d\\";
   Os.AddFile(d + "locked.dat", "old");
   Os.SetLocked(d + "locked.dat");
@@ -426,46 +445,119 @@ TEST_F(InstallRunTest, FailedCopiesAreReportedAndTheRunGoesOn) {
   Os.SetReadError(work + "\\unreadable.dat");
   for (const char* f : {"locked.dat", "readonly.dat", "missing.dat", "unreadable.dat"})
     Os.ExpectMessage(std::string("ERROR on ") + f, "ZUT - Setup", mbOK, idOK);
-  // The disk fills up half way through the big copy.
-  int64_t free = 0;
-  Os.OnProcessMessages = [&] {
-    if (free == 0 && Os.DirectoryExists("C:\\Big")) {
-      free = 100000;
-      Os.SetDiskFree('C', free);
-    }
-  };
-  Os.ExpectMessage("ERROR on big.dat", idOK);
   ASSERT_EQ(Install(), "");
   EXPECT_EQ(Os.PendingQuestions(), 0u);
   EXPECT_TRUE(Os.Unexpected.empty());
   EXPECT_EQ(Text(d + "fine.dat"), "fine.dat");
   EXPECT_EQ(Text(d + "readonly.dat"), "old");
   EXPECT_FALSE(Exists(d + "unreadable.dat"));  // no half copy left behind
-  EXPECT_FALSE(Exists("C:\\Big\\big.dat"));
   EXPECT_EQ(LogKeys("UNINS").size(), 1u + 5u);  // the folder and every <SUBD> entry
+  EXPECT_EQ(Outcome.FailedFiles, (std::vector<std::string>{"locked.dat", "readonly.dat",
+                                                           "missing.dat", "unreadable.dat"}));
+  EXPECT_FALSE(Outcome.RolledBack);
+  EXPECT_TRUE(Os.FindFiles(d + "*.zbk*").empty());  // no backup left
+  EXPECT_FALSE(Exists(InstallJournalFile(S)));
   EXPECT_TRUE(View.Closed);
 }
 
-TEST_F(InstallRunTest, EveryOtherFailureStopsTheRunWithItsMessage) {
+TEST_F(InstallRunTest, RegistersWhatProgramsAndFeaturesShows) {
+  struct Case {
+    std::string launch, version, publisher;
+    std::string icon;
+  } cases[] = {
+      {"", "", "", std::string(kDest) + "\\install.exe"},
+      {"<INSTALLDIR>app.exe", "2.1", "Zut Works", std::string(kDest) + "\\app.exe"},
+      {"app.exe", "", "Zut Works", std::string(kDest) + "\\app.exe"},
+      {"C:\\Tools\\tool.exe", "1.0", "", "C:\\Tools\\tool.exe"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.launch);
+    TInstallMachine t;
+    t.S.DirectoryList = {"<INSTALLDIR>~"};
+    t.S.FileList = {"app.exe~<INSTALLDIR>~"};
+    t.Payload("app.exe", std::string(3000, 'x'));
+    t.S.LaunchProgram = c.launch;
+    t.S.Version = c.version;
+    t.S.Publisher = c.publisher;
+    ASSERT_EQ(t.Install(), "");
+    const std::string key = UninstallKeyPath("Sample App");
+    std::string v;
+    EXPECT_EQ(t.Reg("QuietUninstallString"),
+              "\"" + std::string(kDest) + "\\uninstaller.exe\" /S Sample App");
+    EXPECT_EQ(t.Reg("InstallLocation"), kDest);
+    EXPECT_EQ(t.Reg("DisplayIcon"), c.icon);
+    EXPECT_EQ(t.Os.RegGetString(TRegRoot::rrLocalMachine, key, "DisplayVersion", v),
+              !c.version.empty());
+    EXPECT_EQ(t.Reg("DisplayVersion"), c.version);
+    EXPECT_EQ(t.Os.RegGetString(TRegRoot::rrLocalMachine, key, "Publisher", v),
+              !c.publisher.empty());
+    EXPECT_EQ(t.Reg("Publisher"), c.publisher);
+    uint32_t n = 0;
+    // install.exe (12 bytes), install.cfg (16) and app.exe (3000): 3028 bytes, 3 KiB.
+    ASSERT_TRUE(t.Os.RegGetDword(TRegRoot::rrLocalMachine, key, "EstimatedSize", n));
+    EXPECT_EQ(n, 3u);
+    for (const char* flag : {"NoModify", "NoRepair"}) {
+      ASSERT_TRUE(t.Os.RegGetDword(TRegRoot::rrLocalMachine, key, flag, n)) << flag;
+      EXPECT_EQ(n, 1u) << flag;
+    }
+  }
+}
+
+TEST_F(InstallRunTest, AnUnattendedRunKeepsAskedFilesStartsNothingAndLogsEverything) {
+  S.DirectoryList = {"<INSTALLDIR>~"};
+  S.FileList = {"settings.ini~<INSTALLDIR>~X", "app.exe~<INSTALLDIR>~"};
+  Payload("settings.ini", "new");
+  Payload("app.exe", "MZ");
+  Os.AddFile(std::string(kDest) + "\\settings.ini", "the user's");
+  S.LaunchProgram = "<INSTALLDIR>setup.exe";  // a chained setup: started in a run with windows
+  S.IniFileName = "sample.ini";
+  S.IniSetupList = {"Paths~Home~<INSTALLDIR>app.exe"};
+  Os.Unattended = true;
+  Os.OnQuestion = [](const std::string& q, int answer) {
+    RunLog().Line("Question: " + q + " Answer: " + AnswerName(answer));
+  };
+  ASSERT_TRUE(RunLog().Open("C:\\run.log"));
+  ASSERT_EQ(Install(), "");
+  RunLog().Close();
+  EXPECT_EQ(Text(std::string(kDest) + "\\settings.ini"), "the user's");
+  EXPECT_TRUE(Os.Launches.empty());
+  const std::string d = kDest;
+  const std::string log = Text("C:\\run.log");
+  for (const std::string& line : std::vector<std::string>{
+           "Folder: " + d, "File: " + d + "\\install.exe", "File: " + d + "\\install.cfg",
+           "Question: File Already Exists (settings.ini). Overwrite? Answer: No",
+           "Kept: " + d + "\\settings.ini", "File: " + d + "\\app.exe",
+           "INI: sample.ini [Paths] Home=" + d + "\\app.exe",
+           "Registry: HKLM\\" + UninstallKeyPath("Sample App") + " DisplayName=Sample App",
+           "Registry: HKLM\\" + UninstallKeyPath("Sample App") + " NoRepair=1",
+           "Not started: " + d + "\\setup.exe"})
+    EXPECT_NE(log.find(line + "\r\n"), std::string::npos) << line << "\nin:\n" << log;
+}
+
+// Every other failure stops the run with its message and undoes it: the machine afterwards is the
+// machine before, over an older installation too.
+TEST_F(InstallRunTest, EveryOtherFailureStopsTheRunAndUndoesIt) {
   struct Case {
     const char* what;
     std::function<void(TInstallMachine&)> arrange;
     std::string message;
+    // What cannot be undone while the fault lasts: the uninstall log held by another program.
+    std::string notUndone;
   } cases[] = {
       {"empty destination", [](TInstallMachine& t) { t.In.Destination = ""; },
-       "Unable to create directory"},
+       "Unable to create directory", ""},
       {"installer missing",
        [](TInstallMachine& t) { t.Os.DeleteFile(std::string(kWork) + "\\install.exe"); },
-       "Cannot open file C:\\WINDOWS\\Temp\\q\\install.exe"},
+       "Cannot open file C:\\WINDOWS\\Temp\\q\\install.exe", ""},
       {"install.cfg target locked",
        [](TInstallMachine& t) {
          t.Os.AddFile(std::string(kDest) + "\\install.cfg", "old");
          t.Os.SetLocked(std::string(kDest) + "\\install.cfg");
        },
-       "Cannot create file C:\\Program Files\\Sample\\install.cfg"},
+       "Cannot create file C:\\Program Files\\Sample\\install.cfg", ""},
       {"uninstall log read-only",
        [](TInstallMachine& t) { t.Os.AddFile(t.Log(), "[UNINS]\r\n", faReadOnly); },
-       "Unable to write to C:\\Program Files\\Sample\\uninstall.cfg"},
+       "Unable to write to C:\\Program Files\\Sample\\uninstall.cfg", ""},
       {"uninstall log locked on a later write",
        [](TInstallMachine& t) {
          t.S.DirectoryList.push_back("<SUBD>~d");
@@ -475,30 +567,239 @@ TEST_F(InstallRunTest, EveryOtherFailureStopsTheRunWithItsMessage) {
            if (t.Os.FileExists(std::string(kDest) + "\\d\\f.txt")) t.Os.SetLocked(t.Log());
          };
        },
-       "Unable to write to C:\\Program Files\\Sample\\uninstall.cfg"},
+       "Unable to write to C:\\Program Files\\Sample\\uninstall.cfg",
+       "C:\\Program Files\\Sample\\uninstall.cfg (now "
+       "C:\\Program Files\\Sample\\uninstall.cfg.zbk)"},
       {"INI file read-only",
        [](TInstallMachine& t) {
          t.S.IniFileName = "C:\\ro.ini";
          t.S.IniSetupList = {"S~K~<INSTALLDIR>v"};
          t.Os.AddFile("C:\\ro.ini", "", faReadOnly);
        },
-       "Unable to write to C:\\ro.ini"},
+       "Unable to write to C:\\ro.ini", ""},
       {"registry key", [](TInstallMachine& t) { t.Os.RegCreateKeyFails = true; },
-       "Failed to create key Software\\Microsoft\\Windows\\currentversion\\uninstall\\Sample App"},
+       "Failed to create key Software\\Microsoft\\Windows\\currentversion\\uninstall\\Sample App", ""},
       {"registry value", [](TInstallMachine& t) { t.Os.RegSetStringFailsFor = "UninstallString"; },
-       "Failed to set data for 'UninstallString'"},
+       "Failed to set data for 'UninstallString'", ""},
+      {"INI file's name taken by a folder",
+       [](TInstallMachine& t) {
+         t.S.IniFileName = "C:\\app.ini";
+         t.S.IniSetupList = {"S~K~<INSTALLDIR>v"};
+         t.Os.AddDir("C:\\app.ini");
+       },
+       "Unable to write to C:\\app.ini", ""},
+      {"disk full during a copy",
+       [](TInstallMachine& t) {
+         // The working folder on another drive, so that the file is copied, not moved.
+         t.S.WorkingFolder = "D:\\Temp\\q";
+         for (const char* f : {"install.exe", "install.cfg", "app.exe", "doc.txt"})
+           t.Os.AddFile("D:\\Temp\\q\\" + std::string(f), f);
+         t.Os.AddFile("D:\\Temp\\q\\big.dat", std::string(200000, 'b'));
+         t.S.FileList = {"app.exe~<INSTALLDIR>~", "big.dat~<INSTALLDIR>~"};
+         t.Os.OnProcessMessages = [&t] {
+           if (t.Os.FileExists(std::string(kDest) + "\\app.exe")) t.Os.SetDiskFree('C', 100000);
+         };
+       },
+       "Cannot write file C:\\Program Files\\Sample\\big.dat", ""},
   };
   for (auto& c : cases) {
     SCOPED_TRACE(c.what);
     TInstallMachine t;  // a whole new machine per case
-    t.S.DirectoryList = {"<INSTALLDIR>~"};
+    t.S.DirectoryList = {"<INSTALLDIR>~", "<SUBD>~d"};
+    t.S.FileList = {"app.exe~<INSTALLDIR>~", "doc.txt~<SUBD>~"};
+    t.S.DesktopList = {"App~<INSTALLDIR>app.exe~X~~app.exe"};
+    t.In.DK = {{"App", true}};
     t.S.LaunchProgram = "<INSTALLDIR>install.exe";
     t.In.LaunchChosen = true;
+    t.Os.AddDrive('D', 1 << 20);
+    t.Payload("app.exe", "new app");
+    t.Payload("doc.txt", "new doc");
+    // An older installation: its files, its log with a section of the user's, its registration.
+    t.Os.AddFile(std::string(kDest) + "\\app.exe", "old app", faReadOnly | faArchive);
+    t.Os.AddFile(std::string(kDest) + "\\mine.txt", "the user's");
+    t.Os.AddFile(t.Log(), "[Mine]\r\nkeep=1\r\n[UNINS]\r\nold=\r\n");
+    t.Os.SetFileAttributes(std::string(kDest) + "\\app.exe", faArchive);
+    t.Os.RegSetString(TRegRoot::rrLocalMachine, UninstallKeyPath("Sample App"), "DisplayName",
+                      "Sample App 1.0");
     c.arrange(t);
+    const std::string before = t.Snapshot();
     EXPECT_EQ(t.Install(), c.message);
+    EXPECT_TRUE(t.Outcome.RolledBack);
     EXPECT_TRUE(t.Os.Launches.empty());
     EXPECT_FALSE(t.View.Closed);
+    if (!c.notUndone.empty()) {
+      EXPECT_EQ(t.Outcome.NotUndone, std::vector<std::string>{c.notUndone});
+      EXPECT_EQ(RollbackMessage(t.Outcome),
+                c.message + "\r\n\r\nThe installation was stopped and undone: everything was put "
+                            "back except\r\n" + c.notUndone);
+      continue;
+    }
+    EXPECT_TRUE(t.Outcome.NotUndone.empty());
+    EXPECT_EQ(t.Snapshot(), before);
+    EXPECT_EQ(RollbackMessage(t.Outcome),
+              c.message + "\r\n\r\nThe installation was stopped and undone: nothing was changed.");
   }
+}
+
+// Each drive the run writes to must hold what it writes there before anything is written; a file
+// moved within the working folder's drive needs no room.
+TEST_F(InstallRunTest, ADestinationDriveTooSmallStopsTheRunBeforeItWritesAnything) {
+  S.DirectoryList = {"<INSTALLDIR>~", "<WINDOWS>~"};
+  S.FileList = {"big.dat~<INSTALLDIR>~", "app.dll~<WINDOWS>~"};
+  Payload("big.dat", std::string(300000, 'b'));
+  Payload("app.dll", std::string(5000, 'd'));
+  In.Destination = "D:\\App";
+  Os.AddDrive('D', 300000);
+  // C: holds the working folder: the library moves there and needs no room of its own.
+  Os.SetDiskFree('C', 100000);
+  const std::string before = Snapshot();
+  // Needed on D: the file and the installer's two copies in whole clusters, and a 64 KB margin.
+  EXPECT_EQ(Install(),
+            "Not enough free space on drive D: to install the program: 368 KB are needed, 293 KB "
+            "are free.");
+  EXPECT_TRUE(Outcome.NoDiskSpace);
+  EXPECT_FALSE(Outcome.RolledBack);
+  EXPECT_EQ(Snapshot(), before);
+  EXPECT_TRUE(View.Calls.empty());  // not even the progress page
+
+  // From the wizard: the message, then the destination page to choose another folder.
+  TZUT zut;
+  zut.Settings = &S;
+  zut.FormCreate();
+  zut.Label1 = "D:\\App";
+  TInstallOutcome outcome;
+  zut.OnInstall = [&] { outcome = InstallFromWizard(zut, S, "Sample App", "ZUT - Setup"); };
+  Os.ExpectMessage(Outcome.Failure, "ZUT - Setup", mbOK | mbIconError, idOK);
+  zut.installClick();
+  EXPECT_EQ(Os.PendingQuestions(), 0u);
+  EXPECT_TRUE(outcome.NoDiskSpace);
+  EXPECT_EQ(zut.PageIndex(), wpDestination);
+  EXPECT_TRUE(zut.Panel1.Visible);
+  EXPECT_FALSE(zut.IsReleased());
+
+  // Room enough: it installs.
+  Os.SetDiskFree('D', 600000);
+  EXPECT_EQ(Install(), "");
+  EXPECT_EQ(Os.GetFileSize("D:\\App\\big.dat"), 300000);
+  EXPECT_TRUE(Os.FileExists("C:\\WINDOWS\\app.dll"));
+}
+
+// A run cut off half way (the process killed) leaves its journal; the next start undoes what it
+// lists. A journal cut off inside its last line, or one of a run that had finished, is handled
+// too.
+TEST_F(InstallRunTest, TheNextStartFinishesWhatAnInterruptedRunLeft) {
+  const std::string journalFile = InstallJournalFile(S);
+  Os.AddFile(std::string(kDest) + "\\app.exe", "old app", faReadOnly | faArchive);
+  Os.AddFile("C:\\WINDOWS\\app.ini", "[Paths]\r\nHome=C:\\old\r\n");
+  Os.RegSetString(TRegRoot::rrLocalMachine, UninstallKeyPath("Sample App"), "DisplayName", "old");
+  Os.RegSetDword(TRegRoot::rrLocalMachine, UninstallKeyPath("Sample App"), "EstimatedSize", 7);
+  const std::string before = Snapshot();
+  const auto changeTheMachine = [&](TInstallJournal& journal) {
+    TPlatformScope scope(journal);
+    ForceFolders(std::string(kDest) + "\\sub\\more");
+    Platform().SetFileAttributes(std::string(kDest) + "\\app.exe", faArchive);
+    CopyFileInto(std::string(kWork) + "\\install.exe", std::string(kDest) + "\\app.exe");
+    CopyFileInto(std::string(kWork) + "\\install.cfg", std::string(kDest) + "\\sub\\more");
+    ASSERT_TRUE(MoveFileInto(std::string(kWork) + "\\install.cfg", std::string(kDest)));
+    ASSERT_TRUE(Platform().WriteProfileString("app.ini", "Paths", "Home", "C:\\new"));
+    ASSERT_TRUE(Platform().WriteProfileString("new.ini", "S", "K", "V"));
+    ASSERT_TRUE(Platform().RegSetString(TRegRoot::rrLocalMachine, UninstallKeyPath("Sample App"),
+                                        "DisplayName", "new"));
+    ASSERT_TRUE(Platform().RegSetString(TRegRoot::rrLocalMachine, "Software\\Zut\\New", "A", "1"));
+    // Number values: one replaced, one new.
+    ASSERT_TRUE(Platform().RegSetDword(TRegRoot::rrLocalMachine, UninstallKeyPath("Sample App"),
+                                       "EstimatedSize", 4000000000u));
+    ASSERT_TRUE(Platform().RegSetDword(TRegRoot::rrLocalMachine, UninstallKeyPath("Sample App"),
+                                       "NoModify", 1));
+  };
+  for (const char* ending : {"killed", "killed inside a line", "killed after it finished"}) {
+    SCOPED_TRACE(ending);
+    {
+      TInstallJournal journal(Os, journalFile);
+      changeTheMachine(journal);
+      if (std::string(ending) == "killed after it finished") {
+        // The end of Commit is cut off: the journal says so, the backups are still there.
+        Os.AddFile(journalFile, Os.FileText(journalFile) + "C\r\n");
+      }
+    }  // the process ends: nothing undone, nothing committed
+    if (std::string(ending) == "killed inside a line")
+      Os.AddFile(journalFile, Os.FileText(journalFile) + "F\tC:\\not\\there");
+    const std::string finished = std::string(ending) == "killed after it finished" ? Snapshot() : "";
+    EXPECT_TRUE(UndoInterruptedRun(Os, journalFile).empty());
+    EXPECT_FALSE(Os.FileExists(journalFile));
+    if (finished.empty()) {
+      EXPECT_EQ(Snapshot(), before);
+    } else {
+      EXPECT_EQ(Os.FileText(std::string(kDest) + "\\app.exe"), "MZ installer");
+      EXPECT_EQ(Snapshot().find(".zbk"), std::string::npos);
+    }
+  }
+  EXPECT_TRUE(UndoInterruptedRun(Os, journalFile).empty());  // no journal: nothing to do
+}
+
+// A failure at every I/O point of the run in turn (every file create, write, rename, delete and
+// attribute change, every folder create, every profile and registry write, the journal's own
+// writes among them): either the run goes on past it (a file it reports, a working copy it could
+// not delete) and finishes without leaving a backup or its journal behind, or it stops and the
+// whole machine is as it was.
+TEST_F(InstallRunTest, AFailureAtAnyIOPointIsUndoneOrSurvived) {
+  auto arrange = [](TInstallMachine& t) {
+    t.S.DirectoryList = {"<INSTALLDIR>~", "<SUBD>~d", "<WINDOWS>~"};
+    t.S.FileList = {"app.exe~<INSTALLDIR>~", "doc.txt~<SUBD>~", "doc.txt~<INSTALLDIR>~",
+                    "app.dll~<WINDOWS>~"};
+    t.S.DesktopList = {"App~<INSTALLDIR>app.exe~X~X~app.exe"};
+    t.In.DK = {{"App", true}};
+    t.In.SM = {{"App", true}};
+    t.FolderDesktop = true;
+    t.S.IniFileName = "app.ini";
+    t.S.IniSetupList = {"Paths~Home~<INSTALLDIR>", "Paths~Docs~<SUBD>"};
+    t.Payload("app.exe", "new app");
+    t.Payload("doc.txt", "new doc");
+    t.Payload("app.dll", "new dll");
+    t.Os.AddFile(std::string(kDest) + "\\app.exe", "old app", faReadOnly | faArchive);
+    t.Os.SetFileAttributes(std::string(kDest) + "\\app.exe", faArchive | faHidden);
+    t.Os.AddFile("C:\\WINDOWS\\app.dll", "old dll");
+    t.Os.AddFile("C:\\WINDOWS\\app.ini", "[Paths]\r\nHome=C:\\old\r\n[Other]\r\nx=1\r\n");
+    t.Os.AddFile("C:\\WINDOWS\\Start Menu\\App.lnk", "an older link");
+    t.Os.RegSetString(TRegRoot::rrLocalMachine, UninstallKeyPath("Sample App"), "DisplayName",
+                      "older");
+  };
+  TInstallMachine clean;
+  arrange(clean);
+  clean.Os.FailIoPoint(0);
+  ASSERT_EQ(clean.Install(), "");
+  const int64_t points = clean.Os.IoPoints();
+  ASSERT_GT(points, 40);
+  int rolledBack = 0;
+  for (int64_t n = 1; n <= points; ++n) {
+    SCOPED_TRACE("failing I/O point " + std::to_string(n));
+    TInstallMachine t;
+    arrange(t);
+    t.Os.AnswerUnexpected = [](const std::string& text) {
+      EXPECT_EQ(text.rfind("ERROR on ", 0), 0u) << text;  // a copy that failed
+      return idOK;
+    };
+    const std::string before = t.Snapshot();
+    t.Os.FailIoPoint(n);
+    t.Install();
+    if (t.Outcome.RolledBack) {
+      EXPECT_FALSE(t.Os.FileExists(InstallJournalFile(t.S)));
+      ++rolledBack;
+      EXPECT_TRUE(t.Outcome.NotUndone.empty());
+      EXPECT_EQ(t.Snapshot(), before);
+      EXPECT_TRUE(t.Os.Launches.empty());
+    } else {
+      // A backup that could not be deleted at the end is named; no other is left.
+      for (const auto& backup : t.Outcome.Leftovers) {
+        EXPECT_TRUE(t.Os.FileExists(backup)) << backup;
+        t.Os.SetFileAttributes(backup, faNormal);
+        t.Os.DeleteFile(backup);
+      }
+      EXPECT_EQ(t.Snapshot().find(".zbk"), std::string::npos);
+      EXPECT_TRUE(t.View.Closed);
+    }
+  }
+  EXPECT_GT(rolledBack, points / 2);
 }
 
 TEST_F(InstallRunTest, AShortcutTheShellCannotMakeIsSkipped) {
@@ -559,25 +860,21 @@ TEST_F(InstallRunTest, InstallButtonRunsTheInstallationOnTheWizardsControls) {
       Os.RegGetString(TRegRoot::rrLocalMachine, UninstallKeyPath("Net App"), "UninstallString", v));
   EXPECT_EQ(v, "\"D:\\Apps\\Net\\uninstaller.exe\" Net App");
 
-  // A failure: the message goes up to the standard error box, the wizard stays.
+  // A failure: undone, one message, and the wizard closes.
   TZUT again;
   again.Settings = &S;
   again.FormCreate();
   again.Label1 = "";
-  again.OnInstall = [&] { InstallFromWizard(again, S, "Net App", "ZUT - Setup"); };
-  EXPECT_THROW(
-      {
-        try {
-          again.installClick();
-        } catch (const Exception& e) {
-          EXPECT_STREQ(e.what(), "Unable to create directory");
-          throw;
-        }
-      },
-      Exception);
-  EXPECT_FALSE(again.IsReleased());
-  EXPECT_FALSE(again.Panel1.Visible);
-  EXPECT_EQ(again.PageIndex(), wpInstall);
+  TInstallOutcome outcome;
+  again.OnInstall = [&] { outcome = InstallFromWizard(again, S, "Net App", "ZUT - Setup"); };
+  Os.ExpectMessage(
+      "Unable to create directory\r\n\r\nThe installation was stopped and undone: nothing was "
+      "changed.",
+      "ZUT - Setup", mbOK | mbIconError, idOK);
+  again.installClick();
+  EXPECT_EQ(Os.PendingQuestions(), 0u);
+  EXPECT_TRUE(outcome.RolledBack);
+  EXPECT_TRUE(again.IsReleased());
 }
 
 }  // namespace

@@ -1,10 +1,12 @@
 // list, test and extract for single archive files.
 #include <cinttypes>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 
 #include "common/text.h"
 #include "compress/compress.h"
+#include "compress/method_table.h"
 #include "platform/platform.h"
 #include "platform/posix/posix_platform.h"
 #include "tools/zutset/commands.h"
@@ -18,6 +20,10 @@ bool ParseToolOptions(const TArgs& args, TToolOptions& out, std::string& error) 
     if (args[i] == "--") {
       ++i;
       break;
+    }
+    if (args[i] == "--json") {
+      out.Json = true;
+      continue;
     }
     if (args[i] != "--key") {
       error = "unknown option " + args[i];
@@ -56,6 +62,34 @@ bool ParseOrFail(const char* command, const TArgs& args, size_t paths, TToolOpti
     rc = Fail(command, paths == 1 ? "expects one archive" : "expects an archive and a folder");
     return false;
   }
+  if (o.Json && paths != 1) {
+    rc = Fail(command, "--json is for list and test");
+    return false;
+  }
+  return true;
+}
+
+// A file that starts as an archive does; anything else is neither an archive nor a set.
+bool IsArchiveFile(const char* command, const std::string& path, int& rc) {
+  auto f = Platform().OpenFile(TPosixPlatform::FromHost(path), TFileAccess::faRead,
+                               TFileShare::fsDenyWrite, TFileDisposition::fdOpenExisting);
+  if (!f) {
+    const std::string reason = TPosixPlatform::TakeLastError();
+    std::fprintf(stderr, "zutset %s: cannot open %s%s\n", command, path.c_str(),
+                 reason.empty() ? "" : (": " + reason).c_str());
+    rc = kExitDamaged;
+    return false;
+  }
+  uint8_t signature[sizeof kArchiveSignature] = {};
+  if (f->Read(signature, sizeof signature) != static_cast<int32_t>(sizeof signature) ||
+      std::memcmp(signature, kArchiveSignature, sizeof signature) != 0) {
+    std::fprintf(stderr,
+                 "zutset %s: %s is neither an archive (no \"KOVA\" signature) nor a segment set "
+                 "(no segment file with an \"SSeg\" id)\n",
+                 command, path.c_str());
+    rc = kExitDamaged;
+    return false;
+  }
   return true;
 }
 
@@ -92,9 +126,71 @@ std::string Shown(const std::string& name) {
   return s;
 }
 
+std::string EntryColumnsHeader() {
+  char line[96];
+  std::snprintf(line, sizeof line, "%10s %10s %-6s %-19s %-4s %-4s %s", "Size", "Packed", "Method",
+                "Date", "Attr", "Lock", "Name");
+  return line;
+}
+
+std::string EntryColumns(const TCompressedFileInfo& info, const std::string& name) {
+  char line[96];
+  std::snprintf(line, sizeof line, "%10" PRId32 " %10" PRId32 " %-6s %-19s %-4s %-4s ",
+                info.ExpandedSize, info.CompressedSize, MethodName(info.Method).c_str(),
+                DosDate(info.FileDate).c_str(), AttributeLetters(info.Attributes).c_str(),
+                info.Locked ? "yes" : "no");
+  return line + Shown(name);
+}
+
+std::string JsonText(const std::string& text) {
+  std::string j = "\"";
+  for (unsigned char c : text) {
+    if (c == '"' || c == '\\') {
+      j += '\\';
+      j += static_cast<char>(c);
+    } else if (c < 0x20 || c == 0x7F) {
+      char buf[8];
+      std::snprintf(buf, sizeof buf, "\\u%04X", c);
+      j += buf;
+    } else if (c < 0x80) {
+      j += static_cast<char>(c);
+    } else {
+      j += static_cast<char>(0xC0 | (c >> 6));
+      j += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+  return j + "\"";
+}
+
+std::string EntryJson(const TCompressedFileInfo& info, const std::string& name,
+                      const std::string& extra) {
+  return "{\"name\":" + JsonText(name) + ",\"size\":" + std::to_string(info.ExpandedSize) +
+         ",\"packed\":" + std::to_string(info.CompressedSize) +
+         ",\"method\":" + JsonText(MethodName(info.Method)) +
+         ",\"date\":" + JsonText(DosDate(info.FileDate)) +
+         ",\"attributes\":" + JsonText(AttributeLetters(info.Attributes)) +
+         ",\"locked\":" + (info.Locked ? "true" : "false") + extra + "}";
+}
+
+std::string WithReason(const std::exception& e) {
+  const bool io = dynamic_cast<const EFOpenError*>(&e) || dynamic_cast<const EFCreateError*>(&e) ||
+                  dynamic_cast<const EReadError*>(&e) || dynamic_cast<const EWriteError*>(&e) ||
+                  dynamic_cast<const EInOutError*>(&e);
+  const std::string reason = io ? TPosixPlatform::TakeLastError() : std::string();
+  return std::string(e.what()) + (reason.empty() ? "" : ": " + reason);
+}
+
 std::string MethodName(TCompressionMethod m) {
-  std::string code = MethodCode(m);
-  return code.empty() ? "#" + std::to_string(static_cast<int>(m)) : code;
+  const TMethodInfo* row = FindMethod(m);
+  return row ? row->Name : "#" + std::to_string(static_cast<int>(m));
+}
+
+std::string SelectableMethodNames() {
+  std::string names;
+  for (int i = MethodCount() - 1; i >= 0; --i)
+    if (MethodTable()[i].Selectable)
+      names += std::string(names.empty() ? "" : ", ") + MethodTable()[i].Name;
+  return names;
 }
 
 bool HasControlChars(const std::string& text) {
@@ -130,28 +226,38 @@ int RunList(const TArgs& args) {
   if (!ParseOrFail("list", args, 1, o, rc)) return rc;
   if (IsSegmentSetPath(o.Paths[0])) return RunSetList(o);
   const std::string& path = o.Paths[0];
+  if (!IsArchiveFile("list", path, rc)) return rc;
   TCompress engine;
   engine.Key = o.Key;
   TStringList entries;
   try {
     engine.ListArchive(path, entries);
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "zutset list: %s: %s\n", path.c_str(), e.what());
+    const std::string message = WithReason(e);
+    std::fprintf(stderr, "zutset list: %s: %s\n", path.c_str(), message.c_str());
+    if (o.Json)
+      std::printf("{\"kind\":\"archive\",\"path\":%s,\"ok\":false,\"error\":%s}\n",
+                  JsonText(path).c_str(), JsonText(message).c_str());
     return kExitDamaged;
   }
-  std::printf("%10s %10s %-6s %-19s %-4s %-4s %s\n", "Size", "Packed", "Method", "Date", "Attr",
-              "Lock", "Name");
   int64_t size = 0, packed = 0;
+  std::string json;
+  if (!o.Json) std::printf("%s\n", EntryColumnsHeader().c_str());
   for (int i = 0; i < entries.Count(); ++i) {
     const auto* info = static_cast<const TCompressedFileInfo*>(entries.Objects(i));
-    std::printf("%10" PRId32 " %10" PRId32 " %-6s %-19s %-4s %-4s %s\n", info->ExpandedSize,
-                info->CompressedSize, MethodName(info->Method).c_str(),
-                DosDate(info->FileDate).c_str(), AttributeLetters(info->Attributes).c_str(),
-                info->Locked ? "yes" : "no", Shown(entries[i]).c_str());
+    if (o.Json)
+      json += (i ? "," : "") + EntryJson(*info, entries[i]);
+    else
+      std::printf("%s\n", EntryColumns(*info, entries[i]).c_str());
     size += info->ExpandedSize;
     packed += info->CompressedSize;
   }
-  std::printf("%10" PRId64 " %10" PRId64 " %d entries\n", size, packed, entries.Count());
+  if (o.Json)
+    std::printf("{\"kind\":\"archive\",\"path\":%s,\"ok\":true,\"entries\":[%s],\"size\":%" PRId64
+                ",\"packed\":%" PRId64 "}\n",
+                JsonText(path).c_str(), json.c_str(), size, packed);
+  else
+    std::printf("%10" PRId64 " %10" PRId64 " %d entries\n", size, packed, entries.Count());
   return kExitOk;
 }
 
@@ -161,6 +267,7 @@ int RunTest(const TArgs& args) {
   if (!ParseOrFail("test", args, 1, o, rc)) return rc;
   if (IsSegmentSetPath(o.Paths[0])) return RunSetTest(o);
   const std::string& path = o.Paths[0];
+  if (!IsArchiveFile("test", path, rc)) return rc;
   TCompress engine;
   engine.Key = o.Key;
   auto s = Platform().OpenFile(path, TFileAccess::faRead, TFileShare::fsDenyWrite,
@@ -171,7 +278,7 @@ int RunTest(const TArgs& args) {
     return kExitDamaged;
   }
   int failed = 0, tested = 0;
-  std::string current;
+  std::string current, json, error;
   try {
     TArchiveHeader header;
     const std::string id = engine.ReadArchiveHeader(*s, header);
@@ -182,27 +289,39 @@ int RunTest(const TArgs& args) {
     while (engine.ReadEntryHeader(*s, e, current) && total < header.TotalSize) {
       const int64_t data = s->Position();
       TNullStream sink;
-      ++tested;
+      json += tested++ ? "," : "";
       try {
         engine.ExpandEntry(sink, *s, e.CompressedSize, e.ExpandedSize, e.Checksum,
                            static_cast<TCompressionMethod>(e.Method), id, e.LockFlag);
         if (s->Position() != data + e.CompressedSize)
           throw Exception("the data does not end where the entry header says");
-        std::printf("ok      %s\n", Shown(current).c_str());
+        if (o.Json)
+          json += "{\"name\":" + JsonText(current) + ",\"ok\":true}";
+        else
+          std::printf("ok      %s\n", Shown(current).c_str());
       } catch (const Exception& x) {
         ++failed;
         std::fprintf(stderr, "zutset test: %s: %s: %s\n", path.c_str(), Shown(current).c_str(),
                      x.what());
+        json += "{\"name\":" + JsonText(current) + ",\"ok\":false,\"error\":" + JsonText(x.what()) +
+                "}";
         s->Seek(data + e.CompressedSize, TSeekOrigin::soBeginning);
       }
       total += e.ExpandedSize;
     }
   } catch (const std::exception& x) {
     std::fprintf(stderr, "zutset test: %s: %s\n", path.c_str(), x.what());
-    return kExitDamaged;
+    error = x.what();
   }
-  std::printf("%d entries tested, %d failed\n", tested, failed);
-  return failed ? kExitDamaged : kExitOk;
+  if (o.Json)
+    std::printf(
+        "{\"kind\":\"archive\",\"path\":%s,\"ok\":%s,\"tested\":%d,\"failed\":%d,"
+        "\"entries\":[%s]%s}\n",
+        JsonText(path).c_str(), failed || !error.empty() ? "false" : "true", tested, failed,
+        json.c_str(), error.empty() ? "" : (",\"error\":" + JsonText(error)).c_str());
+  else if (error.empty())
+    std::printf("%d entries tested, %d failed\n", tested, failed);
+  return failed || !error.empty() ? kExitDamaged : kExitOk;
 }
 
 int RunExtract(const TArgs& args) {
@@ -211,6 +330,7 @@ int RunExtract(const TArgs& args) {
   if (!ParseOrFail("extract", args, 2, o, rc)) return rc;
   if (IsSegmentSetPath(o.Paths[0])) return RunSetExtract(o);
   const std::string& path = o.Paths[0];
+  if (!IsArchiveFile("extract", path, rc)) return rc;
   const std::string dir =
       ExcludeTrailingBackslash(Platform().ExpandFileName(TPosixPlatform::FromHost(o.Paths[1])));
   TCompress engine;
@@ -250,10 +370,10 @@ int RunExtract(const TArgs& args) {
     engine.ExpandArchive(path, &written);
   } catch (const std::exception& e) {
     if (current.empty())
-      std::fprintf(stderr, "zutset extract: %s: %s\n", path.c_str(), e.what());
+      std::fprintf(stderr, "zutset extract: %s: %s\n", path.c_str(), WithReason(e).c_str());
     else
       std::fprintf(stderr, "zutset extract: %s: %s: %s\n", path.c_str(), Shown(current).c_str(),
-                   e.what());
+                   WithReason(e).c_str());
     return kExitDamaged;
   }
   progress.Finish();

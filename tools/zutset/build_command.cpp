@@ -1,5 +1,6 @@
 // zutset build: parses the options, finds the release programs shipped beside zutset, and prints
 // what the set builder reports (src/builder/set_builder.h decides what the set holds).
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 
 #include "builder/set_builder.h"
 #include "common/text.h"
+#include "compress/method_table.h"
 #include "platform/platform.h"
 #include "platform/posix/posix_platform.h"
 #include "tools/zutset/commands.h"
@@ -22,7 +24,8 @@ namespace {
 struct TBuildArgs {
   std::string Config, Payload, Out, InstallExe, Uninstaller;
   bool PayloadOnly = false;  // a set without install.exe, asked for explicitly
-  TCompressionMethod Method = TCompressionMethod::coLZH5;
+  bool Allow64Bit = false;
+  TCompressionMethod Method = TCompressionMethod::coLZMA;
   TEncodeLevel Level = TEncodeLevel::elNormal;
   int64_t DiskSize = kDefaultSegSize;
 };
@@ -33,21 +36,46 @@ class EUsageError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// Ctrl-C (SIGINT) or SIGTERM during a build: noted here and acted on at the next progress
+// event, where unwinding removes the scratch files and the partial set.
+volatile sig_atomic_t Interrupted = 0;
+extern "C" void NoteInterrupt(int) { Interrupted = 1; }
+
+class EInterrupted : public std::runtime_error {
+ public:
+  EInterrupted() : std::runtime_error("interrupted") {}
+};
+
+// Catches the two signals for as long as it lives.
+class TInterruptScope {
+ public:
+  TInterruptScope() {
+    struct sigaction a = {};
+    a.sa_handler = NoteInterrupt;
+    sigemptyset(&a.sa_mask);
+    ::sigaction(SIGINT, &a, &OldInt);
+    ::sigaction(SIGTERM, &a, &OldTerm);
+  }
+  ~TInterruptScope() {
+    ::sigaction(SIGINT, &OldInt, nullptr);
+    ::sigaction(SIGTERM, &OldTerm, nullptr);
+  }
+  TInterruptScope(const TInterruptScope&) = delete;
+  TInterruptScope& operator=(const TInterruptScope&) = delete;
+
+ private:
+  struct sigaction OldInt = {}, OldTerm = {};
+};
+
 std::string PlatformPath(const std::string& path) { return TPosixPlatform::FromHost(path); }
 std::string HostPath(const std::string& path) { return TPosixPlatform::ToHost(path); }
-
-bool ParseSize(const std::string& s, int64_t& v) {
-  if (s.empty() || s.size() > 12 || !std::all_of(s.begin(), s.end(), ::isdigit)) return false;
-  v = std::stoll(s);
-  return true;
-}
 
 TBuildArgs ParseArgs(const std::vector<std::string>& args) {
   TBuildArgs a;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& k = args[i];
-    if (k == "--payload-only") {
-      a.PayloadOnly = true;
+    if (k == "--payload-only" || k == "--allow-64-bit") {
+      (k == "--payload-only" ? a.PayloadOnly : a.Allow64Bit) = true;
       continue;
     }
     if (i + 1 >= args.size()) throw EUsageError("missing value after " + k);
@@ -64,19 +92,10 @@ TBuildArgs ParseArgs(const std::vector<std::string>& args) {
     } else if (k == "--uninstaller") {
       a.Uninstaller = v;
     } else if (k == "--method") {
-      const std::string m = LowerCase(v);
-      if (m == "lh5")
-        a.Method = TCompressionMethod::coLZH5;
-      else if (m == "lh7")
-        a.Method = TCompressionMethod::coLZH7;
-      else if (m == "lzh")
-        a.Method = TCompressionMethod::coLZH;
-      else if (m == "rle")
-        a.Method = TCompressionMethod::coRLE;
-      else if (m == "none")
-        a.Method = TCompressionMethod::coNone;
-      else
-        throw EUsageError("unknown method \"" + v + "\" (lh5, lh7, lzh, rle or none)");
+      const TMethodInfo* row = FindMethodByName(v);
+      if (!row || !row->Selectable)
+        throw EUsageError("unknown method \"" + v + "\" (" + SelectableMethodNames() + ")");
+      a.Method = row->Method;
     } else if (k == "--level") {
       if (v == "fast")
         a.Level = TEncodeLevel::elFast;
@@ -87,8 +106,11 @@ TBuildArgs ParseArgs(const std::vector<std::string>& args) {
       else
         throw EUsageError("unknown level \"" + v + "\" (fast, normal or max)");
     } else if (k == "--disk-size") {
-      if (!ParseSize(v, a.DiskSize) || a.DiskSize <= TSegIDHeader::kSize)
-        throw EUsageError("--disk-size wants a number of bytes above 8, not \"" + v + "\"");
+      if (!ParseDiskSize(v, a.DiskSize) || a.DiskSize <= TSegIDHeader::kSize)
+        throw EUsageError(
+            "--disk-size wants a number of bytes above 8 (or with k or m: 1440k, "
+            "1.44m), not \"" +
+            v + "\"");
     } else {
       throw EUsageError("unknown option " + k);
     }
@@ -101,16 +123,25 @@ TBuildArgs ParseArgs(const std::vector<std::string>& args) {
   return a;
 }
 
-// A release program (install.exe, uninstaller.exe) shipped beside this zutset binary, or empty
-// when there is none.
-std::string ProgramBesideTool(const std::string& name) {
+// A release program (install.exe, uninstaller.exe) shipped beside this zutset binary (as
+// cmake --install puts them), or else the one of the win32 tree beside this host tree (build/win32
+// when zutset is build/host/tools/zutset/zutset, after scripts/demo or scripts/test); empty when
+// there is none.
+std::string ReleaseProgram(const std::string& name) {
   char self[4096];
   const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
   if (n <= 0) return {};
   self[n] = '\0';
   const std::string dir = ExtractFilePath(PlatformPath(self));
-  for (const std::string& spelling : {name, UpperCase(name)})
-    if (Platform().FileExists(dir + spelling)) return dir + spelling;
+  std::vector<std::string> folders = {dir};
+  const std::string tree = "\\tools\\zutset\\";
+  if (dir.size() > tree.size() && dir.compare(dir.size() - tree.size(), tree.size(), tree) == 0) {
+    const std::string hostTree = dir.substr(0, dir.size() - tree.size());
+    folders.push_back(ExtractFilePath(hostTree) + "win32\\");
+  }
+  for (const auto& folder : folders)
+    for (const std::string& spelling : {name, UpperCase(name)})
+      if (Platform().FileExists(folder + spelling)) return folder + spelling;
   return {};
 }
 
@@ -126,7 +157,7 @@ void PrintReport(const TSetBuildReport& r, const std::string& out) {
     std::cout << "the payload's uninstaller.exe: [Files] " << r.UninstallerEntry
               << " added to the set's install.cfg\n";
   std::cout << "payload: " << r.FileCount << " files, " << r.PayloadBytes << " bytes in "
-            << r.ArchiveCount << " archive(s), method " << MethodCode(r.Method) << "\n";
+            << r.ArchiveCount << " archive(s), method " << MethodName(r.Method) << "\n";
   if (r.PayloadBytes > 0) {
     char ratio[32];
     std::snprintf(ratio, sizeof ratio, "%.4f",
@@ -151,27 +182,36 @@ int Build(const TBuildArgs& a) {
   q.Out = a.Out;
   q.InstallExe = a.InstallExe;
   q.PayloadOnly = a.PayloadOnly;
-  if (a.InstallExe.empty() && !a.PayloadOnly) q.ReleaseInstallExe = ProgramBesideTool("install.exe");
+  q.Allow64Bit = a.Allow64Bit;
+  if (a.InstallExe.empty() && !a.PayloadOnly) q.ReleaseInstallExe = ReleaseProgram("install.exe");
   q.Uninstaller = a.Uninstaller;
-  q.ReleaseUninstaller = ProgramBesideTool("uninstaller.exe");
+  q.ReleaseUninstaller = ReleaseProgram("uninstaller.exe");
   q.Method = a.Method;
   q.Level = a.Level;
   q.DiskSize = a.DiskSize;
   q.ShowPath = HostPath;
+  q.ErrorReason = TPosixPlatform::TakeLastError;
   TProgressLine progress;
   std::string stage;
   q.OnProgress = [&](const char* now, int64_t files, int64_t totalFiles, int64_t bytes,
-                     int64_t totalBytes) {
+                     int64_t totalBytes, int64_t packed) {
+    if (Interrupted) throw EInterrupted();
     if (stage != now) progress.Finish();
     stage = now;
-    progress.Update(now, files, totalFiles, bytes, totalBytes);
+    progress.Update(now, files, totalFiles, bytes, totalBytes, packed);
   };
-  const TSetBuildReport r = BuildSet(q);
+  const std::string sizeWarning = DiskSizeWarning(a.DiskSize);
+  if (!sizeWarning.empty()) std::cerr << "zutset build: warning: " << sizeWarning << "\n";
+  TSetBuildReport r;
+  {
+    TInterruptScope interrupts;
+    r = BuildSet(q);
+    if (Interrupted) throw EInterrupted();  // before anything was written
+  }
   progress.Finish();
   for (const auto& w : r.Warnings) std::cerr << "zutset build: warning: " << w << "\n";
   for (const auto& f : r.Findings)
-    std::cerr << "zutset build: " << FormatFinding(HostPath(a.Config), f) << "\n";
-  for (const auto& m : r.Problems) std::cerr << "zutset build: " << m << "\n";
+    std::cerr << "zutset build: " << ShownFinding(a.Config, f) << "\n";
   if (!r.Built) return kExitDamaged;
   PrintReport(r, a.Out);
   return kExitOk;
@@ -179,12 +219,54 @@ int Build(const TBuildArgs& a) {
 
 }  // namespace
 
+bool ParseDiskSize(const std::string& text, int64_t& bytes) {
+  std::string s = LowerCase(text);
+  int64_t unit = 1;
+  if (!s.empty() && (s.back() == 'k' || s.back() == 'm')) {
+    unit = s.back() == 'k' ? 1024 : 1024000;
+    s.pop_back();
+  }
+  const size_t dot = s.find('.');
+  const std::string whole = s.substr(0, dot);
+  const std::string fraction = dot == std::string::npos ? "" : s.substr(dot + 1);
+  const auto digits = [](const std::string& d) {
+    return std::all_of(d.begin(), d.end(), [](char c) { return c >= '0' && c <= '9'; });
+  };
+  if (whole.empty() || !digits(whole) || !digits(fraction) || whole.size() + fraction.size() > 12 ||
+      (dot != std::string::npos && (fraction.empty() || unit == 1)))
+    return false;
+  int64_t scale = 1;
+  for (size_t i = 0; i < fraction.size(); ++i) scale *= 10;
+  bytes = (std::stoll(whole + fraction) * unit) / scale;
+  return true;
+}
+
+std::string DiskSizeWarning(int64_t bytes) {
+  // Bytes of a floppy and what its FAT12 format leaves free for files.
+  static const struct {
+    const char* Name;
+    int64_t Raw, Free;
+  } kFloppies[] = {{"360 KB", 368640, 362496},
+                   {"720 KB", 737280, 730112},
+                   {"1.2 MB", 1228800, 1213952},
+                   {"1.44 MB", 1474560, 1457664}};
+  for (const auto& f : kFloppies)
+    if (bytes > f.Free && bytes <= f.Raw)
+      return "--disk-size " + std::to_string(bytes) + " is more than a formatted " + f.Name +
+             " floppy holds (" + std::to_string(f.Free) +
+             " bytes): segments of this size do not fit on such disks";
+  return {};
+}
+
 int RunBuild(const TArgs& args) {
   try {
     return Build(ParseArgs(args));
   } catch (const EUsageError& e) {
     std::cerr << "zutset build: " << e.what() << "\n";
     return kExitUsage;
+  } catch (const EInterrupted&) {
+    std::cerr << "\nzutset build: interrupted; the scratch files and the partial set are removed\n";
+    return kExitInterrupted;
   } catch (const std::exception& e) {
     std::cerr << "zutset build: " << e.what() << "\n";
   }

@@ -9,6 +9,10 @@
 
 namespace zut::tool {
 
+std::string ShownFinding(const std::string& config, const TSetupFinding& f) {
+  return FormatFinding(TPosixPlatform::ToHost(f.Path.empty() ? config : f.Path), f);
+}
+
 int RunCheck(const TArgs& args) {
   std::string config, payload;
   for (size_t i = 0; i < args.size(); ++i) {
@@ -37,8 +41,8 @@ int RunCheck(const TArgs& args) {
     return kExitDamaged;
   }
   int errors = 0, warnings = 0;
-  for (const auto& f : CheckSetupConfig(config, PayloadNames(payload))) {
-    std::cout << FormatFinding(TPosixPlatform::ToHost(config), f) << "\n";
+  for (const auto& f : CheckSetupConfig(config, ScanPayload(payload))) {
+    std::cout << ShownFinding(config, f) << "\n";
     (f.Error ? errors : warnings)++;
   }
   std::cout << errors << " error(s), " << warnings << " warning(s)\n";

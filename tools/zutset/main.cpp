@@ -23,14 +23,28 @@ const TCommand kCommands[] = {
      "one archive\n"
      "  --out DIR          where the set is written (segment files of an earlier build are "
      "removed)\n"
-     "  --method M         lh5 (default), lh7 (64 KiB window), lzh, rle or none\n"
-     "  --level L          LH5/LH7 effort: fast, normal (default) or max\n"
-     "  --disk-size BYTES  size of one disk (default 1440000)\n"
-     "  --install-exe PATH the installer to put on disk 1 (default: install.exe beside zutset)\n"
+     "  --method M         lzma (default: solid, for this installer and later), lh5 (read by\n"
+     "                     older installers too), lh7 (64 KiB window), lzh, rle or none\n"
+     "  --level L          encoder effort: fast, normal (default) or max\n"
+     "  --disk-size SIZE   size of one disk in bytes, or with k (1024) or m (1000 k): 720k,\n"
+     "                     1440k, 1.44m (default 1440000, which a formatted 1.44 MB floppy holds)\n"
+     "  --install-exe PATH the installer to put on disk 1 (default: the release install.exe\n"
+     "                     beside zutset, else in build/win32 beside its build tree)\n"
      "  --payload-only     make a set without install.exe\n"
      "  --uninstaller PATH the uninstaller.exe to add to the payload and to install.cfg's [Files]\n"
-     "                     (default: the payload's own, else the one beside zutset)\n",
+     "                     (default: the payload's own, else the release one, found as\n"
+     "                     install.exe is)\n"
+     "  --allow-64-bit     accept 64-bit GUI programs as install.exe and uninstaller.exe (for\n"
+     "                     tests under a 64-bit Wine; such disks do not start on 32-bit Windows)\n",
      RunBuild},
+    {"init", "--payload DIR --config FILE [--name \"Product name\"]",
+     "write a starting install.cfg for a payload: every folder and file, the main settings "
+     "with their defaults",
+     "  --payload DIR      the folder of files the set will carry\n"
+     "  --config FILE      the install.cfg to write (never overwritten)\n"
+     "  --name TEXT        the product's name: install folder, program folder, first header\n"
+     "                     (default: the payload folder's name)\n",
+     RunInit},
     {"check", "--config FILE --payload DIR",
      "check install.cfg against its payload: errors that make an installation fail, warnings for "
      "what the installer ignores",

@@ -21,7 +21,7 @@ std::string MiB(int64_t bytes) {
 }  // namespace
 
 std::string FormatProgress(const std::string& what, int64_t files, int64_t totalFiles,
-                           int64_t bytes, int64_t totalBytes, double seconds) {
+                           int64_t bytes, int64_t totalBytes, double seconds, int64_t packed) {
   std::string s = what + "  ";
   if (files > 0 || totalFiles > 0) {
     s += std::to_string(files);
@@ -32,6 +32,12 @@ std::string FormatProgress(const std::string& what, int64_t files, int64_t total
   s += totalBytes > 0 ? " of " + MiB(totalBytes) + " MiB" : " MiB";
   if (seconds > 0)
     s += "  " + MiB(static_cast<int64_t>(static_cast<double>(bytes) / seconds)) + " MiB/s";
+  if (packed > 0 && bytes > 0) {
+    char ratio[32];
+    std::snprintf(ratio, sizeof ratio, "  ratio %.3f", static_cast<double>(packed) /
+                                                           static_cast<double>(bytes));
+    s += ratio;
+  }
   return s;
 }
 
@@ -40,20 +46,20 @@ TProgressLine::TProgressLine() : TProgressLine(::isatty(2) != 0) {}
 TProgressLine::~TProgressLine() { Finish(); }
 
 void TProgressLine::Update(const std::string& what, int64_t files, int64_t totalFiles,
-                           int64_t bytes, int64_t totalBytes) {
+                           int64_t bytes, int64_t totalBytes, int64_t packed) {
   if (!On) return;
-  Pending = {what, files, totalFiles, bytes, totalBytes};
+  Pending = {what, files, totalFiles, bytes, totalBytes, packed};
   const auto now = TClock::now();
   if (now - Start < kQuietStart || (Drawn && now - LastDraw < kRedraw)) return;
-  Draw(what, files, totalFiles, bytes, totalBytes);
+  Draw(what, files, totalFiles, bytes, totalBytes, packed);
 }
 
 void TProgressLine::Draw(const std::string& what, int64_t files, int64_t totalFiles, int64_t bytes,
-                         int64_t totalBytes) {
+                         int64_t totalBytes, int64_t packed) {
   const auto now = TClock::now();
   LastDraw = now;
   const double seconds = std::chrono::duration<double>(now - Start).count();
-  std::string line = FormatProgress(what, files, totalFiles, bytes, totalBytes, seconds);
+  std::string line = FormatProgress(what, files, totalFiles, bytes, totalBytes, seconds, packed);
   const size_t width = line.size();
   if (width < LastWidth) line.append(LastWidth - width, ' ');  // wipe the longer line before
   LastWidth = width;
@@ -72,7 +78,8 @@ void TProgressLine::Clear() {
 void TProgressLine::Finish() {
   if (!Drawn) return;
   // The last state, so the line ends on the real totals.
-  Draw(Pending.What, Pending.Files, Pending.TotalFiles, Pending.Bytes, Pending.TotalBytes);
+  Draw(Pending.What, Pending.Files, Pending.TotalFiles, Pending.Bytes, Pending.TotalBytes,
+       Pending.Packed);
   std::fprintf(stderr, "\n");
   std::fflush(stderr);
   Drawn = false;

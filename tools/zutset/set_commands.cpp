@@ -6,9 +6,11 @@
 #include <iomanip>
 #include <iostream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "builder/set_builder.h"
 #include "common/text.h"
 #include "platform/platform.h"
 #include "platform/posix/posix_platform.h"
@@ -77,21 +79,6 @@ bool LocateSet(const std::string& path, TSetLocation& loc) {
 std::string PlatformPath(const std::string& path) { return TPosixPlatform::FromHost(path); }
 std::string HostPath(const std::string& path) { return TPosixPlatform::ToHost(path); }
 
-// Deletes a folder and everything below it; files that came out of an archive read-only too.
-void RemoveTree(const std::string& folder) {
-  for (const auto& e : Platform().FindFiles(folder + "\\*")) {
-    if (e.Name == "." || e.Name == "..") continue;
-    const std::string path = folder + "\\" + e.Name;
-    if (e.Attributes & faDirectory) {
-      RemoveTree(path);
-      continue;
-    }
-    if (e.Attributes & faReadOnly) Platform().SetFileAttributes(path, e.Attributes & ~faReadOnly);
-    Platform().DeleteFile(path);
-  }
-  Platform().RemoveDir(folder);
-}
-
 // A folder of ours for the temporary archive and scan list files: a new one for every run (a
 // folder left by another process is never taken over), removed with all it holds.
 class TScratch {
@@ -105,7 +92,7 @@ class TScratch {
     }
     if (Path.empty()) throw Exception("cannot create a scratch folder such as " + HostPath(base));
   }
-  ~TScratch() { RemoveTree(Path); }
+  ~TScratch() { RemoveFolderTree(Path); }
   TScratch(const TScratch&) = delete;
   TScratch& operator=(const TScratch&) = delete;
   std::string Path;
@@ -138,26 +125,26 @@ class TSetWalker : public TSegCompress {
     OnSegBefore = [this](TSegMode, const std::string&, uint16_t) { SegPopUp = false; };
   }
 
-  int Run(TSetAction action, const std::string& outDir, const std::string& shown) {
+  int Run(TSetAction action, const std::string& outDir, const std::string& shown, bool json) {
     SetFolder = shown;
     Action = action;
     OutDir = outDir;
+    Json = json;
+    std::string error;
     try {
       Walk();
     } catch (const ESegDamaged& e) {
       // The set's own record says the file differs from what was written: name it alone.
       if (e.SegmentName == SegCheckFile)
-        std::cerr << "zutset: " << Shown(e.SegmentName) << " beside segment 1 is damaged ("
-                  << Shown(e.Detail) << ")\n";
+        error = Shown(e.SegmentName) + " beside segment 1 is damaged (" + Shown(e.Detail) + ")";
       else
-        std::cerr << "zutset: segment " << Shown(e.SegmentName) << " is damaged ("
-                  << Shown(e.Detail) << ")\n";
-      return kExitDamaged;
+        error = "segment " + Shown(e.SegmentName) + " is damaged (" + Shown(e.Detail) + ")";
     } catch (const std::exception& e) {
-      std::cerr << "zutset: " << Describe(e.what()) << "\n";
-      return kExitDamaged;
+      error = Describe(WithReason(e));
     }
-    return Problems ? kExitDamaged : kExitOk;
+    if (!error.empty()) std::cerr << "zutset: " << error << "\n";
+    if (Json) PrintJson(error);
+    return Problems || !error.empty() ? kExitDamaged : kExitOk;
   }
 
  private:
@@ -221,8 +208,8 @@ class TSetWalker : public TSegCompress {
     OpenSegment(1);
     ReadSegIDHeader();
     const uint16_t count = ReadSegHeader();
-    std::cout << "segment set " << SegBaseName() << " in " << HostPath(SetFolder) << ": " << count
-              << " archive(s)\n";
+    Out() << "segment set " << SegBaseName() << " in " << HostPath(SetFolder) << ": " << count
+          << " archive(s)\n";
 
     // Scan lists go to a fixed name in our folder, whatever they are called inside.
     const std::string scanPath = SegTmpDir() + "\\scanlist.$S$";
@@ -247,11 +234,11 @@ class TSetWalker : public TSegCompress {
     VerifySegmentsRead();
     ArcIndex = -1;
     Entry.clear();
-    std::cout << (Action == TSetAction::saTest ? (Problems ? "FAILED: " : "OK: ") : "") << Entries
-              << " entries in " << count << " archive(s), " << SegNumber() << " segment(s) read, "
-              << (SegChecked() ? "sizes and CRC-32C as the set's record has them"
-                               : "no segment check record")
-              << "\n";
+    Out() << (Action == TSetAction::saTest ? (Problems ? "FAILED: " : "OK: ") : "") << Entries
+          << " entries in " << count << " archive(s), " << SegNumber() << " segment(s) read, "
+          << (SegChecked() ? "sizes and CRC-32C as the set's record has them"
+                           : "no segment check record")
+          << "\n";
   }
 
   void DoArchive(TSegArc& arc, int index) {
@@ -275,20 +262,29 @@ class TSetWalker : public TSegCompress {
     TStringList entries;
     ListArchive(temp.Path, entries);
     Entries += entries.Count();
-    std::cout << "archive " << index << "  template \"" << Shown(arc.Template) << "\"  "
-              << h.ArcSize << " bytes  " << entries.Count() << " entries  " << arc.Files.Count()
-              << " scan-list names\n";
+    Out() << "archive " << index << "  template \"" << Shown(arc.Template) << "\"  " << h.ArcSize
+          << " bytes  " << entries.Count() << " entries  " << arc.Files.Count()
+          << " scan-list names\n";
+    std::string json;
     if (Action == TSetAction::saList) {
+      Out() << "  " << EntryColumnsHeader() << "\n";
       for (int i = 0; i < entries.Count(); ++i) {
         const auto* info = dynamic_cast<const TCompressedFileInfo*>(entries.Objects(i));
+        if (!info) continue;
         const bool listed = NameInList(arc.Files, entries[i]);
-        std::cout << "  " << std::setw(10) << (info ? info->ExpandedSize : 0) << " "
-                  << std::setw(10) << (info ? info->CompressedSize : 0) << "  " << std::setw(4)
-                  << (info ? MethodName(info->Method) : "?") << "  " << Shown(entries[i])
-                  << (listed ? "" : "   (not in the scan list: not installed)") << "\n";
+        Out() << "  " << EntryColumns(*info, entries[i])
+              << (listed ? "" : "   (not in the scan list: not installed)") << "\n";
+        json +=
+            (json.empty() ? "" : ",") +
+            EntryJson(*info, entries[i], listed ? ",\"installed\":true" : ",\"installed\":false");
       }
-      return;
     }
+    ArchivesJson += (ArchivesJson.empty() ? "" : ",") + std::string("{\"index\":") +
+                    std::to_string(index) + ",\"template\":" + JsonText(arc.Template) +
+                    ",\"bytes\":" + std::to_string(h.ArcSize) +
+                    ",\"entries\":" + std::to_string(entries.Count()) +
+                    (Action == TSetAction::saList ? ",\"list\":[" + json + "]" : "") + "}";
+    if (Action == TSetAction::saList) return;
     // Test and extract take the same walk; only where the bytes go differs.
     const std::string folder = ExtractFilePath(arc.Template);
     if (HasControlChars(folder))
@@ -297,7 +293,7 @@ class TSetWalker : public TSegCompress {
     std::string target;
     if (Action == TSetAction::saExtract) target = OutDir + (safe.empty() ? "" : "\\" + safe);
     ExpandChecked(temp.Path, arc, target);
-    if (Action == TSetAction::saTest) std::cout << "  ok\n";
+    if (Action == TSetAction::saTest) Out() << "  ok\n";
   }
 
   // The installer's walk of an archive: entries up to its total size, those that the scan list
@@ -387,7 +383,21 @@ class TSetWalker : public TSegCompress {
     Progress.Update("extracting", ++ExtractedFiles, 0, ExtractedBytes += e.ExpandedSize, 0);
   }
 
+  // The text goes to stdout, unless the run prints one JSON object at its end instead.
+  std::ostream& Out() { return Json ? Discard : std::cout; }
+  void PrintJson(const std::string& error) {
+    std::cout << "{\"kind\":\"set\",\"path\":" << JsonText(HostPath(SetFolder))
+              << ",\"ok\":" << (Problems || !error.empty() ? "false" : "true")
+              << ",\"segments\":" << SegNumber()
+              << ",\"checked\":" << (SegChecked() ? "true" : "false") << ",\"entries\":" << Entries
+              << ",\"archives\":[" << ArchivesJson << "]"
+              << (error.empty() ? "" : ",\"error\":" + JsonText(error)) << "}\n";
+  }
+
   TSetAction Action = TSetAction::saList;
+  bool Json = false;
+  std::ostringstream Discard;
+  std::string ArchivesJson;
   std::string OutDir, SetFolder;
   uint16_t FirstSeg = 0;
   bool Interactive = false;
@@ -420,12 +430,18 @@ int RunSet(TSetAction action, const TToolOptions& o) {
   std::string outDir;
   if (action == TSetAction::saExtract) {
     outDir = ExcludeTrailingBackslash(Platform().ExpandFileName(PlatformPath(o.Paths.at(1))));
-    TCompress::MakeDirectoryPath(outDir + "\\");
+    std::string failed;
+    if (!MakeFolderPath(outDir, failed)) {
+      const std::string reason = TPosixPlatform::TakeLastError();
+      std::cerr << "zutset: cannot create the folder " << HostPath(failed)
+                << (reason.empty() ? "" : ": " + reason) << "\n";
+      return kExitDamaged;
+    }
   }
   TScratch scratch;
   TSetWalker walker(loc, scratch.Path);
   walker.Key = o.Key;
-  return walker.Run(action, outDir, loc.Folder);
+  return walker.Run(action, outDir, loc.Folder, o.Json);
 }
 
 }  // namespace

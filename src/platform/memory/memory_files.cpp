@@ -91,7 +91,7 @@ class TMemoryFileStream : public TFileStream {
   }
 
   int32_t Write(const void* buffer, int32_t count) override {
-    if (!(Access & 2u) || count < 0) return -1;
+    if (!(Access & 2u) || count < 0 || State->IoFails()) return -1;
     if (count == 0) return 0;
     auto& drive = State->Drives[Node->Drive];
     int64_t size = static_cast<int64_t>(Node->Data.size());
@@ -206,7 +206,7 @@ uint32_t TMemoryPlatform::GetFileAttributes(const std::string& path) {
 
 bool TMemoryPlatform::SetFileAttributes(const std::string& path, uint32_t attributes) {
   auto n = Lookup(path);
-  if (!n || (n->Dir && n->Name.empty())) return false;
+  if (!n || (n->Dir && n->Name.empty()) || State->IoFails()) return false;
   n->Attributes = attributes & kStoredAttributes;
   return true;
 }
@@ -219,7 +219,7 @@ int64_t TMemoryPlatform::GetFileSize(const std::string& path) {
 bool TMemoryPlatform::CreateDir(const std::string& path) {
   std::string name;
   auto parent = ParentOf(path, name);
-  if (!parent || !IsValidMemoryName(name) || parent->Child(name)) return false;
+  if (!parent || !IsValidMemoryName(name) || parent->Child(name) || State->IoFails()) return false;
   auto c = std::make_shared<TMemoryNode>();
   c->Name = name;
   c->Dir = true;
@@ -233,7 +233,8 @@ bool TMemoryPlatform::RemoveDir(const std::string& path) {
   std::string name;
   auto parent = ParentOf(path, name);
   auto n = parent ? parent->Child(name) : nullptr;
-  if (!n || !n->Dir || !n->Children.empty() || (n->Attributes & faReadOnly)) return false;
+  if (!n || !n->Dir || !n->Children.empty() || (n->Attributes & faReadOnly) || State->IoFails())
+    return false;
   parent->RemoveChild(n.get());
   return true;
 }
@@ -243,7 +244,7 @@ bool TMemoryPlatform::DeleteFile(const std::string& path) {
   auto parent = ParentOf(path, name);
   auto n = parent ? parent->Child(name) : nullptr;
   if (!n || n->Dir || (n->Attributes & faReadOnly) || !n->Opens.empty() ||
-      State->Locked.count(UpperCase(ExpandFileName(path))))
+      State->Locked.count(UpperCase(ExpandFileName(path))) || State->IoFails())
     return false;
   State->Drives[n->Drive].Free += static_cast<int64_t>(n->Data.size());
   parent->RemoveChild(n.get());
@@ -256,7 +257,7 @@ bool TMemoryPlatform::RenameFile(const std::string& from, const std::string& to)
   auto toParent = ParentOf(to, toName);
   auto n = fromParent ? fromParent->Child(fromName) : nullptr;
   if (!n || !toParent || !IsValidMemoryName(toName) || !n->Opens.empty() ||
-      State->Locked.count(UpperCase(ExpandFileName(from))))
+      State->Locked.count(UpperCase(ExpandFileName(from))) || State->IoFails())
     return false;
   auto existing = toParent->Child(toName);
   if (existing && existing != n) return false;
@@ -324,6 +325,7 @@ std::unique_ptr<TFileStream> TMemoryPlatform::OpenFile(const std::string& path, 
     for (const auto& o : n->Opens)
       if ((acc & ~o.Share) || (o.Access & ~sh)) return nullptr;
   }
+  if (((acc & 2u) || create) && State->IoFails()) return nullptr;
   if (!n) {
     n = std::make_shared<TMemoryNode>();
     n->Name = name;
@@ -340,6 +342,19 @@ std::unique_ptr<TFileStream> TMemoryPlatform::OpenFile(const std::string& path, 
   n->Opens.push_back({id, acc, sh});
   return std::make_unique<TMemoryFileStream>(State, n, id, acc, key);
 }
+
+int64_t TMemoryPlatform::FolderFree(const std::string& folder) {
+  auto n = Lookup(folder);
+  if (!n || !n->Dir) return -1;
+  return State->Drives[n->Drive].Free;
+}
+
+void TMemoryPlatform::FailIoPoint(int64_t n) {
+  State->IoPoints = 0;
+  State->FailingIoPoint = n;
+}
+
+int64_t TMemoryPlatform::IoPoints() const { return State->IoPoints; }
 
 std::string TMemoryPlatform::GetDriveLetters() {
   std::string r;

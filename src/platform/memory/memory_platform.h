@@ -47,6 +47,8 @@ class TMemoryPlatform : public TPlatform {
   // The bytes of a file; throws std::runtime_error when it does not exist.
   std::vector<uint8_t> FileBytes(const std::string& path);
   std::string FileText(const std::string& path);
+  // The last-write date of a file or folder (MS-DOS packed); throws when it does not exist.
+  int32_t FileDate(const std::string& path);
   // Names in a folder (no "." or ".."), in listing order; throws when the folder is missing.
   std::vector<std::string> ListFolder(const std::string& path);
   // Every file below a folder as full paths, depth first in listing order.
@@ -61,6 +63,14 @@ class TMemoryPlatform : public TPlatform {
   // The registry refuses to create keys, or to write values of this name (any key).
   bool RegCreateKeyFails = false;
   std::string RegSetStringFailsFor;
+  // I/O points: every file create (an open for writing), write, rename, delete and attribute
+  // change, every folder create and remove, every profile write and every registry change.
+  // FailIoPoint(n) makes the n-th point from now on fail, once; IoPoints() counts them from the
+  // last FailIoPoint call (0: none fails).
+  void FailIoPoint(int64_t n);
+  int64_t IoPoints() const;
+  // The whole registry as text, one "KEY" or "KEY: name=value" line each, in key order.
+  std::string RegistryText() const;
 
   // --- Recorded actions ---
   struct TLaunch {
@@ -101,6 +111,9 @@ class TMemoryPlatform : public TPlatform {
   std::vector<std::string> Unexpected;
   // Expected questions not asked yet.
   size_t PendingQuestions() const { return Script.size(); }
+  // When set, answers the message boxes asked while no question is expected (for tests that
+  // cannot know every question in advance); they are still recorded in Asked.
+  std::function<int(const std::string& text)> AnswerUnexpected;
 
   // --- TPlatform ---
   std::string GetCurrentDir() override;
@@ -119,6 +132,7 @@ class TMemoryPlatform : public TPlatform {
                                         TFileShare share, TFileDisposition disposition) override;
   std::string GetDriveLetters() override;
   int64_t DiskFree(int drive) override;
+  int64_t FolderFree(const std::string& folder) override;
   std::string GetProfileString(const std::string& file, const std::string& section,
                                const std::string& key, const std::string& defaultValue,
                                size_t maxChars = 1023) override;
@@ -136,7 +150,13 @@ class TMemoryPlatform : public TPlatform {
                     const std::string& value) override;
   bool RegGetString(TRegRoot root, const std::string& subKey, const std::string& name,
                     std::string& value) override;
+  bool RegSetDword(TRegRoot root, const std::string& subKey, const std::string& name,
+                   uint32_t value) override;
+  bool RegGetDword(TRegRoot root, const std::string& subKey, const std::string& name,
+                   uint32_t& value) override;
   bool RegDeleteKey(TRegRoot root, const std::string& subKey) override;
+  bool RegDeleteValue(TRegRoot root, const std::string& subKey,
+                      const std::string& name) override;
   intptr_t ShellOpen(const std::string& file, const std::string& params,
                      const std::string& directory, int showCmd) override;
   std::unique_ptr<TShellLinkWriter> NewShellLink(const TShellLink& link) override;
@@ -162,6 +182,7 @@ class TMemoryPlatform : public TPlatform {
   };
   struct TRegKey {
     std::map<std::string, std::pair<std::string, std::string>> Values;  // by upper-cased name
+    std::map<std::string, std::pair<std::string, uint32_t>> Dwords;     // by upper-cased name
   };
 
   std::shared_ptr<TMemoryNode> Lookup(const std::string& path);

@@ -24,16 +24,16 @@ std::vector<std::string> TMemoryPlatform::GetProfileSections(const std::string& 
 
 bool TMemoryPlatform::WriteProfileString(const std::string& file, const std::string& section,
                                          const std::string& key, const std::string& value) {
-  return TProfileFiles(*this).WriteString(file, section, key, value);
+  return !State->IoFails() && TProfileFiles(*this).WriteString(file, section, key, value);
 }
 
 bool TMemoryPlatform::DeleteProfileKey(const std::string& file, const std::string& section,
                                        const std::string& key) {
-  return TProfileFiles(*this).DeleteKey(file, section, key);
+  return !State->IoFails() && TProfileFiles(*this).DeleteKey(file, section, key);
 }
 
 bool TMemoryPlatform::EraseProfileSection(const std::string& file, const std::string& section) {
-  return TProfileFiles(*this).EraseSection(file, section);
+  return !State->IoFails() && TProfileFiles(*this).EraseSection(file, section);
 }
 
 // --- Registry ---
@@ -54,7 +54,7 @@ std::string TMemoryPlatform::RegPath(TRegRoot root, const std::string& subKey) {
 }
 
 bool TMemoryPlatform::RegCreateKey(TRegRoot root, const std::string& subKey) {
-  if (RegCreateKeyFails) return false;
+  if (RegCreateKeyFails || State->IoFails()) return false;
   std::string full = RegPath(root, subKey);
   for (size_t sep = full.find('\\'); sep != std::string::npos; sep = full.find('\\', sep + 1))
     Registry[full.substr(0, sep)];
@@ -68,9 +68,36 @@ bool TMemoryPlatform::RegKeyExists(TRegRoot root, const std::string& subKey) {
 
 bool TMemoryPlatform::RegSetString(TRegRoot root, const std::string& subKey,
                                    const std::string& name, const std::string& value) {
-  if (!RegSetStringFailsFor.empty() && SameText(name, RegSetStringFailsFor)) return false;
-  RegCreateKey(root, subKey);
-  Registry[RegPath(root, subKey)].Values[UpperCase(name)] = {name, value};
+  if ((!RegSetStringFailsFor.empty() && SameText(name, RegSetStringFailsFor)) || State->IoFails())
+    return false;
+  // The key and its parents are made as by RegCreateKey, without counting another I/O point.
+  std::string full = RegPath(root, subKey);
+  for (size_t sep = full.find('\\'); sep != std::string::npos; sep = full.find('\\', sep + 1))
+    Registry[full.substr(0, sep)];
+  Registry[full].Dwords.erase(UpperCase(name));
+  Registry[full].Values[UpperCase(name)] = {name, value};
+  return true;
+}
+
+bool TMemoryPlatform::RegSetDword(TRegRoot root, const std::string& subKey,
+                                  const std::string& name, uint32_t value) {
+  if ((!RegSetStringFailsFor.empty() && SameText(name, RegSetStringFailsFor)) || State->IoFails())
+    return false;
+  std::string full = RegPath(root, subKey);
+  for (size_t sep = full.find('\\'); sep != std::string::npos; sep = full.find('\\', sep + 1))
+    Registry[full.substr(0, sep)];
+  Registry[full].Values.erase(UpperCase(name));
+  Registry[full].Dwords[UpperCase(name)] = {name, value};
+  return true;
+}
+
+bool TMemoryPlatform::RegGetDword(TRegRoot root, const std::string& subKey,
+                                  const std::string& name, uint32_t& value) {
+  auto k = Registry.find(RegPath(root, subKey));
+  if (k == Registry.end()) return false;
+  auto v = k->second.Dwords.find(UpperCase(name));
+  if (v == k->second.Dwords.end()) return false;
+  value = v->second.second;
   return true;
 }
 
@@ -87,12 +114,30 @@ bool TMemoryPlatform::RegGetString(TRegRoot root, const std::string& subKey,
 bool TMemoryPlatform::RegDeleteKey(TRegRoot root, const std::string& subKey) {
   std::string full = RegPath(root, subKey);
   auto k = Registry.find(full);
-  if (k == Registry.end() || full.size() == 4) return false;
+  if (k == Registry.end() || full.size() == 4 || State->IoFails()) return false;
   // Only keys without subkeys go, as with the system call.
   auto next = std::next(k);
   if (next != Registry.end() && next->first.rfind(full + "\\", 0) == 0) return false;
   Registry.erase(k);
   return true;
+}
+
+bool TMemoryPlatform::RegDeleteValue(TRegRoot root, const std::string& subKey,
+                                     const std::string& name) {
+  auto k = Registry.find(RegPath(root, subKey));
+  if (k == Registry.end() || State->IoFails()) return false;
+  return k->second.Values.erase(UpperCase(name)) + k->second.Dwords.erase(UpperCase(name)) > 0;
+}
+
+std::string TMemoryPlatform::RegistryText() const {
+  std::string r;
+  for (const auto& [key, k] : Registry) {
+    r += key + "\n";
+    for (const auto& [upper, v] : k.Values) r += key + ": " + v.first + "=" + v.second + "\n";
+    for (const auto& [upper, v] : k.Dwords)
+      r += key + ": " + v.first + "=" + std::to_string(v.second) + " (number)\n";
+  }
+  return r;
 }
 
 }  // namespace zut

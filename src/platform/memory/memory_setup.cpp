@@ -96,6 +96,12 @@ std::string TMemoryPlatform::FileText(const std::string& path) {
   return std::string(b.begin(), b.end());
 }
 
+int32_t TMemoryPlatform::FileDate(const std::string& path) {
+  auto n = Lookup(path);
+  if (!n) throw std::runtime_error("no such file: " + path);
+  return n->Date;
+}
+
 std::vector<std::string> TMemoryPlatform::ListFolder(const std::string& path) {
   auto n = Lookup(path);
   if (!n || !n->Dir) throw std::runtime_error("no such folder: " + path);

@@ -60,6 +60,9 @@ struct TMemoryState {
   std::set<std::string> ReadErrors, Locked;  // upper-cased full paths
   int32_t Now = kDefaultNow;
   uint64_t NextId = 1;
+  int64_t IoPoints = 0, FailingIoPoint = 0;
+  // Counts an I/O point; true when it is the one that fails.
+  bool IoFails() { return ++IoPoints == FailingIoPoint; }
 };
 
 // A resolved absolute path: drive letter and components.

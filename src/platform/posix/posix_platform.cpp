@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <iostream>
 #include <map>
@@ -22,6 +23,14 @@
 namespace zut {
 
 namespace {
+
+// The system's error number of the last call that failed here, for TakeLastError.
+thread_local int LastError = 0;
+template <typename T>
+T Failed(T result, int error = errno) {
+  LastError = error;
+  return result;
+}
 
 // The file system cannot refuse a second open the way Windows does, so the handles this process
 // holds are kept here and checked against each other.
@@ -157,7 +166,7 @@ class TPosixFileStream : public TFileStream {
     while (done < count) {
       ssize_t n = ::read(Fd, static_cast<char*>(buffer) + done, static_cast<size_t>(count - done));
       if (n < 0 && errno == EINTR) continue;
-      if (n < 0) return done ? done : -1;
+      if (n < 0) return Failed(done ? done : -1);
       if (n == 0) break;
       done += static_cast<int32_t>(n);
     }
@@ -172,7 +181,7 @@ class TPosixFileStream : public TFileStream {
           ::write(Fd, static_cast<const char*>(buffer) + done, static_cast<size_t>(count - done));
       if (n < 0 && errno == EINTR) continue;
       // A full disk ends the write short; the caller sees how much arrived.
-      if (n < 0) return done ? done : (errno == ENOSPC ? 0 : -1);
+      if (n < 0) return Failed(done ? done : (errno == ENOSPC ? 0 : -1));
       if (n == 0) break;
       done += static_cast<int32_t>(n);
     }
@@ -315,19 +324,30 @@ int64_t TPosixPlatform::GetFileSize(const std::string& path) {
 }
 
 bool TPosixPlatform::CreateDir(const std::string& path) {
-  return !path.empty() && ::mkdir(HostPath(path).c_str(), 0777) == 0;
+  if (path.empty()) return Failed(false, ENOENT);
+  return ::mkdir(HostPath(path).c_str(), 0777) == 0 || Failed(false);
 }
 
 bool TPosixPlatform::RemoveDir(const std::string& path) {
   struct stat st;
-  if (!StatPath(path, st) || !S_ISDIR(st.st_mode)) return false;
-  return ::rmdir(HostPath(path).c_str()) == 0;
+  if (!StatPath(path, st)) return Failed(false);
+  if (!S_ISDIR(st.st_mode)) return Failed(false, ENOTDIR);
+  return ::rmdir(HostPath(path).c_str()) == 0 || Failed(false);
 }
 
 bool TPosixPlatform::DeleteFile(const std::string& path) {
   struct stat st;
-  if (!StatPath(path, st) || S_ISDIR(st.st_mode) || IsReadOnly(st) || IsOpenHere(st)) return false;
-  return ::unlink(HostPath(path).c_str()) == 0;
+  if (!StatPath(path, st)) return Failed(false);
+  if (S_ISDIR(st.st_mode)) return Failed(false, EISDIR);
+  if (IsReadOnly(st)) return Failed(false, EACCES);
+  if (IsOpenHere(st)) return Failed(false, EBUSY);
+  return ::unlink(HostPath(path).c_str()) == 0 || Failed(false);
+}
+
+std::string TPosixPlatform::TakeLastError() {
+  const int error = LastError;
+  LastError = 0;
+  return error ? std::strerror(error) : std::string();
 }
 
 bool TPosixPlatform::RenameFile(const std::string& from, const std::string& to) {
@@ -366,7 +386,7 @@ std::vector<TFindData> TPosixPlatform::FindFiles(const std::string& pattern) {
 std::unique_ptr<TFileStream> TPosixPlatform::OpenFile(const std::string& path, TFileAccess access,
                                                       TFileShare share,
                                                       TFileDisposition disposition) {
-  if (path.empty() || path.back() == '\\' || path.back() == '/') return nullptr;
+  if (path.empty() || path.back() == '\\' || path.back() == '/') return Failed(nullptr, EISDIR);
   std::string host = HostPath(path);
   bool create = disposition == TFileDisposition::fdCreateAlways;
   uint32_t acc = AccessBits(access), sh = ShareBits(share);
@@ -374,20 +394,21 @@ std::unique_ptr<TFileStream> TPosixPlatform::OpenFile(const std::string& path, T
   std::lock_guard<std::mutex> g(table.Lock);
   struct stat st;
   bool exists = ::stat(host.c_str(), &st) == 0;
+  if (!exists && errno != ENOENT) return Failed(nullptr);
   if (exists) {
-    if (!S_ISREG(st.st_mode)) return nullptr;
-    if (IsReadOnly(st) && ((acc & 2u) || create)) return nullptr;
+    if (!S_ISREG(st.st_mode)) return Failed(nullptr, S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
+    if (IsReadOnly(st) && ((acc & 2u) || create)) return Failed(nullptr, EACCES);
     auto it = table.Files.find({st.st_dev, st.st_ino});
     if (it != table.Files.end())
       for (const auto& o : it->second)
-        if ((acc & ~o.Share) || (o.Access & ~sh) || create) return nullptr;
+        if ((acc & ~o.Share) || (o.Access & ~sh) || create) return Failed(nullptr, EBUSY);
   } else if (!create) {
-    return nullptr;
+    return Failed(nullptr, ENOENT);
   }
   int flags = (acc == 3u ? O_RDWR : acc == 2u ? O_WRONLY : O_RDONLY) | O_CLOEXEC;
   if (create) flags |= O_CREAT | O_TRUNC;
   int fd = ::open(host.c_str(), flags, 0666);
-  if (fd < 0) return nullptr;
+  if (fd < 0) return Failed(nullptr);
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     ::close(fd);
     return nullptr;
@@ -403,6 +424,15 @@ std::string TPosixPlatform::GetDriveLetters() { return std::string(); }
 int64_t TPosixPlatform::DiskFree(int drive) {
   struct statvfs v;
   if (drive != 0 || ::statvfs(".", &v) != 0) return -1;
+  return static_cast<int64_t>(v.f_bavail) * static_cast<int64_t>(v.f_frsize);
+}
+
+int64_t TPosixPlatform::FolderFree(const std::string& folder) {
+  struct stat st;
+  struct statvfs v;
+  if (!StatPath(folder, st) || !S_ISDIR(st.st_mode) ||
+      ::statvfs(HostPath(folder).c_str(), &v) != 0)
+    return -1;
   return static_cast<int64_t>(v.f_bavail) * static_cast<int64_t>(v.f_frsize);
 }
 
@@ -444,7 +474,16 @@ bool TPosixPlatform::RegSetString(TRegRoot, const std::string&, const std::strin
 bool TPosixPlatform::RegGetString(TRegRoot, const std::string&, const std::string&, std::string&) {
   return false;
 }
+bool TPosixPlatform::RegSetDword(TRegRoot, const std::string&, const std::string&, uint32_t) {
+  return false;
+}
+bool TPosixPlatform::RegGetDword(TRegRoot, const std::string&, const std::string&, uint32_t&) {
+  return false;
+}
 bool TPosixPlatform::RegDeleteKey(TRegRoot, const std::string&) { return false; }
+bool TPosixPlatform::RegDeleteValue(TRegRoot, const std::string&, const std::string&) {
+  return false;
+}
 intptr_t TPosixPlatform::ShellOpen(const std::string&, const std::string&, const std::string&,
                                    int) {
   return 0;  // not accepted

@@ -13,6 +13,9 @@ class TPosixPlatform : public TPlatform {
   // The host path for a platform path and back.
   static std::string ToHost(const std::string& path);
   static std::string FromHost(const std::string& path);
+  // The system's reason for the last call of this thread that failed ("Permission denied", "No
+  // space left on device", "Not a directory"), or empty; taking it clears it.
+  static std::string TakeLastError();
 
   std::string GetCurrentDir() override;
   bool SetCurrentDir(const std::string& path) override;
@@ -30,6 +33,7 @@ class TPosixPlatform : public TPlatform {
                                         TFileShare share, TFileDisposition disposition) override;
   std::string GetDriveLetters() override;
   int64_t DiskFree(int drive) override;  // 0 only: the file system of the current folder
+  int64_t FolderFree(const std::string& folder) override;
   std::string GetProfileString(const std::string& file, const std::string& section,
                                const std::string& key, const std::string& defaultValue,
                                size_t maxChars = 1023) override;
@@ -47,7 +51,13 @@ class TPosixPlatform : public TPlatform {
                     const std::string& value) override;
   bool RegGetString(TRegRoot root, const std::string& subKey, const std::string& name,
                     std::string& value) override;
+  bool RegSetDword(TRegRoot root, const std::string& subKey, const std::string& name,
+                   uint32_t value) override;
+  bool RegGetDword(TRegRoot root, const std::string& subKey, const std::string& name,
+                   uint32_t& value) override;
   bool RegDeleteKey(TRegRoot root, const std::string& subKey) override;
+  bool RegDeleteValue(TRegRoot root, const std::string& subKey,
+                      const std::string& name) override;
   intptr_t ShellOpen(const std::string& file, const std::string& params,
                      const std::string& directory, int showCmd) override;
   std::unique_ptr<TShellLinkWriter> NewShellLink(const TShellLink& link) override;

@@ -16,6 +16,7 @@
 #undef WriteProfileString
 #undef RegCreateKey
 #undef RegDeleteKey
+#undef RegDeleteValue
 #undef ExitWindows
 #undef MessageBox
 

@@ -1,0 +1,125 @@
+#!/usr/bin/env bash
+# End to end: what install.exe does when a run cannot finish, under Wine through its GUI.
+#   1. Over an older installation, the run fails at its INI phase (the INI file's name is taken by
+#      a folder): one message, and everything is as before: the older files back byte for byte
+#      with their dates, the user's own file kept, no shortcut, no registration, no journal left;
+#      exit code 4.
+#   2. A destination on a drive too small for the set (a small tmpfs mapped as drive S:): the
+#      message names the drive, the wizard goes back to its destination page, nothing is written
+#      there; Cancel then ends the program with exit code 6 (it was the space that stopped it).
+#   3. The working folder on a volume too small (a small tmpfs over the Windows folder's Temp): the
+#      message before anything is expanded, exit code 6, no working folder.
+# Cases 2 and 3 mount tmpfs, which needs root; without it they are skipped with a note.
+#   safe_install_e2e.sh <install.exe> <zut_e2e_driver.exe> <zutset> <build dir>
+set -euo pipefail
+source "$(dirname "$0")/e2e_lib.sh"
+source "$(dirname "$0")/install_walk.sh"
+e2e_begin "$1" "$2" "$3"
+sample=$(cd "$(dirname "$0")/../../examples/sample" && pwd)
+W=$WIZARD
+header='ZUT Sample Application'
+# The exit codes of a run that was undone and of one that found too little space.
+ROLLED_BACK=${ZUT_EXIT_ROLLED_BACK:-4}
+NO_SPACE=${ZUT_EXIT_NO_SPACE:-6}
+
+mounts=()
+small_cleanup() {
+  local m
+  for m in "${mounts[@]}"; do umount "$m" 2>/dev/null || true; done
+  rm -f "$WINEPREFIX/dosdevices/s:"
+  e2e_cleanup
+}
+trap small_cleanup EXIT
+# small_volume <folder> <bytes>: a tmpfs of that size on folder (false without the right to mount).
+small_volume() {
+  mkdir -p "$1"
+  mount -t tmpfs -o "size=$2" tmpfs "$1" 2>/dev/null || return 1
+  mounts+=("$1")
+}
+
+wine reg add 'HKCU\Software\Wine\X11 Driver' /v Decorated /t REG_SZ /d N /f >/dev/null 2>&1 || true
+mkdir -p "$windows_dir/Start Menu/Programs" "$windows_dir/Desktop"
+drive_c="$WINEPREFIX/drive_c"
+key="HKLM\\Software\\Microsoft\\Windows\\currentversion\\uninstall\\$header"
+links=("$windows_dir/Start Menu/Programs/ZUT Sample" "$windows_dir/Desktop/Sample "*.lnk
+  "$windows_dir/Start Menu/Sample "*.lnk)
+# config <install dir>: the sample, launching nothing.
+config() {
+  sed -e "s|^Install Dir=.*|Install Dir=${1//\\/\\\\}|" -e 's|^Launch=.*|Launch=|' \
+    -e '/^\[Setup - Main\]/a Show Warning Screen=1' "$sample/install.cfg"
+}
+# A machine without the product: what other tests in the same prefix installed goes.
+rm -rf "$drive_c/Program Files/ZUT Safe" "${links[@]}"
+find "$windows_dir" -maxdepth 1 -iname zutsample.ini -exec rm -rf {} +
+wine reg delete "$key" /f >/dev/null 2>&1 || true
+
+# 1. An older installation, and a run that fails at its INI phase.
+dest="$drive_c/Program Files/ZUT Safe"
+mkdir -p "$dest/docs"
+echo "the older readme" >"$dest/readme.txt"
+echo "the older manual" >"$dest/docs/manual.txt"
+echo "the user's own notes" >"$dest/my notes.txt"
+touch -d '2001-02-03 04:05:06' "$dest/readme.txt" "$dest/docs/manual.txt" "$dest/my notes.txt"
+before=$(cd "$dest" && find . -type f -printf '%p %s %T@\n' | sort && cat readme.txt docs/manual.txt)
+mkdir "$windows_dir/zutsample.ini"
+config 'ZUT Safe' >"$work/install.cfg"
+make_set "$work/install.cfg" "$sample/payload" "$work/set"
+install_walk "$work/set" ini-taken '' 'box	Unable to write to zutsample.ini
+press	OK' 0 '' "$ROLLED_BACK" || fail "INI phase: driver"
+grep -q "nothing was changed" "$work/ini-taken.log" ||
+  echo "note: the driver's log does not show the message's text"
+after=$(cd "$dest" && find . -type f -printf '%p %s %T@\n' | sort && cat readme.txt docs/manual.txt)
+[ "$after" = "$before" ] || { diff <(echo "$before") <(echo "$after") || true; fail "INI phase: the install folder changed"; }
+for l in "${links[@]}"; do [ ! -e "$l" ] || fail "INI phase: shortcut $l left"; done
+! wine reg query "$key" >/dev/null 2>&1 || fail "INI phase: registration left"
+[ -d "$windows_dir/zutsample.ini" ] || fail "INI phase: the folder in the INI file's place changed"
+[ ! -e "$temp_dir/zutsetup.jnl" ] || fail "INI phase: journal left"
+[ ! -e "$working_folder" ] || fail "INI phase: working folder left"
+rmdir "$windows_dir/zutsample.ini"
+rm -rf "$dest"
+
+# 2. A destination drive too small.
+if small_volume "$work/small" 512k; then
+  ln -sfn "$work/small" "$WINEPREFIX/dosdevices/s:"
+  config 'S:\ZUT Small' >"$work/install.cfg"
+  rm -rf "$work/set"
+  make_set "$work/install.cfg" "$sample/payload" "$work/set"
+  run_script "$work/set" small-destination <<SCRIPT || fail "small destination: driver"
+window	$W
+push	$W	Next
+push	$W	Accept
+enabled	$W	Next	1
+push	$W	Next
+expect	$W	Add Shortcut to Desktop?
+push	$W	Next
+enabled	$W	Install	1
+push	$W	Install
+box	Not enough free space on drive S: to install the program
+press	OK
+enabled	$W	Browse	1
+push	$W	Cancel
+gone	$W
+exit	$NO_SPACE
+SCRIPT
+  [ -z "$(ls -A "$work/small")" ] || fail "small destination: something was written: $(ls -A "$work/small")"
+  ! wine reg query "$key" >/dev/null 2>&1 || fail "small destination: registered"
+else
+  echo "note: cannot mount tmpfs here (not root?): the small destination drive is not tested"
+fi
+
+# 3. The working folder on a volume too small.
+if small_volume "$temp_dir" 512k; then
+  config 'ZUT Safe' >"$work/install.cfg"
+  rm -rf "$work/set"
+  make_set "$work/install.cfg" "$sample/payload" "$work/set"
+  run_script "$work/set" small-working <<SCRIPT || fail "small working folder: driver"
+box	Not enough free space on drive C: to expand the setup files
+press	OK
+exit	$NO_SPACE
+SCRIPT
+  [ ! -e "$working_folder" ] || fail "small working folder: working folder left"
+  [ ! -e "$dest" ] || fail "small working folder: something installed"
+else
+  echo "note: cannot mount tmpfs here (not root?): the small working folder is not tested"
+fi
+echo "ok"
