@@ -1,27 +1,65 @@
-// install.exe: reads no command line; the main screen's life is the program's.
+// install.exe: the command line decides between the windows (the main screen's life is the
+// program's) and a silent run; either way the application's exit code is the program's.
 // The platform header comes before <windows.h>, whose macros share names with its methods.
 #include "platform/win32/win32_platform.h"
 // (separate block: keep this order)
 #include <windows.h>
+#undef MessageBox  // the platform's question, not the API macro
 
 #include <exception>
+#include <string>
 
 #include "app/main_setup_win32.h"
 #include "app/setup_application.h"
 #include "prepare/unzip_win32.h"
+#include "routines/run_log.h"
 #include "ui/application.h"
 #include "wizard/directory_dialog_win32.h"
 #include "wizard/install_page.h"
 #include "wizard/setup_wizard_win32.h"
 
-int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
+namespace {
+
+// The run's end in the log: the exit code is always the last line.
+int Finish(zut::TExitCode code) {
+  zut::RunLog().Line("Exit code: " + std::to_string(static_cast<int>(code)));
+  zut::RunLog().Close();
+  return code;
+}
+
+}  // namespace
+
+int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR commandLine, int) {
   zut::TWin32Platform platform;
   zut::TPlatformScope scope(platform);
+  const zut::TCommandLine line =
+      zut::ParseCommandLine(commandLine ? commandLine : "", zut::kInstallerSwitches);
+  platform.Unattended = line.Silent;
+  if (!line.LogFile.empty()) zut::RunLog().Open(platform.ExpandFileName(line.LogFile));
+  zut::RunLog().Line(std::string("install.exe ") + (commandLine ? commandLine : ""));
+  platform.OnQuestion = [](const std::string& question, int answer) {
+    zut::RunLog().Line("Question: " + question + " Answer: " + zut::AnswerName(answer));
+  };
   try {
     zut::ui::Application().Initialize(zut::kApplicationTitle);
+    if (!line.Error.empty() || line.Help) {
+      if (!line.Error.empty()) zut::RunLog().Line("ERROR: " + line.Error);
+      // Shown only with someone at the screen; an unattended /? is a bad command line too.
+      if (!line.Silent)
+        platform.MessageBox(line.Error.empty() ? zut::kInstallerHelp
+                                               : line.Error + "\n\n" + zut::kInstallerHelp,
+                            zut::kApplicationTitle,
+                            line.Error.empty() ? zut::mbOK : zut::mbOK | zut::mbIconError);
+      return Finish(zut::ecBadCommandLine);
+    }
     zut::TSetupApplication app;
     app.Initialize();
     app.CreateForms();
+    app.ApplyCommandLine(line);
+    if (line.Silent) {
+      app.RunUnattended();
+      return Finish(app.ExitCode);
+    }
 
     // Windows are destroyed before the logic they show.
     zut::TMainSetupWindow mainWindow(app.MainForm());
@@ -38,7 +76,10 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     app.ZUT->View = &wizardWindow;
     app.Form3->Window = &directoryWindow;
     // Questions asked while the wizard is up belong to it; nothing asks any after it.
-    app.ZUT->OnShow = [&] { platform.SetOwnerWindow(wizardWindow.Handle()); };
+    app.ZUT->OnShow = [&, applyFolder = app.ZUT->OnShow] {
+      platform.SetOwnerWindow(wizardWindow.Handle());
+      if (applyFolder) applyFolder();
+    };
     // The installation run shows its progress in a strip near the bottom of the main screen.
     app.OnProgressLayout = [&] {
       RECT screen{}, wizard{};
@@ -50,14 +91,15 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     };
 
     mainWindow.ShowForm();
-    int code = zut::ui::Application().Run();
+    zut::ui::Application().Run();
     app.Unzip->Window = nullptr;
     app.ZUT->Window = nullptr;
     app.ZUT->View = nullptr;
     app.Form3->Window = nullptr;
-    return code;
+    return Finish(app.ExitCode);
   } catch (const std::exception& e) {
-    zut::ui::Application().ShowException(e.what());
-    return 1;
+    zut::RunLog().Line(std::string("ERROR: ") + e.what());
+    if (!line.Silent) zut::ui::Application().ShowException(e.what());
+    return Finish(zut::ecRolledBack);
   }
 }

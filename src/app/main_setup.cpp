@@ -1,6 +1,7 @@
 #include "app/main_setup.h"
 
 #include "routines/file_routines.h"
+#include "routines/run_log.h"
 #include "common/text.h"
 #include "platform/platform.h"
 
@@ -39,16 +40,29 @@ void TMainSetup::Timer1Timer() {
   CurrentState = TMainSetupState::msPreparing;
   Unzip->ShowModal();
   const bool failed = Unzip->PrepareFailed;
+  // The user's Abort, or Cancel at a disk question, is a cancel; a full drive says so; anything
+  // else is an unreadable set.
+  if (failed)
+    SetExitCode(Unzip->NoDiskSpace                                       ? ecNoDiskSpace
+                : Unzip->AbortConfirmed() || Unzip->SegCompEZ1.Aborted() ? ecCancelled
+                                                                         : ecSetUnreadable);
   Unzip->Release();
   // The preparation may have ended the run already (the main screen closed while it was open).
   if (!failed && CurrentState == TMainSetupState::msPreparing) {
     CurrentState = TMainSetupState::msWizard;
+    // Until the installation run ends, closing the wizard is a cancel.
+    SetExitCode(ecCancelled);
     ZUT->ShowModal();
   }
   CloseMain();
 }
 
-void TMainSetup::Image1DblClick() { CloseMain(); }
+void TMainSetup::Image1DblClick() {
+  // Closing the main screen before the installation is a cancel.
+  if (CurrentState != TMainSetupState::msClosing && CurrentState != TMainSetupState::msClosed)
+    SetExitCode(ecCancelled);
+  CloseMain();
+}
 
 void TMainSetup::CloseMain() {
   if (CurrentState == TMainSetupState::msClosing || CurrentState == TMainSetupState::msClosed)
@@ -71,7 +85,14 @@ void TMainSetup::FormClose() {
     ++ListsFreed;
   }
   ClearWorkingFolder();
-  if (ZUT && ZUT->Choices.reboot.Checked) WinReboot1.RestartWindows(ewxReboot);
+  if (!ZUT || !ZUT->Choices.reboot.Checked) return;
+  if (NoRestart) {
+    RunLog().Line("Restart chosen, not done (/NORESTART)");
+    if (ExitCode && *ExitCode == ecSuccess) SetExitCode(ecRestartNeeded);
+    return;
+  }
+  RunLog().Line("Restarting Windows");
+  WinReboot1.RestartWindows(ewxReboot);
 }
 
 void TMainSetup::ClearWorkingFolder() {

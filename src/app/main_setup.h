@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "common/exit_codes.h"
 #include "forms/forms.h"
 #include "routines/win_reboot.h"
 #include "config/setup_config.h"
@@ -53,6 +54,10 @@ class TMainSetup : public TForm {
   TZUT* ZUT = nullptr;
   TUnzip* Unzip = nullptr;
   TMainSetupView* View = nullptr;
+  // Where the run's exit code is kept (the application's); the steps here set it as they end.
+  TExitCode* ExitCode = nullptr;
+  // Never restart Windows: a chosen restart becomes the exit code that asks for one.
+  bool NoRestart = false;
 
   TSetupSettings SetupSettings;
   TMainScreenLook Look = DesignMainScreenLook();
@@ -78,6 +83,9 @@ class TMainSetup : public TForm {
 
  private:
   void SetTimer1(bool enabled);
+  void SetExitCode(TExitCode code) {
+    if (ExitCode) *ExitCode = code;
+  }
   TMainSetupState CurrentState = TMainSetupState::msNew;
   bool ListsCreated = false;
   int ListsFreed = 0;

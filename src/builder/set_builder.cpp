@@ -198,17 +198,27 @@ void TBuilder::WriteArchives(const std::string& scratch) {
       Progress("compressing", filesBefore + entries, static_cast<int64_t>(Report.FileCount),
                bytesBefore + expanded, totalBytes, packedBefore + packed);
     };
+    // A write that fails (a full disk) names the file and the system's reason.
+    const auto written = [&](const auto& step) {
+      try {
+        step();
+      } catch (const EWriteError&) {
+        throw ESetBuildError("cannot write " + Shown(arc.ArchivePath) + Why());
+      }
+    };
     for (const auto& file : Folders[i].Files) {
       int32_t date = 0;
       const auto data = ReadWhole(file.Path, date);
       uint32_t attr = P.GetFileAttributes(file.Path);
       if (attr == faInvalid) attr = faArchive;
-      w.AddEntry(file.Name, data, R.Method, date,
-                 static_cast<uint16_t>(attr & (faReadOnly | faHidden | faSysFile | faArchive)));
+      written([&] {
+        w.AddEntry(file.Name, data, R.Method, date,
+                   static_cast<uint16_t>(attr & (faReadOnly | faHidden | faSysFile | faArchive)));
+      });
       arc.ScanNames.push_back(file.Name);
       ++filesDone;
     }
-    w.Finish();
+    written([&] { w.Finish(); });
     Report.PayloadBytes = bytesBefore + w.TotalSize();
     Report.ArchiveBytes += out->Size();
     Archives.push_back(std::move(arc));
@@ -338,11 +348,19 @@ void TBuilder::WriteSet() {
   }
 }
 
-// A write that failed below the builder: its message, and the system's reason of that call.
+// A write that failed below the builder: its message (with the paths in the output folder shown
+// as the user names them), and the system's reason of that call.
 void TBuilder::FailWithReason(const std::exception& e) {
   const std::string reason = Why();
   RemovePartial();
-  throw ESetBuildError(e.what() + reason);
+  std::string message = e.what();
+  for (size_t at = message.find(Out); at != std::string::npos;) {
+    const size_t end = std::min(message.find_first_of(" \t\"", at), message.size());
+    const std::string shown = Shown(message.substr(at, end - at));
+    message.replace(at, end - at, shown);
+    at = message.find(Out, at + shown.size());
+  }
+  throw ESetBuildError(message + reason);
 }
 
 void TBuilder::RemovePartial() {

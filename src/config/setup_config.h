@@ -28,6 +28,9 @@ struct TSetupSettings {
   std::string ProgramFolder;
   std::string InstallDir;
   std::string IniFileName;
+  // The program's version and maker for Windows' list of installed programs (empty: not set).
+  std::string Version;
+  std::string Publisher;
   bool AddToProgramFiles = false;
   bool WorkStationPrompt = false;
   bool AlignCenter = false;

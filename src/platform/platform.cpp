@@ -28,6 +28,21 @@ bool TPlatform::DirectoryExists(const std::string& path) {
   return a != faInvalid && (a & faDirectory) != 0;
 }
 
+int SafeAnswer(uint32_t flags) {
+  switch (flags & mbButtonsMask) {
+    case mbOK: return idOK;
+    case mbAbortRetryIgnore: return idAbort;
+    case mbYesNo: case mbNoAbort: return idNo;
+    default: return idCancel;  // OK/Cancel, Yes/No/Cancel, Retry/Cancel
+  }
+}
+
+const char* AnswerName(int answer) {
+  static const char* const names[] = {"none",   "OK",  "Cancel", "Abort",
+                                      "Retry", "Ignore", "Yes",  "No"};
+  return answer >= 0 && answer <= idNo ? names[answer] : "none";
+}
+
 std::vector<TFindData> TPlatform::FindMatching(const std::string& pattern, uint32_t attrMask) {
   constexpr uint32_t kSpecial = faHidden | faSysFile | faVolumeID | faDirectory;
   std::vector<TFindData> r;

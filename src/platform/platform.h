@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -33,6 +34,11 @@ constexpr uint32_t mbButtonsMask = 0xF;
 constexpr uint32_t mbIconError = 0x10, mbIconQuestion = 0x20, mbIconWarning = 0x30,
                    mbIconInformation = 0x40;
 constexpr int idOK = 1, idCancel = 2, idAbort = 3, idRetry = 4, idIgnore = 5, idYes = 6, idNo = 7;
+// The answer an unattended run gives to a question with these buttons: the one that changes
+// nothing and stops what cannot go on (No, Cancel, Abort; OK where it is the only button).
+int SafeAnswer(uint32_t flags);
+// The button's name ("Yes", "Cancel", ...), for the run log.
+const char* AnswerName(int answer);
 
 // Show-window codes used with ShellOpen.
 constexpr int swHide = 0, swShowNormal = 1, swShow = 5;
@@ -132,6 +138,11 @@ class TPlatform {
                             const std::string& value) = 0;
   virtual bool RegGetString(TRegRoot root, const std::string& subKey, const std::string& name,
                             std::string& value) = 0;
+  // 32-bit number values (REG_DWORD); a value of the other kind does not read as this one.
+  virtual bool RegSetDword(TRegRoot root, const std::string& subKey, const std::string& name,
+                           uint32_t value) = 0;
+  virtual bool RegGetDword(TRegRoot root, const std::string& subKey, const std::string& name,
+                           uint32_t& value) = 0;
   virtual bool RegDeleteKey(TRegRoot root, const std::string& subKey) = 0;
   // Removes one value of a key; false when the key or the value is missing.
   virtual bool RegDeleteValue(TRegRoot root, const std::string& subKey,
@@ -151,7 +162,14 @@ class TPlatform {
   virtual bool SetTokenPrivilege(const std::string& privilegeName, bool enable) = 0;
   virtual bool ExitWindows(uint32_t mode) = 0;
 
-  // User questions: modal message box (answer id*), input box (false when cancelled).
+  // No one is at the screen (a silent run): a question is not shown but gets its SafeAnswer at
+  // once, the input box counts as cancelled, and the installation starts no program.
+  bool Unattended = false;
+  // Told of every message-box question and its answer, shown or not (the run log keeps them).
+  std::function<void(const std::string& question, int answer)> OnQuestion;
+
+  // User questions: modal message box (answer id*), input box (false when cancelled); both
+  // honour Unattended and OnQuestion.
   virtual int MessageBox(const std::string& text, const std::string& caption, uint32_t flags) = 0;
   virtual bool InputQuery(const std::string& caption, const std::string& prompt,
                           std::string& value) = 0;

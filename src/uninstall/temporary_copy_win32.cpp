@@ -57,12 +57,18 @@ bool ParseRemovalPhase(const std::string& arguments, TRemovalPhase& phase) {
   char* end = nullptr;
   const unsigned long long handle = std::strtoull(arguments.c_str() + close + 1, &end, 10);
   phase.Starter = reinterpret_cast<HANDLE>(static_cast<uintptr_t>(handle));
-  phase.Header = end;
+  std::string rest = end;
+  const size_t open = rest.find('"');
+  const size_t shut = open == std::string::npos ? open : rest.find('"', open + 1);
+  if (shut == std::string::npos) return false;
+  phase.LogFile = rest.substr(open + 1, shut - open - 1);
+  phase.Header = rest.substr(shut + 1);
   while (!phase.Header.empty() && phase.Header.front() == ' ') phase.Header.erase(0, 1);
   return !phase.InstallFolder.empty();
 }
 
-bool StartTemporaryCopy(const std::string& installFolder, const std::string& header) {
+bool StartTemporaryCopy(const std::string& installFolder, const std::string& header,
+                        const std::string& logFile) {
   const std::string copy = CopyToTemporaryFolder(ModulePath());
   if (copy.empty()) return false;
   SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
@@ -74,7 +80,8 @@ bool StartTemporaryCopy(const std::string& installFolder, const std::string& hea
                   SYNCHRONIZE, TRUE, 0);
   THandle starterHandle(starter);
   std::string commandLine = "\"" + copy + "\" " + kPhaseSwitch + "\"" + installFolder + "\" " +
-                            std::to_string(reinterpret_cast<uintptr_t>(starter)) + " " + header;
+                            std::to_string(reinterpret_cast<uintptr_t>(starter)) + " \"" +
+                            logFile + "\" " + header;
   STARTUPINFOA si{};
   si.cb = sizeof si;
   PROCESS_INFORMATION pi{};

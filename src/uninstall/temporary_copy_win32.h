@@ -15,13 +15,15 @@ struct TRemovalPhase {
   std::string InstallFolder;
   std::string Header;
   HANDLE Starter = nullptr;  // the process that started the copy, to wait for its end
+  std::string LogFile;       // the run log the copy goes on with (empty: none)
 };
 
-// The arguments after the program's name: "/remove" "folder" handle header words.
+// The arguments after the program's name: "/remove" "folder" handle "log" header words.
 bool ParseRemovalPhase(const std::string& arguments, TRemovalPhase& phase);
 
 // Starts the copy and hands it the removal; false when no copy could be made or started.
-bool StartTemporaryCopy(const std::string& installFolder, const std::string& header);
+bool StartTemporaryCopy(const std::string& installFolder, const std::string& header,
+                        const std::string& logFile);
 
 // Waits (a bounded time) until the starter has ended, so its file can go.
 void WaitForStarter(const TRemovalPhase& phase);

@@ -1,16 +1,22 @@
 // uninstaller.exe: started as the registration says, from the install folder with the header
-// text as its command line (several words, not quoted). It checks the log, asks once, and hands
-// the removal to a copy of itself in the temporary folder, which shows the progress and, at the
-// end, what was left behind.
+// text as its command line (several words, not quoted), after the switches (/S, /LOG=file).
+// It checks the log, asks once, and hands the removal to a copy of itself in the temporary
+// folder, which shows the progress and, at the end, what was left behind. A silent run asks
+// nothing, shows nothing and removes from where it is, so that its caller gets the exit code
+// when everything is done.
 // The platform header comes before <windows.h>, whose macros share names with its methods.
 #include "platform/win32/win32_platform.h"
 // (separate block: keep this order)
 #include <windows.h>
+#undef MessageBox  // the platform's question, not the API macro
 
 #include <exception>
 #include <string>
 
+#include "common/command_line.h"
+#include "common/exit_codes.h"
 #include "common/text.h"
+#include "routines/run_log.h"
 #include "ui/application.h"
 #include "uninstall/progress_window_win32.h"
 #include "uninstall/temporary_copy_win32.h"
@@ -19,10 +25,26 @@
 
 namespace {
 
+constexpr uint32_t kUninstallerSwitches = zut::swSilent | zut::swLog | zut::swHelp |
+                                          zut::swTrailingText;
+constexpr char kUninstallerHelp[] =
+    "uninstaller.exe [/S] [/LOG=file] name\n\n"
+    "/S\tsilent: no question, no report\n"
+    "/LOG=file\ta log of the run\n\n"
+    "Exit codes: 0 removed, 1 answered No, 2 no readable uninstall log, 3 some items not "
+    "removed, 5 bad command line";
+
 std::string ModulePath() {
   char buffer[MAX_PATH + 1] = {};
   const DWORD n = GetModuleFileNameA(nullptr, buffer, MAX_PATH);
   return std::string(buffer, n < MAX_PATH ? n : 0);
+}
+
+// The run's end in the log: the exit code is always the last line.
+int Finish(zut::TExitCode code) {
+  zut::RunLog().Line("Exit code: " + std::to_string(static_cast<int>(code)));
+  zut::RunLog().Close();
+  return code;
 }
 
 // The plan, or the message saying why there is none.
@@ -31,21 +53,27 @@ bool Plan(const std::string& folder, const std::string& header, zut::TUninstallP
     plan = zut::PlanUninstall(folder, header);
     return true;
   } catch (const zut::EUninstallLogError& e) {
+    zut::RunLog().Line(std::string("ERROR: ") + e.what());
     zut::ShowUninstallError(e.what());
     return false;
   }
 }
 
-// The removal with its progress window, then the report. self is this program's own file when
-// it runs from the install folder: that one goes at the next start of Windows, with its folder.
-void Remove(zut::TWin32Platform& platform, const zut::TUninstallPlan& plan,
-            const std::string& self) {
+// The removal with its progress window, then the report (not in a silent run). self is this
+// program's own file when it runs from the install folder: that one goes at the next start of
+// Windows, with its folder. Ends with the exit code: some items not removed, or all gone.
+zut::TExitCode Remove(zut::TWin32Platform& platform, const zut::TUninstallPlan& plan,
+                      const std::string& self) {
   zut::TUninstallResult result;
   {
     zut::TUninstallProgressWindow window;
-    window.Open(plan.Header);
-    platform.SetOwnerWindow(window.Handle());
+    if (!platform.Unattended) {
+      window.Open(plan.Header);
+      platform.SetOwnerWindow(window.Handle());
+    }
     result = zut::RunUninstall(plan, [&](int done, int total, const std::string& item) {
+      zut::RunLog().Line("Remove: " + item);
+      if (platform.Unattended) return;
       window.Show(done, total, item);
       platform.ProcessMessages();
     });
@@ -56,12 +84,19 @@ void Remove(zut::TWin32Platform& platform, const zut::TUninstallPlan& plan,
       if (zut::PathKey(*it) == zut::PathKey(self)) {
         result.NotRemoved.erase(it);
         zut::RemoveAtNextStart(self);
-        if (result.Kept.empty() && result.NotRemoved.empty())
+        zut::RunLog().Line("Removed at the next start of Windows: " + self);
+        if (result.Kept.empty() && result.NotRemoved.empty()) {
           zut::RemoveAtNextStart(plan.InstallFolder);
+          zut::RunLog().Line("Removed at the next start of Windows: " + plan.InstallFolder);
+        }
         break;
       }
   }
-  zut::ShowUninstallResult(plan.Header, result);
+  for (const std::string& item : result.NotRemoved)
+    zut::RunLog().Line("ERROR: not removed: " + item);
+  for (const std::string& item : result.Kept) zut::RunLog().Line("Kept (not installed): " + item);
+  if (!platform.Unattended) zut::ShowUninstallResult(plan.Header, result);
+  return result.NotRemoved.empty() ? zut::ecSuccess : zut::ecPartial;
 }
 
 }  // namespace
@@ -69,6 +104,9 @@ void Remove(zut::TWin32Platform& platform, const zut::TUninstallPlan& plan,
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   zut::TWin32Platform platform;
   zut::TPlatformScope scope(platform);
+  platform.OnQuestion = [](const std::string& question, int answer) {
+    zut::RunLog().Line("Question: " + question + " Answer: " + zut::AnswerName(answer));
+  };
   try {
     zut::ui::Application().Initialize(zut::kUninstallTitle);
     const std::string self = ModulePath();
@@ -78,21 +116,42 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     zut::TRemovalPhase phase;
     if (zut::ParseRemovalPhase(arguments, phase)) {
       // The copy in the temporary folder: the question has been answered.
+      if (!phase.LogFile.empty()) zut::RunLog().Open(phase.LogFile, true);
       zut::WaitForStarter(phase);
-      if (!Plan(phase.InstallFolder, phase.Header, plan)) return 1;
-      Remove(platform, plan, "");
+      if (!Plan(phase.InstallFolder, phase.Header, plan)) return Finish(zut::ecSetUnreadable);
+      const zut::TExitCode code = Remove(platform, plan, "");
       zut::RemoveAtNextStart(self);
-      return 0;
+      return Finish(code);
     }
 
-    if (!Plan(zut::ExcludeTrailingBackslash(zut::ExtractFilePath(self)), arguments, plan)) return 1;
-    if (!zut::ConfirmRemoval(plan.Header)) return 0;
-    if (zut::StartTemporaryCopy(plan.InstallFolder, plan.Header)) return 0;
+    const zut::TCommandLine line = zut::ParseCommandLine(arguments, kUninstallerSwitches);
+    platform.Unattended = line.Silent;
+    if (!line.LogFile.empty()) zut::RunLog().Open(platform.ExpandFileName(line.LogFile));
+    zut::RunLog().Line("uninstaller.exe " + arguments);
+    if (!line.Error.empty() || line.Help) {
+      if (!line.Error.empty()) zut::RunLog().Line("ERROR: " + line.Error);
+      if (!line.Silent)
+        platform.MessageBox(line.Error.empty() ? std::string(kUninstallerHelp)
+                                               : line.Error + "\n\n" + kUninstallerHelp,
+                            zut::kUninstallTitle,
+                            line.Error.empty() ? zut::mbOK : zut::mbOK | zut::mbIconError);
+      return Finish(zut::ecBadCommandLine);
+    }
+    if (!Plan(zut::ExcludeTrailingBackslash(zut::ExtractFilePath(self)), line.TrailingText, plan))
+      return Finish(zut::ecSetUnreadable);
+    // Silent: removed from here, as the question's Yes would.
+    if (line.Silent) return Finish(Remove(platform, plan, self));
+    if (!zut::ConfirmRemoval(plan.Header)) return Finish(zut::ecCancelled);
+    const std::string log = zut::RunLog().Path();
+    zut::RunLog().Line("The removal goes on in a copy of the uninstaller");
+    zut::RunLog().Close();  // the copy goes on with it
+    if (zut::StartTemporaryCopy(plan.InstallFolder, plan.Header, log)) return zut::ecSuccess;
+    if (!log.empty()) zut::RunLog().Open(log, true);
     // No copy could be started: remove from here.
-    Remove(platform, plan, self);
-    return 0;
+    return Finish(Remove(platform, plan, self));
   } catch (const std::exception& e) {
-    zut::ui::Application().ShowException(e.what());
-    return 1;
+    zut::RunLog().Line(std::string("ERROR: ") + e.what());
+    if (!platform.Unattended) zut::ui::Application().ShowException(e.what());
+    return Finish(zut::ecPartial);
   }
 }

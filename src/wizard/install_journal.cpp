@@ -150,7 +150,7 @@ bool ParseJournalLine(const std::string& line, TJournalRecord& r) {
     start = tab + 1;
   }
   if (fields.size() != 6 || fields[0].size() != 1 ||
-      std::string("DFRMXAPKV").find(fields[0][0]) == std::string::npos)
+      std::string("DFRMXAPKVW").find(fields[0][0]) == std::string::npos)
     return false;
   r.Kind = static_cast<TJournalKind>(fields[0][0]);
   int64_t number = 0, date = 0;
@@ -193,13 +193,23 @@ bool UndoJournalRecord(TPlatform& os, const TJournalRecord& r) {
                           os.RegSetString(RootOf(r), r.Path, r.Other, r.Value)
                     : !present || os.RegDeleteValue(RootOf(r), r.Path, r.Other);
     }
+    case TJournalKind::jkNumber: {
+      uint32_t now = 0;
+      int64_t before = 0;
+      const bool present = os.RegGetDword(RootOf(r), r.Path, r.Other, now);
+      if (r.Date && !ParseNumber(r.Value, before)) return false;
+      return r.Date ? (present && now == static_cast<uint32_t>(before)) ||
+                          os.RegSetDword(RootOf(r), r.Path, r.Other, static_cast<uint32_t>(before))
+                    : !present || os.RegDeleteValue(RootOf(r), r.Path, r.Other);
+    }
   }
   return true;
 }
 
 std::string JournalSubject(const TJournalRecord& r) {
-  if (r.Kind == TJournalKind::jkKey || r.Kind == TJournalKind::jkValue)
-    return RootName(r) + r.Path + (r.Kind == TJournalKind::jkValue ? " value " + r.Other : "");
+  if (r.Kind == TJournalKind::jkKey || r.Kind == TJournalKind::jkValue ||
+      r.Kind == TJournalKind::jkNumber)
+    return RootName(r) + r.Path + (r.Kind == TJournalKind::jkKey ? "" : " value " + r.Other);
   // A file kept or moved under another name: where it is now.
   if (!r.Other.empty()) return r.Path + " (now " + r.Other + ")";
   return r.Path;
@@ -454,6 +464,17 @@ bool TInstallJournal::RegSetString(TRegRoot root, const std::string& subKey,
   if (!Note({TJournalKind::jkValue, subKey, name, old, static_cast<uint32_t>(root), had ? 1 : 0}))
     return false;
   return Inner.RegSetString(root, subKey, name, value);
+}
+
+bool TInstallJournal::RegSetDword(TRegRoot root, const std::string& subKey,
+                                  const std::string& name, uint32_t value) {
+  if (!JournalKeys(root, subKey)) return false;
+  uint32_t old = 0;
+  const bool had = Inner.RegGetDword(root, subKey, name, old);
+  if (!Note({TJournalKind::jkNumber, subKey, name, had ? std::to_string(old) : "",
+             static_cast<uint32_t>(root), had ? 1 : 0}))
+    return false;
+  return Inner.RegSetDword(root, subKey, name, value);
 }
 
 namespace {

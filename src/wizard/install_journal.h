@@ -26,6 +26,8 @@ enum class TJournalKind : char {
   jkProfile = 'P',     // profile file Path written; Other: its copy from before (empty: none)
   jkKey = 'K',         // registry key Path created below the root Number
   jkValue = 'V',       // value Other of the key Path written; Value was its data when Date is 1
+  jkNumber = 'W',      // number value Other of the key Path written; Value (decimal) was its
+                       // number when Date is 1
 };
 
 struct TJournalRecord {
@@ -119,6 +121,12 @@ class TInstallJournal : public TPlatform {
   bool RegGetString(TRegRoot root, const std::string& subKey, const std::string& name,
                     std::string& value) override {
     return Inner.RegGetString(root, subKey, name, value);
+  }
+  bool RegSetDword(TRegRoot root, const std::string& subKey, const std::string& name,
+                   uint32_t value) override;
+  bool RegGetDword(TRegRoot root, const std::string& subKey, const std::string& name,
+                   uint32_t& value) override {
+    return Inner.RegGetDword(root, subKey, name, value);
   }
   // The run deletes no registry keys or values; one deleted here is not journalled.
   bool RegDeleteKey(TRegRoot root, const std::string& subKey) override {

@@ -1,6 +1,7 @@
 #include "wizard/install_run.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <exception>
 #include <iterator>
 #include <memory>
@@ -8,6 +9,7 @@
 
 #include "common/exceptions.h"
 #include "routines/file_routines.h"
+#include "routines/run_log.h"
 #include "common/text.h"
 #include "platform/platform.h"
 #include "config/install_entries.h"
@@ -26,6 +28,7 @@ class TProfileWriter {
   explicit TProfileWriter(std::string file) : File(std::move(file)) {}
   void Write(const std::string& section, const std::string& key, const std::string& value) {
     if (!Platform().WriteProfileString(File, section, key, value)) Fail();
+    RunLog().Line("INI: " + File + " [" + section + "] " + key + "=" + value);
   }
   void EraseSection(const std::string& section) {
     if (!Platform().EraseProfileSection(File, section)) Fail();
@@ -67,8 +70,10 @@ class TInstallRun {
                                            S.IniSetupList.size() + S.WorkStationList.size()));
     ResolveFolders();
     Active = In.NetworkInstall ? &S.WorkStationList : &S.FileList;
-    CopyFileInto(S.WorkingFolder + "\\install.exe", InstallPath);
-    CopyFileInto(S.WorkingFolder + "\\install.cfg", InstallPath);
+    for (const char* name : {"install.exe", "install.cfg"}) {
+      CopyFileInto(S.WorkingFolder + "\\" + name, InstallPath);
+      Installed(InstallPath + "\\" + name);
+    }
     CopyFiles();
     MakeShortcuts();
     if (!S.IniFileName.empty()) Log->Write("UNINS", Win + "\\" + S.IniFileName, "");
@@ -107,6 +112,7 @@ class TInstallRun {
       Keys.push_back(entry.Key);
       Folders.push_back(folder);
       CreateFolder(folder);
+      RunLog().Line("Folder: " + folder);
       // A launch program given as a directory key and a file name becomes a full path.
       if (!entry.Key.empty() && S.LaunchProgram.compare(0, entry.Key.size(), entry.Key) == 0)
         S.LaunchProgram = folder + "\\" + S.LaunchProgram.substr(entry.Key.size());
@@ -174,8 +180,10 @@ class TInstallRun {
     const std::string target = Folders[i] + "\\" + f.Name;
     if (FlagIsSet(f.AskFlag) && Platform().FileExists(target) &&
         Platform().MessageBox("File Already Exists (" + f.Name + "). Overwrite?", "Confirm",
-                              mbYesNo | mbIconQuestion) != idYes)
+                              mbYesNo | mbIconQuestion) != idYes) {
+      RunLog().Line("Kept: " + target);
       return;
+    }
     const std::string source = S.WorkingFolder + "\\" + f.Name;
     try {
       // At its last use the working copy is moved where it can be: the same result as copying
@@ -186,14 +194,23 @@ class TInstallRun {
         CopyFileInto(source, Folders[i]);
         Platform().DeleteFile(source);
       }
+      Installed(target);
     } catch (const EWriteError&) {
       // A disk that fills up during a copy stops the run: nothing after it would fit either.
       throw;
-    } catch (const Exception&) {
+    } catch (const Exception& e) {
       FailedFiles.push_back(f.Name);
+      RunLog().Line("ERROR on " + target + ": " + e.Message);
       Platform().MessageBox("ERROR on " + f.Name, In.Title, mbOK);
     }
     Pump();
+  }
+
+  // A file in place: logged, and counted in the size Windows shows for the installation.
+  void Installed(const std::string& path) {
+    RunLog().Line("File: " + path);
+    const int64_t size = Platform().GetFileSize(path);
+    if (size > 0) InstalledBytes += size;
   }
 
   void MakeShortcuts() {
@@ -215,7 +232,9 @@ class TInstallRun {
         LogShortcut(e.Name);
         try {
           Links.MakeShortcuts();
-        } catch (const std::exception&) {
+          RunLog().Line("Shortcut: " + e.Name + " -> " + Links.RunProgram);
+        } catch (const std::exception& error) {
+          RunLog().Line("ERROR on shortcut " + e.Name + ": " + error.what());
           // A shortcut the shell cannot make is skipped; its log lines are already written.
         }
       }
@@ -261,18 +280,45 @@ class TInstallRun {
     auto set = [&](const std::string& name, const std::string& value) {
       if (!os.RegSetString(TRegRoot::rrLocalMachine, key, name, value))
         throw Exception(FormatMessage1("Failed to set data for '%s'", name));
+      RunLog().Line("Registry: HKLM\\" + key + " " + name + "=" + value);
     };
     set("DisplayName", In.HeaderText);
     // The program's path is quoted: unquoted, a path with spaces ("C:\Program Files\...") lets
     // Windows try "C:\Program.exe" first.
     set("UninstallString", "\"" + InstallPath + "\\uninstaller.exe\" " + In.HeaderText);
+    // What Programs and Features shows and offers beside the name.
+    set("QuietUninstallString", "\"" + InstallPath + "\\uninstaller.exe\" /S " + In.HeaderText);
+    set("InstallLocation", InstallPath);
+    set("DisplayIcon", S.LaunchProgram.empty() ? InstallPath + "\\install.exe"
+                                               : InstalledPath(S.LaunchProgram));
+    if (!S.Version.empty()) set("DisplayVersion", S.Version);
+    if (!S.Publisher.empty()) set("Publisher", S.Publisher);
+    auto number = [&](const std::string& name, uint32_t value) {
+      if (!os.RegSetDword(TRegRoot::rrLocalMachine, key, name, value))
+        throw Exception(FormatMessage1("Failed to set data for '%s'", name));
+      RunLog().Line("Registry: HKLM\\" + key + " " + name + "=" + std::to_string(value));
+    };
+    number("EstimatedSize", static_cast<uint32_t>((InstalledBytes + 1023) / 1024));
+    number("NoModify", 1);
+    number("NoRepair", 1);
+  }
+
+  // A path as the launch step opens it: a bare name lies in the install folder.
+  std::string InstalledPath(const std::string& path) const {
+    const bool full = (path.size() >= 2 && path[1] == ':') || path.compare(0, 2, "\\\\") == 0;
+    return full ? path : InstallPath + "\\" + path;
   }
 
   void Launch() {
     // A chained setup program is started whatever the end-of-install choice.
     if (S.LaunchProgram.empty()) return;
-    if (In.LaunchChosen || ContainsUpper(S.LaunchProgram, "SETUP."))
-      LaunchFile(S.LaunchProgram, "", InstallPath, swShow);
+    // A silent run starts nothing: nobody is at the screen to use what it would show.
+    if ((!In.LaunchChosen && !ContainsUpper(S.LaunchProgram, "SETUP.")) || Platform().Unattended) {
+      RunLog().Line("Not started: " + S.LaunchProgram);
+      return;
+    }
+    LaunchFile(S.LaunchProgram, "", InstallPath, swShow);
+    RunLog().Line("Started: " + S.LaunchProgram);
   }
 
   TSetupSettings& S;
@@ -283,6 +329,7 @@ class TInstallRun {
   std::vector<std::string> Keys;     // DirectoryKeys: each directory entry's key as written
   std::vector<std::string> Folders;  // DirectoryPaths: its resolved folder
   std::string InstallPath;
+  int64_t InstalledBytes = 0;  // the files copied, for the registration's EstimatedSize
   const TStrings* Active = nullptr;  // ActiveFileList
   std::unique_ptr<TProfileWriter> Log;
   std::vector<TUse> Uses;
@@ -320,6 +367,7 @@ TInstallOutcome RunInstallation(TSetupSettings& settings, const TInstallInput& i
     if (d.Free >= 0 && d.Needed > d.Free) {
       outcome.NoDiskSpace = true;
       outcome.Failure = NotEnoughSpaceMessage(d.Drive, "install the program", d.Needed, d.Free);
+      RunLog().Line("ERROR: " + outcome.Failure);
       return outcome;
     }
   TInstallJournal journal(Platform(), InstallJournalFile(settings));
@@ -332,6 +380,8 @@ TInstallOutcome RunInstallation(TSetupSettings& settings, const TInstallInput& i
     outcome.RolledBack = true;
     outcome.Failure = e.what();
     outcome.NotUndone = journal.Undo();
+    RunLog().Line("ERROR: " + outcome.Failure + " (the installation was undone)");
+    for (const auto& what : outcome.NotUndone) RunLog().Line("ERROR: not undone: " + what);
     return outcome;
   } catch (...) {
     journal.Undo();

@@ -262,6 +262,58 @@ TEST_F(MainSetupTest, AbortedPreparationEmptiesTheFolderFirst) {
   EXPECT_EQ(Main().State(), TMainSetupState::msClosed);
 }
 
+// The exit code of each way a run with windows can end.
+TEST_F(MainSetupTest, EveryEndHasItsExitCode) {
+  enum TEnd { eDamagedSet, eAbortAnswered, eWizardCancelled, eInstalled, eFileNotWritten };
+  struct Case {
+    TEnd end;
+    bool noRestart;
+    TExitCode code;
+    bool restarted;
+  } cases[] = {
+      {eDamagedSet, true, ecSetUnreadable, false},  // a failure stays one when a restart is due
+      {eAbortAnswered, true, ecCancelled, false},
+      {eWizardCancelled, true, ecCancelled, false},
+      {eInstalled, false, ecSuccess, true},
+      {eInstalled, true, ecRestartNeeded, false},
+      {eFileNotWritten, true, ecPartial, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.end) * 10 + c.noRestart);
+    TMemoryPlatform os;
+    TPlatformScope scope(os);
+    os.AddFile("C:\\install.cfg",
+               "[Setup - Main]\r\nInstall Dir=App\r\n[Directories]\r\nDir1=<INSTALLDIR>~\r\n"
+               "[Files]\r\nFile1=a.txt~<INSTALLDIR>\r\n");
+    TSetupApplication app;
+    app.Initialize();
+    app.CreateForms();
+    TCommandLine line;
+    line.NoRestart = c.noRestart;
+    app.ApplyCommandLine(line);
+    app.MainForm().FormShow();
+    app.Unzip->OnShow = [&] {
+      if (c.end == eDamagedSet) app.Unzip->PrepareFailed = true;
+      if (c.end == eAbortAnswered) {
+        os.ExpectMessage(kAbortQuestion, idAbort);
+        app.Unzip->FormClick();
+      }
+      for (const char* name : {"install.exe", "install.cfg", "a.txt"})
+        if (c.end != eFileNotWritten || std::string(name) != "a.txt")
+          os.AddFile(WorkingFolder + "\\" + name, "x");
+    };
+    app.ZUT->OnShow = [&] {
+      if (c.end == eWizardCancelled) return;
+      if (c.end == eFileNotWritten) os.ExpectMessage("ERROR on a.txt", idOK);
+      app.ZUT->installClick();
+    };
+    app.MainForm().Timer1Timer();
+    EXPECT_EQ(app.ExitCode, c.code);
+    EXPECT_EQ(!os.ExitWindowsCalls.empty(), c.restarted);
+    EXPECT_TRUE(os.Unexpected.empty());
+  }
+}
+
 TEST_F(MainSetupTest, IconDoubleClickDuringTheWaitCloses) {
   Os.AddFile("C:\\Setup\\install.cfg", "[Setup - Main]\r\nShow Re-Boot=0\r\n");
   StartAndShow();

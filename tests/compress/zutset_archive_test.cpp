@@ -80,5 +80,28 @@ TEST_F(Zutset, ExitCodesAndKeys) {
   EXPECT_EQ(tool::RunTest({Write("short.arc", Bytes(10, 0xEE))}), tool::kExitDamaged);
 }
 
+// --json: one object per command, for scripts.
+TEST_F(Zutset, JsonForScripts) {
+  auto bad = MakeEntry("bad.txt", TextBytes("bad"));
+  bad.Header.Checksum += 1;
+  const std::string arc =
+      Write("a.arc", ArchiveBytes({MakeEntry("ok\"\xE9.txt", TextBytes("ok")), bad}));
+  ::testing::internal::CaptureStdout();
+  EXPECT_EQ(tool::RunList({"--json", arc}), tool::kExitOk);
+  std::string out = ::testing::internal::GetCapturedStdout();
+  EXPECT_EQ(
+      out.rfind("{\"kind\":\"archive\",\"path\":\"" + arc + "\",\"ok\":true,\"entries\":[{", 0), 0u)
+      << out;
+  // Quotes escaped, bytes above 127 as Latin-1 in UTF-8.
+  EXPECT_NE(out.find("{\"name\":\"ok\\\"\xC3\xA9.txt\",\"size\":2,"), std::string::npos) << out;
+  ::testing::internal::CaptureStdout();
+  EXPECT_EQ(tool::RunTest({"--json", arc}), tool::kExitDamaged);
+  out = ::testing::internal::GetCapturedStdout();
+  EXPECT_NE(out.find("\"ok\":false,\"tested\":2,\"failed\":1,"), std::string::npos) << out;
+  EXPECT_NE(out.find("{\"name\":\"bad.txt\",\"ok\":false,\"error\":\"Bad checksum"),
+            std::string::npos)
+      << out;
+}
+
 }  // namespace
 }  // namespace zut::test

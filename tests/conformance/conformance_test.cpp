@@ -410,6 +410,19 @@ TEST_F(Conformance, RegistryKeysAndStringValues) {
   EXPECT_FALSE(P().RegGetString(TRegRoot::rrCurrentUser, key, "Empty", v));
   EXPECT_FALSE(P().RegDeleteValue(TRegRoot::rrCurrentUser, key, "Empty"));
   EXPECT_FALSE(P().RegDeleteValue(TRegRoot::rrCurrentUser, key + "\\None", "Empty"));
+  // Numbers, and the two kinds kept apart.
+  uint32_t n = 0;
+  ASSERT_TRUE(P().RegSetDword(TRegRoot::rrCurrentUser, key, "EstimatedSize", 0x12345678u));
+  ASSERT_TRUE(P().RegGetDword(TRegRoot::rrCurrentUser, key, "estimatedsize", n));
+  EXPECT_EQ(n, 0x12345678u);
+  EXPECT_FALSE(P().RegGetString(TRegRoot::rrCurrentUser, key, "EstimatedSize", v));
+  EXPECT_FALSE(P().RegGetDword(TRegRoot::rrCurrentUser, key, "DisplayName", n));
+  ASSERT_TRUE(P().RegSetDword(TRegRoot::rrCurrentUser, key, "DisplayName", 1));
+  EXPECT_FALSE(P().RegGetString(TRegRoot::rrCurrentUser, key, "DisplayName", v));
+  ASSERT_TRUE(P().RegGetDword(TRegRoot::rrCurrentUser, key, "DisplayName", n));
+  EXPECT_EQ(n, 1u);
+  EXPECT_TRUE(P().RegDeleteValue(TRegRoot::rrCurrentUser, key, "displayname"));
+  EXPECT_FALSE(P().RegGetDword(TRegRoot::rrCurrentUser, key, "DisplayName", n));
   // A key with subkeys stays.
   EXPECT_FALSE(P().RegDeleteKey(TRegRoot::rrCurrentUser, "Software\\ZutConformance"));
   EXPECT_TRUE(P().RegDeleteKey(TRegRoot::rrCurrentUser, key));

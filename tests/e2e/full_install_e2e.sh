@@ -143,8 +143,9 @@ echo "in use" >"$drive_c/Program Files/Held/readme.txt"
 holder=$!
 for _ in $(seq 300); do [ -e "$work/held" ] && break; sleep 0.1; done
 [ -e "$work/held" ] || fail "the holder did not start"
+# Installed but for one file: exit code 3.
 walk held '' 'box	ERROR on readme.txt
-press	OK' || fail "held: driver"
+press	OK' 0 '' 3 || fail "held: driver"
 kill "$holder" 2>/dev/null || true
 grep -q "in use" "$drive_c/Program Files/Held/readme.txt" || fail "the held file changed"
 for f in license.txt logo.bmp settings.ini docs/manual.txt docs/changes.txt install.exe; do

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # End to end: install.exe under Wine beside a one-file set. The run is: main screen for about a
 # second, the preparation dialog, the wizard (closed with Cancel), then the close sequence.
-# Checks the windows seen, the look of the screen (screenshot), exit code 0, and that the working
-# folder (Windows dir\Temp\q), pre-seeded with a leftover file, is gone afterwards; then the same
-# with a double click on the icon during the wait.
+# Checks the windows seen, the look of the screen (screenshot), exit code 1 (cancelled), and that
+# the working folder (Windows dir\Temp\q), pre-seeded with a leftover file, is gone afterwards;
+# then the same with a double click on the icon during the wait.
 #   install_e2e.sh <install.exe> <zut_e2e_driver.exe> <zutset> <build dir>
 set -euo pipefail
 install_exe=$1 driver=$2 zutset=$3 out=$4
@@ -58,11 +58,12 @@ wait "$driver_pid" || rc=$?
 cat "$work/driver.log"
 
 fail() { echo "FAIL: $*"; exit 1; }
-[ "$rc" -eq 0 ] || fail "driver exit code $rc"
+# The driver fails a run that does not end with 0: the cancelled one ends with 1.
+[ "$rc" -le 1 ] || fail "driver exit code $rc"
 grep -q 'class="TMainSetup" caption="ZUT 32Bit Installer" visible=1' "$work/driver.log" ||
   fail "no visible main screen"
 grep -q 'caption="ZUT - Setup"' "$work/driver.log" || fail "no application window titled ZUT - Setup"
-grep -q '^exit code 0' "$work/driver.log" || fail "install.exe did not end with exit code 0"
+tr -d '\r' <"$work/driver.log" | grep -qx 'exit code 1' || fail "install.exe did not end with exit code 1"
 [ ! -e "$temp_dir/q" ] || fail "working folder $temp_dir/q still exists"
 
 # The look: red at the top of the gradient, black at the bottom, shadowed header at the top left.
@@ -87,7 +88,8 @@ rc=0
 (cd "$work" && exec wine driver.exe run install.exe "ZUT 32Bit Installer" ready2.flag go2.flag 30000 \
   dblclick-icon) >"$work/driver2.log" 2>&1 || rc=$?
 cat "$work/driver2.log"
-[ "$rc" -eq 0 ] || fail "double-click run: driver exit code $rc"
+[ "$rc" -le 1 ] || fail "double-click run: driver exit code $rc"
+tr -d '\r' <"$work/driver2.log" | grep -qx 'exit code 1' || fail "double-click run: exit code not 1"
 grep -q '^double-clicked the icon' "$work/driver2.log" || fail "the icon was not double-clicked"
 [ ! -e "$temp_dir/q" ] || fail "double-click run: working folder $temp_dir/q still exists"
 echo "ok"

@@ -6,6 +6,8 @@
 #   3. a missing disk, then Cancel in the reader's question: "Error Expanding Files!!", no wizard;
 #   4. Abort by a click on the dialog (and No, which lets the expansion finish);
 #   5. a damaged segment: "Error Expanding Files!!".
+# Exit codes: 1 where the user cancels (the wizard, the reader's question, Abort), 2 for the
+# damaged segment.
 #   prepare_e2e.sh <install.exe> <zut_e2e_driver.exe> <zutset> <build dir>
 set -euo pipefail
 source "$(dirname "$0")/e2e_lib.sh"
@@ -60,7 +62,7 @@ window	ZUT32 - Setup
 hold	wizard.ready	wizard.go
 select	ZUT32 - Setup
 press	Cancel
-exit	0
+exit	1
 SCRIPT
 ! grep -q 'Please Insert Disk' "$work/whole.log" || fail "whole set: a disk prompt was shown"
 [ -s "$out/e2e-prepare.png" ] || fail "no screenshot of the dialog"
@@ -79,7 +81,7 @@ cp "$work/set/install.exe" "$work/set/install.cfg" "$work/set/zutsetup.001" "$fl
     printf 'copy\t%s\t%s\n' "$(winepath -w "$work/set/$next")" "$next"
     printf 'press\tOK\n'
   done
-  printf 'window\tZUT32 - Setup\nhold\twizard.ready\twizard.go\nselect\tZUT32 - Setup\npress\tCancel\nexit\t0\n'
+  printf 'window\tZUT32 - Setup\nhold\twizard.ready\twizard.go\nselect\tZUT32 - Setup\npress\tCancel\nexit\t1\n'
 } | run_script "$floppy" floppy || fail "floppy swaps: driver"
 [ ! -e "$working_folder" ] || fail "floppy swaps: working folder still exists"
 
@@ -95,7 +97,7 @@ box	Unable to locate "zutsetup.002"
 press	Cancel
 box	Error Expanding Files!!
 press	OK
-exit	0
+exit	1
 SCRIPT
 no_wizard_and_gone missing
 
@@ -106,7 +108,7 @@ progress	Preparing ZUT Setup
 click	Preparing ZUT Setup	200	20
 box	Abort Setup Process ?
 press	Abort
-exit	0
+exit	1
 SCRIPT
 no_wizard_and_gone abort
 ! grep -q 'Error Expanding Files' "$work/abort.log" || fail "abort: an error was reported"
@@ -121,7 +123,7 @@ window	ZUT32 - Setup
 hold	wizard.ready	wizard.go
 select	ZUT32 - Setup
 press	Cancel
-exit	0
+exit	1
 SCRIPT
 
 # 5. A damaged segment: one byte flipped inside compressed data.
@@ -134,7 +136,7 @@ printf "$(printf '\\%03o' $((byte ^ 0x55)))" |
 run_script "$damaged" damaged <<'SCRIPT' || fail "damaged segment: driver"
 box	Error Expanding Files!!
 press	OK
-exit	0
+exit	2
 SCRIPT
 no_wizard_and_gone damaged
 # The set carries an integrity record: the file label names the damaged disk.

@@ -4,9 +4,10 @@
 # its wizard from the set's folder to the end; the INI file already holds another program's
 # entries, and a file of the user's own is added to the install folder. The registered
 # "UninstallString" is read from the registry and started as Windows starts it. A first run
-# answered No changes nothing; a second run answered Yes removes every installed file, shortcut,
-# INI entry, emptied folder and the registration, keeps the user's file and the INI file's other
-# entries, lists the user's file, and leaves no temporary copy. Screenshots: the wizard's summary
+# answered No changes nothing (exit code 1); a second run answered Yes (exit code 0) removes
+# every installed file, shortcut, INI entry, emptied folder and the registration, keeps the
+# user's file and the INI file's other entries, lists the user's file, and leaves no temporary
+# copy. Screenshots: the wizard's summary
 # and the final report (<build dir>/e2e-uninstall-*.png).
 #   uninstall_e2e.sh <install.exe> <zut_e2e_driver.exe> <zutset> <build dir> <uninstaller.exe>
 set -euo pipefail
@@ -69,12 +70,13 @@ echo "UninstallString: $command"
 snapshot() { (cd "$c" && find "Program Files/ZUT Sample" windows/Desktop "windows/Start Menu" \
   windows/zutsample.ini | sort && cat windows/zutsample.ini); }
 copies() { find "$c/users" -iname 'zutun*.exe' 2>/dev/null; }
-# uninstall <answer> <name>: starts the registered command and answers its question.
+# uninstall <answer> <name> <exit code>: starts the registered command and answers its question.
 uninstall() {
   (cd "$work" && exec wine driver.exe click "ZUT - Uninstall" "&$1" 30000) >"$work/$2-click.log" 2>&1 &
   local click_pid=$!
-  (cd "$work" && exec wine driver.exe start "$command" 30000) >"$work/$2-run.log" 2>&1 ||
-    { cat "$work/$2-run.log"; fail "the run answered $1 did not end with exit code 0"; }
+  (cd "$work" && exec wine driver.exe start "$command" 30000) >"$work/$2-run.log" 2>&1 || true
+  grep -qx "exit code $3" <(tr -d '\r' <"$work/$2-run.log") ||
+    { cat "$work/$2-run.log"; fail "the run answered $1 did not end with exit code $3"; }
   wait "$click_pid" || { cat "$work/$2-click.log"; fail "no question to answer $1"; }
   cat "$work/$2-click.log" "$work/$2-run.log"
 }
@@ -82,13 +84,13 @@ cp "$driver" "$work/driver.exe"
 
 # --- First run: No --------------------------------------------------------------------------
 before=$(snapshot)
-uninstall No no
+uninstall No no 1
 [ "$(snapshot)" = "$before" ] || fail "the run answered No changed files"
 wine reg query "$key" >/dev/null 2>&1 || fail "the run answered No removed the registration"
 [ -z "$(copies)" ] || fail "the run answered No left a temporary copy: $(copies)"
 
 # --- Second run: Yes ------------------------------------------------------------------------
-uninstall Yes yes
+uninstall Yes yes 0
 # The removal runs on in the temporary copy; its report ends it.
 (cd "$work" && exec wine driver.exe wait "ZUT - Uninstall" 60000) >"$work/result.log" 2>&1 ||
   { cat "$work/result.log"; fail "no report at the end"; }

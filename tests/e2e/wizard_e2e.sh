@@ -3,7 +3,7 @@
 # would on a set made by zutset whose payload holds a licence of several dozen lines.
 #   1. by mouse: Next to the licence (Next disabled), Accept; Browse, a new folder typed, OK, Yes:
 #      the destination shows it; Next to the shortcuts, one unchecked, Next, Back, Next: checked
-#      again; the summary's five lines; Cancel: the wizard closes and the program ends normally;
+#      again; the summary's five lines; Cancel: the wizard closes and the program ends with 1 (cancelled);
 #   2. the same set without the warning page and without a licence file: the wizard opens on the
 #      licence page with Next disabled, and Accept leads on;
 #   3. by the keyboard alone: accelerators (Alt+letter and the letter alone), Tab and Shift+Tab,
@@ -94,7 +94,7 @@ sleep	500
 hold	6-summary.ready	6-summary.go
 push	$W	Cancel
 gone	$W
-exit	0
+exit	1
 SCRIPT
 [ ! -e "$work/set/C:" ] || true
 [ ! -e "$working_folder" ] || fail "mouse walk: working folder still exists"
@@ -114,7 +114,7 @@ push	$W	Accept
 expect	$W	C:\Program Files\Tarrow Tools
 enabled	$W	Next	1
 push	$W	Cancel
-exit	0
+exit	1
 SCRIPT
 
 # 3. The keyboard alone (the first set again, with its licence).
@@ -145,7 +145,7 @@ keys	alt+b
 checked	$W	1	0	1
 keys	alt+c
 gone	$W
-exit	0
+exit	1
 SCRIPT
 for page in 1-warning 2-licence 3-destination 4-directory-dialog 5-shortcuts 6-summary 7-no-licence; do
   [ -s "$shots/$page.png" ] || fail "no screenshot $page"

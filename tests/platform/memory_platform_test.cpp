@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <string>
+#include <vector>
 
 namespace zut {
 namespace {
@@ -39,6 +41,31 @@ TEST(MemoryPlatform, UnexpectedQuestionsThrowAndAreRecorded) {
   EXPECT_EQ(p.Unexpected.size(), 4u);
   EXPECT_EQ(p.PendingQuestions(), 1u);  // a wrong question does not use up the expected one
   EXPECT_EQ(p.MessageBox("Replace?", "Confirm", mbYesNo), idYes);
+}
+
+TEST(MemoryPlatform, AnUnattendedRunAnswersEveryQuestionSafelyAndReportsIt) {
+  const struct {
+    uint32_t flags;
+    int answer;
+  } cases[] = {
+      {mbOK | mbIconError, idOK},       {mbOKCancel, idCancel},    {mbYesNo, idNo},
+      {mbYesNoCancel, idCancel},        {mbRetryCancel, idCancel}, {mbAbortRetryIgnore, idAbort},
+      {mbNoAbort | mbIconWarning, idNo},
+  };
+  TMemoryPlatform p;
+  p.Unattended = true;
+  std::vector<std::string> seen;
+  p.OnQuestion = [&](const std::string& q, int answer) {
+    seen.push_back(q + " " + AnswerName(answer));
+  };
+  for (const auto& c : cases) EXPECT_EQ(p.MessageBox("Q", "Setup", c.flags), c.answer) << c.flags;
+  std::string v = "old";
+  EXPECT_FALSE(p.InputQuery("Mount", "Path:", v));
+  EXPECT_EQ(v, "old");
+  EXPECT_TRUE(p.Unexpected.empty());
+  ASSERT_EQ(seen.size(), 8u);
+  EXPECT_EQ(seen[2], "Q No");
+  EXPECT_EQ(seen[7], "Mount: Path: Cancel");
 }
 
 TEST(MemoryPlatform, RecordsShellRestartAndMessageLoopCalls) {

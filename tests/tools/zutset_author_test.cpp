@@ -335,7 +335,8 @@ TEST_F(ZutsetAuthorTest, ListAndTestForPeopleAndScripts) {
   EXPECT_NE(r.Out.find("  Size     Packed Method Date                Attr Lock Name\n"),
             std::string::npos)
       << r.Out;
-  // Size, packed size, method, the file's date, read-only and archive attributes, not locked.
+  // Size, packed size, method (the default), the file's date, read-only and archive attributes,
+  // not locked.
   const size_t at = r.Out.find(" readme.txt\n");
   ASSERT_NE(at, std::string::npos) << r.Out;
   const std::string line = r.Out.substr(r.Out.rfind('\n', at) + 1, at - r.Out.rfind('\n', at));

@@ -11,6 +11,7 @@
 #include "common/exceptions.h"
 #include "common/text.h"
 #include "platform/memory/memory_platform.h"
+#include "routines/run_log.h"
 #include "config/install_entries.h"
 #include "routines/file_routines.h"
 #include "wizard/install_journal.h"
@@ -459,6 +460,80 @@ TEST_F(InstallRunTest, FailedCopiesAreReportedAndTheRunGoesOn) {
   EXPECT_TRUE(View.Closed);
 }
 
+TEST_F(InstallRunTest, RegistersWhatProgramsAndFeaturesShows) {
+  struct Case {
+    std::string launch, version, publisher;
+    std::string icon;
+  } cases[] = {
+      {"", "", "", std::string(kDest) + "\\install.exe"},
+      {"<INSTALLDIR>app.exe", "2.1", "Zut Works", std::string(kDest) + "\\app.exe"},
+      {"app.exe", "", "Zut Works", std::string(kDest) + "\\app.exe"},
+      {"C:\\Tools\\tool.exe", "1.0", "", "C:\\Tools\\tool.exe"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.launch);
+    TInstallMachine t;
+    t.S.DirectoryList = {"<INSTALLDIR>~"};
+    t.S.FileList = {"app.exe~<INSTALLDIR>~"};
+    t.Payload("app.exe", std::string(3000, 'x'));
+    t.S.LaunchProgram = c.launch;
+    t.S.Version = c.version;
+    t.S.Publisher = c.publisher;
+    ASSERT_EQ(t.Install(), "");
+    const std::string key = UninstallKeyPath("Sample App");
+    std::string v;
+    EXPECT_EQ(t.Reg("QuietUninstallString"),
+              "\"" + std::string(kDest) + "\\uninstaller.exe\" /S Sample App");
+    EXPECT_EQ(t.Reg("InstallLocation"), kDest);
+    EXPECT_EQ(t.Reg("DisplayIcon"), c.icon);
+    EXPECT_EQ(t.Os.RegGetString(TRegRoot::rrLocalMachine, key, "DisplayVersion", v),
+              !c.version.empty());
+    EXPECT_EQ(t.Reg("DisplayVersion"), c.version);
+    EXPECT_EQ(t.Os.RegGetString(TRegRoot::rrLocalMachine, key, "Publisher", v),
+              !c.publisher.empty());
+    EXPECT_EQ(t.Reg("Publisher"), c.publisher);
+    uint32_t n = 0;
+    // install.exe (12 bytes), install.cfg (16) and app.exe (3000): 3028 bytes, 3 KiB.
+    ASSERT_TRUE(t.Os.RegGetDword(TRegRoot::rrLocalMachine, key, "EstimatedSize", n));
+    EXPECT_EQ(n, 3u);
+    for (const char* flag : {"NoModify", "NoRepair"}) {
+      ASSERT_TRUE(t.Os.RegGetDword(TRegRoot::rrLocalMachine, key, flag, n)) << flag;
+      EXPECT_EQ(n, 1u) << flag;
+    }
+  }
+}
+
+TEST_F(InstallRunTest, AnUnattendedRunKeepsAskedFilesStartsNothingAndLogsEverything) {
+  S.DirectoryList = {"<INSTALLDIR>~"};
+  S.FileList = {"settings.ini~<INSTALLDIR>~X", "app.exe~<INSTALLDIR>~"};
+  Payload("settings.ini", "new");
+  Payload("app.exe", "MZ");
+  Os.AddFile(std::string(kDest) + "\\settings.ini", "the user's");
+  S.LaunchProgram = "<INSTALLDIR>setup.exe";  // a chained setup: started in a run with windows
+  S.IniFileName = "sample.ini";
+  S.IniSetupList = {"Paths~Home~<INSTALLDIR>app.exe"};
+  Os.Unattended = true;
+  Os.OnQuestion = [](const std::string& q, int answer) {
+    RunLog().Line("Question: " + q + " Answer: " + AnswerName(answer));
+  };
+  ASSERT_TRUE(RunLog().Open("C:\\run.log"));
+  ASSERT_EQ(Install(), "");
+  RunLog().Close();
+  EXPECT_EQ(Text(std::string(kDest) + "\\settings.ini"), "the user's");
+  EXPECT_TRUE(Os.Launches.empty());
+  const std::string d = kDest;
+  const std::string log = Text("C:\\run.log");
+  for (const std::string& line : std::vector<std::string>{
+           "Folder: " + d, "File: " + d + "\\install.exe", "File: " + d + "\\install.cfg",
+           "Question: File Already Exists (settings.ini). Overwrite? Answer: No",
+           "Kept: " + d + "\\settings.ini", "File: " + d + "\\app.exe",
+           "INI: sample.ini [Paths] Home=" + d + "\\app.exe",
+           "Registry: HKLM\\" + UninstallKeyPath("Sample App") + " DisplayName=Sample App",
+           "Registry: HKLM\\" + UninstallKeyPath("Sample App") + " NoRepair=1",
+           "Not started: " + d + "\\setup.exe"})
+    EXPECT_NE(log.find(line + "\r\n"), std::string::npos) << line << "\nin:\n" << log;
+}
+
 // Every other failure stops the run with its message and undoes it: the machine afterwards is the
 // machine before, over an older installation too.
 TEST_F(InstallRunTest, EveryOtherFailureStopsTheRunAndUndoesIt) {
@@ -617,6 +692,7 @@ TEST_F(InstallRunTest, TheNextStartFinishesWhatAnInterruptedRunLeft) {
   Os.AddFile(std::string(kDest) + "\\app.exe", "old app", faReadOnly | faArchive);
   Os.AddFile("C:\\WINDOWS\\app.ini", "[Paths]\r\nHome=C:\\old\r\n");
   Os.RegSetString(TRegRoot::rrLocalMachine, UninstallKeyPath("Sample App"), "DisplayName", "old");
+  Os.RegSetDword(TRegRoot::rrLocalMachine, UninstallKeyPath("Sample App"), "EstimatedSize", 7);
   const std::string before = Snapshot();
   const auto changeTheMachine = [&](TInstallJournal& journal) {
     TPlatformScope scope(journal);
@@ -630,6 +706,11 @@ TEST_F(InstallRunTest, TheNextStartFinishesWhatAnInterruptedRunLeft) {
     ASSERT_TRUE(Platform().RegSetString(TRegRoot::rrLocalMachine, UninstallKeyPath("Sample App"),
                                         "DisplayName", "new"));
     ASSERT_TRUE(Platform().RegSetString(TRegRoot::rrLocalMachine, "Software\\Zut\\New", "A", "1"));
+    // Number values: one replaced, one new.
+    ASSERT_TRUE(Platform().RegSetDword(TRegRoot::rrLocalMachine, UninstallKeyPath("Sample App"),
+                                       "EstimatedSize", 4000000000u));
+    ASSERT_TRUE(Platform().RegSetDword(TRegRoot::rrLocalMachine, UninstallKeyPath("Sample App"),
+                                       "NoModify", 1));
   };
   for (const char* ending : {"killed", "killed inside a line", "killed after it finished"}) {
     SCOPED_TRACE(ending);

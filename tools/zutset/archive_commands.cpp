@@ -233,7 +233,11 @@ int RunList(const TArgs& args) {
   try {
     engine.ListArchive(path, entries);
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "zutset list: %s: %s\n", path.c_str(), WithReason(e).c_str());
+    const std::string message = WithReason(e);
+    std::fprintf(stderr, "zutset list: %s: %s\n", path.c_str(), message.c_str());
+    if (o.Json)
+      std::printf("{\"kind\":\"archive\",\"path\":%s,\"ok\":false,\"error\":%s}\n",
+                  JsonText(path).c_str(), JsonText(message).c_str());
     return kExitDamaged;
   }
   int64_t size = 0, packed = 0;
@@ -249,7 +253,7 @@ int RunList(const TArgs& args) {
     packed += info->CompressedSize;
   }
   if (o.Json)
-    std::printf("{\"kind\":\"archive\",\"path\":%s,\"entries\":[%s],\"size\":%" PRId64
+    std::printf("{\"kind\":\"archive\",\"path\":%s,\"ok\":true,\"entries\":[%s],\"size\":%" PRId64
                 ",\"packed\":%" PRId64 "}\n",
                 JsonText(path).c_str(), json.c_str(), size, packed);
   else

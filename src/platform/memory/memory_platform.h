@@ -150,6 +150,10 @@ class TMemoryPlatform : public TPlatform {
                     const std::string& value) override;
   bool RegGetString(TRegRoot root, const std::string& subKey, const std::string& name,
                     std::string& value) override;
+  bool RegSetDword(TRegRoot root, const std::string& subKey, const std::string& name,
+                   uint32_t value) override;
+  bool RegGetDword(TRegRoot root, const std::string& subKey, const std::string& name,
+                   uint32_t& value) override;
   bool RegDeleteKey(TRegRoot root, const std::string& subKey) override;
   bool RegDeleteValue(TRegRoot root, const std::string& subKey,
                       const std::string& name) override;
@@ -178,6 +182,7 @@ class TMemoryPlatform : public TPlatform {
   };
   struct TRegKey {
     std::map<std::string, std::pair<std::string, std::string>> Values;  // by upper-cased name
+    std::map<std::string, std::pair<std::string, uint32_t>> Dwords;     // by upper-cased name
   };
 
   std::shared_ptr<TMemoryNode> Lookup(const std::string& path);

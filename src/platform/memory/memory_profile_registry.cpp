@@ -74,7 +74,30 @@ bool TMemoryPlatform::RegSetString(TRegRoot root, const std::string& subKey,
   std::string full = RegPath(root, subKey);
   for (size_t sep = full.find('\\'); sep != std::string::npos; sep = full.find('\\', sep + 1))
     Registry[full.substr(0, sep)];
+  Registry[full].Dwords.erase(UpperCase(name));
   Registry[full].Values[UpperCase(name)] = {name, value};
+  return true;
+}
+
+bool TMemoryPlatform::RegSetDword(TRegRoot root, const std::string& subKey,
+                                  const std::string& name, uint32_t value) {
+  if ((!RegSetStringFailsFor.empty() && SameText(name, RegSetStringFailsFor)) || State->IoFails())
+    return false;
+  std::string full = RegPath(root, subKey);
+  for (size_t sep = full.find('\\'); sep != std::string::npos; sep = full.find('\\', sep + 1))
+    Registry[full.substr(0, sep)];
+  Registry[full].Values.erase(UpperCase(name));
+  Registry[full].Dwords[UpperCase(name)] = {name, value};
+  return true;
+}
+
+bool TMemoryPlatform::RegGetDword(TRegRoot root, const std::string& subKey,
+                                  const std::string& name, uint32_t& value) {
+  auto k = Registry.find(RegPath(root, subKey));
+  if (k == Registry.end()) return false;
+  auto v = k->second.Dwords.find(UpperCase(name));
+  if (v == k->second.Dwords.end()) return false;
+  value = v->second.second;
   return true;
 }
 
@@ -103,7 +126,7 @@ bool TMemoryPlatform::RegDeleteValue(TRegRoot root, const std::string& subKey,
                                      const std::string& name) {
   auto k = Registry.find(RegPath(root, subKey));
   if (k == Registry.end() || State->IoFails()) return false;
-  return k->second.Values.erase(UpperCase(name)) > 0;
+  return k->second.Values.erase(UpperCase(name)) + k->second.Dwords.erase(UpperCase(name)) > 0;
 }
 
 std::string TMemoryPlatform::RegistryText() const {
@@ -111,6 +134,8 @@ std::string TMemoryPlatform::RegistryText() const {
   for (const auto& [key, k] : Registry) {
     r += key + "\n";
     for (const auto& [upper, v] : k.Values) r += key + ": " + v.first + "=" + v.second + "\n";
+    for (const auto& [upper, v] : k.Dwords)
+      r += key + ": " + v.first + "=" + std::to_string(v.second) + " (number)\n";
   }
   return r;
 }

@@ -117,6 +117,10 @@ int TMemoryPlatform::MessageBox(const std::string& text, const std::string& capt
                                 uint32_t flags) {
   std::string what = caption + ": " + text;
   Asked.push_back(what);
+  if (Unattended) {
+    if (OnQuestion) OnQuestion(text, SafeAnswer(flags));
+    return SafeAnswer(flags);
+  }
   if (Script.empty() && AnswerUnexpected) return AnswerUnexpected(text);
   if (Script.empty()) Unasked(what);
   const TQuestion& q = Script.front();
@@ -125,6 +129,7 @@ int TMemoryPlatform::MessageBox(const std::string& text, const std::string& capt
     Unasked(what + " [flags " + std::to_string(flags) + "]");
   int answer = q.Answer;
   Script.erase(Script.begin());
+  if (OnQuestion) OnQuestion(text, answer);
   return answer;
 }
 
@@ -132,6 +137,10 @@ bool TMemoryPlatform::InputQuery(const std::string& caption, const std::string& 
                                  std::string& value) {
   std::string what = caption + ": " + prompt;
   Asked.push_back(what);
+  if (Unattended) {
+    if (OnQuestion) OnQuestion(what, idCancel);
+    return false;
+  }
   if (Script.empty() || !Script.front().Input || Script.front().Text != prompt) Unasked(what);
   TQuestion q = Script.front();
   Script.erase(Script.begin());

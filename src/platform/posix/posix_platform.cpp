@@ -474,6 +474,12 @@ bool TPosixPlatform::RegSetString(TRegRoot, const std::string&, const std::strin
 bool TPosixPlatform::RegGetString(TRegRoot, const std::string&, const std::string&, std::string&) {
   return false;
 }
+bool TPosixPlatform::RegSetDword(TRegRoot, const std::string&, const std::string&, uint32_t) {
+  return false;
+}
+bool TPosixPlatform::RegGetDword(TRegRoot, const std::string&, const std::string&, uint32_t&) {
+  return false;
+}
 bool TPosixPlatform::RegDeleteKey(TRegRoot, const std::string&) { return false; }
 bool TPosixPlatform::RegDeleteValue(TRegRoot, const std::string&, const std::string&) {
   return false;

@@ -58,6 +58,10 @@ HWND Child(HWND parent, const char* cls, const char* text, DWORD style, int x, i
 
 bool TWin32Platform::InputQuery(const std::string& caption, const std::string& prompt,
                                 std::string& value) {
+  if (Unattended) {
+    if (OnQuestion) OnQuestion(caption + ": " + prompt, idCancel);
+    return false;
+  }
   HINSTANCE inst = ::GetModuleHandleA(nullptr);
   WNDCLASSA wc = {};
   if (!::GetClassInfoA(inst, kClassName, &wc)) {

@@ -315,6 +315,31 @@ bool TWin32Platform::RegSetString(TRegRoot root, const std::string& subKey, cons
                           static_cast<DWORD>(value.size() + 1)) == ERROR_SUCCESS;
 }
 
+bool TWin32Platform::RegSetDword(TRegRoot root, const std::string& subKey, const std::string& name,
+                                 uint32_t value) {
+  TRegKey key;
+  if (::RegCreateKeyExA(RootKey(root), subKey.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, key.Out(),
+                        nullptr) != ERROR_SUCCESS)
+    return false;
+  const DWORD data = value;
+  return ::RegSetValueExA(key.Get(), name.c_str(), 0, REG_DWORD,
+                          reinterpret_cast<const BYTE*>(&data), sizeof data) == ERROR_SUCCESS;
+}
+
+bool TWin32Platform::RegGetDword(TRegRoot root, const std::string& subKey, const std::string& name,
+                                 uint32_t& value) {
+  TRegKey key;
+  if (::RegOpenKeyExA(RootKey(root), subKey.c_str(), 0, KEY_READ, key.Out()) != ERROR_SUCCESS)
+    return false;
+  DWORD type = 0, data = 0, size = sizeof data;
+  if (::RegQueryValueExA(key.Get(), name.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(&data),
+                         &size) != ERROR_SUCCESS ||
+      type != REG_DWORD || size != sizeof data)
+    return false;
+  value = data;
+  return true;
+}
+
 bool TWin32Platform::RegGetString(TRegRoot root, const std::string& subKey, const std::string& name,
                                   std::string& value) {
   TRegKey key;
@@ -476,10 +501,16 @@ bool TWin32Platform::ExitWindows(uint32_t mode) { return ::ExitWindowsEx(mode, 0
 
 int TWin32Platform::MessageBox(const std::string& text, const std::string& caption,
                                uint32_t flags) {
-  if ((flags & mbButtonsMask) == mbNoAbort)
-    return ui::MessageDialog(static_cast<HWND>(Owner), text, caption, flags & MB_ICONMASK,
-                             {{IDNO, "&No"}, {IDABORT, "&Abort"}}, IDNO, IDNO);
-  return ::MessageBoxA(static_cast<HWND>(Owner), text.c_str(), caption.c_str(), flags);
+  int answer;
+  if (Unattended)
+    answer = SafeAnswer(flags);
+  else if ((flags & mbButtonsMask) == mbNoAbort)
+    answer = ui::MessageDialog(static_cast<HWND>(Owner), text, caption, flags & MB_ICONMASK,
+                               {{IDNO, "&No"}, {IDABORT, "&Abort"}}, IDNO, IDNO);
+  else
+    answer = ::MessageBoxA(static_cast<HWND>(Owner), text.c_str(), caption.c_str(), flags);
+  if (OnQuestion) OnQuestion(text, answer);
+  return answer;
 }
 
 int TWin32Platform::SetScreenCursor(int cursor) {

@@ -51,6 +51,10 @@ class TWin32Platform : public TPlatform {
                     const std::string& value) override;
   bool RegGetString(TRegRoot root, const std::string& subKey, const std::string& name,
                     std::string& value) override;
+  bool RegSetDword(TRegRoot root, const std::string& subKey, const std::string& name,
+                   uint32_t value) override;
+  bool RegGetDword(TRegRoot root, const std::string& subKey, const std::string& name,
+                   uint32_t& value) override;
   bool RegDeleteKey(TRegRoot root, const std::string& subKey) override;
   bool RegDeleteValue(TRegRoot root, const std::string& subKey,
                       const std::string& name) override;

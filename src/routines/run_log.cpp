@@ -1,0 +1,44 @@
+#include "routines/run_log.h"
+
+#include "platform/platform.h"
+
+namespace zut {
+
+bool TRunLog::Open(const std::string& path, bool append) {
+  Close();
+  // Readable by others while the run goes on: a deployment tool may watch it.
+  File = Platform().OpenFile(
+      path, TFileAccess::faWrite, TFileShare::fsDenyNone,
+      append ? TFileDisposition::fdOpenExisting : TFileDisposition::fdCreateAlways);
+  if (!File && append)
+    File = Platform().OpenFile(path, TFileAccess::faWrite, TFileShare::fsDenyNone,
+                               TFileDisposition::fdCreateAlways);
+  if (!File) return false;
+  if (File->Seek(0, TSeekOrigin::soEnd) < 0) {
+    File.reset();
+    return false;
+  }
+  FilePath = path;
+  return true;
+}
+
+void TRunLog::Close() {
+  File.reset();
+  FilePath.clear();
+}
+
+void TRunLog::Line(const std::string& text) {
+  if (!File) return;
+  const std::string line = text + "\r\n";
+  // A log that cannot be written any more must not stop the run it records.
+  if (File->Write(line.data(), static_cast<int32_t>(line.size())) !=
+      static_cast<int32_t>(line.size()))
+    File.reset();
+}
+
+TRunLog& RunLog() {
+  static TRunLog log;
+  return log;
+}
+
+}  // namespace zut

@@ -1,0 +1,162 @@
+#!/usr/bin/env bash
+# End to end: unattended runs of install.exe and uninstaller.exe under Wine, started with switches
+# as a deployment script starts them, with no one at the screen (nothing is clicked; a run that
+# waits is ended by the driver's time limit and fails). The set: the sample, shipped with the
+# uninstaller, its launch target a marker program, over several disks in one folder.
+#   1. /S /LOG= /D= a folder with spaces: every file, shortcut, INI entry and registry value; the
+#      log names each file and ends with the exit code; the marker not started; the working folder
+#      gone; exit 0.
+#   2. /S over it, the ask-flagged file changed by the user: kept, and the log says so; exit 0.
+#   3. "QuietUninstallString" as Windows runs it: everything removed but the user's file (the
+#      running uninstaller.exe goes at the next start of Windows); exit 0.
+#   4. A missing disk: exit 2 within seconds, nothing installed.
+#   5. An unknown switch, /D= without a folder, /? in a silent run: exit 5, nothing installed.
+#   6. The wizard's Cancel in a run with windows: exit 1.
+#   silent_e2e.sh <install.exe> <zut_e2e_driver.exe> <zutset> <build dir> <uninstaller.exe>
+#                 <zut_e2e_helper.exe>
+set -euo pipefail
+source "$(dirname "$0")/e2e_lib.sh"
+e2e_begin "$1" "$2" "$3"
+uninstaller=$5 helper=$6
+sample=$(cd "$(dirname "$0")/../../examples/sample" && pwd)
+
+c=$WINEPREFIX/drive_c
+win=$windows_dir
+header="ZUT Sample Application"
+key="HKLM\\Software\\Microsoft\\Windows\\currentversion\\uninstall\\$header"
+D='C:\Program Files\My Sample App'
+dest="$c/Program Files/My Sample App"
+programs="$win/Start Menu/Programs/ZUT Sample"
+mkdir -p "$win/Desktop" "$win/Start Menu/Programs"
+# What an earlier test in the same prefix left of the sample.
+rm -rf "$dest" "$c/Program Files/ZUT Sample" "$programs" "$win/Desktop/Sample "*.lnk \
+  "$win/Start Menu/Sample "*.lnk
+find "$win" -maxdepth 1 -iname zutsample.ini -delete
+wine reg delete "$key" /f >/dev/null 2>&1 || true
+
+payload="$work/payload"
+cp -r "$sample/payload" "$payload"
+cp "$helper" "$payload/marker.exe"
+sed -e 's|^Launch=.*|Launch=<INSTALLDIR>marker.exe|' -e '/^File6=/a File7=marker.exe~<INSTALLDIR>' \
+  -e '/^\[Setup - Main\]/a Version=1.2.3' -e '/^\[Setup - Main\]/a Publisher=Zut Works' \
+  "$sample/install.cfg" >"$work/install.cfg"
+make_set "$work/install.cfg" "$payload" "$work/set" --uninstaller "$uninstaller" --disk-size 65536
+[ "$(ls "$work/set" | grep -ci '^zutsetup\.[0-9]')" -ge 2 ] || fail "fewer than two disks"
+cp "$driver" "$work/driver.exe"
+
+# run <name> <limit ms> <command line>: starts the command from the set's folder, as a script
+# does; the program's exit code goes to $code.
+run() {
+  local name=$1 limit=$2
+  shift 2
+  (cd "$work/set" && exec wine "$work/driver.exe" start "$*" "$limit") >"$work/$name.run" 2>&1 ||
+    true
+  echo "--- $name: $*"
+  cat "$work/$name.run"
+  code=$(tr -d '\r' <"$work/$name.run" | sed -n 's/^exit code //p')
+}
+exe=$(winepath -w "$work/set/install.exe")
+log=$(winepath -w "$work/install.log")
+logtext() { tr -d '\r' <"$work/install.log"; }
+
+# 1. Silent, to a folder with spaces.
+run silent 120000 "\"$exe\" /S /LOG=\"$log\" /D=$D"
+[ "$code" = 0 ] || fail "silent: exit code $code"
+for f in readme.txt license.txt logo.bmp settings.ini marker.exe; do
+  cmp -s "$payload/$f" "$dest/$f" || fail "silent: $f not installed intact"
+done
+cmp -s "$uninstaller" "$dest/uninstaller.exe" || fail "silent: uninstaller.exe not installed intact"
+for f in manual.txt changes.txt; do
+  cmp -s "$payload/docs/$f" "$dest/docs/$f" || fail "silent: docs/$f not installed intact"
+done
+for f in install.exe install.cfg uninstall.cfg; do [ -f "$dest/$f" ] || fail "silent: no $f"; done
+# Every offered shortcut.
+for l in "$win/Desktop/Sample Read Me.lnk" "$win/Start Menu/Sample Read Me.lnk" \
+  "$win/Start Menu/Sample Manual.lnk" "$programs/Sample Read Me.lnk" "$programs/Sample Manual.lnk"; do
+  [ -f "$l" ] || fail "silent: no shortcut $l"
+done
+ini=$(find "$win" -maxdepth 1 -iname zutsample.ini | head -n1)
+tr -d '\r' <"$ini" | grep -qxF "InstallFolder=$D\\readme.txt" || fail "silent: INI entry InstallFolder"
+tr -d '\r' <"$ini" | grep -qxF "Manual=$D\\docs\\manual.txt" || fail "silent: INI entry Manual"
+# value <name>: the registration's value as reg shows it (type and data).
+value() { wine reg query "$key" /v "$1" 2>/dev/null | tr -d '\r' | sed -n "s/^ *$1 *//p"; }
+wine reg query "$key" | tr -d '\r'
+[ "$(value DisplayName)" = "REG_SZ    $header" ] || fail "DisplayName: $(value DisplayName)"
+[ "$(value UninstallString)" = "REG_SZ    \"$D\\uninstaller.exe\" $header" ] || fail "UninstallString"
+[ "$(value QuietUninstallString)" = "REG_SZ    \"$D\\uninstaller.exe\" /S $header" ] ||
+  fail "QuietUninstallString: $(value QuietUninstallString)"
+[ "$(value InstallLocation)" = "REG_SZ    $D" ] || fail "InstallLocation: $(value InstallLocation)"
+[ "$(value DisplayIcon)" = "REG_SZ    $D\\marker.exe" ] || fail "DisplayIcon: $(value DisplayIcon)"
+[ "$(value DisplayVersion)" = "REG_SZ    1.2.3" ] || fail "DisplayVersion: $(value DisplayVersion)"
+[ "$(value Publisher)" = "REG_SZ    Zut Works" ] || fail "Publisher: $(value Publisher)"
+[ "$(value NoModify)" = "REG_DWORD    0x1" ] || fail "NoModify: $(value NoModify)"
+[ "$(value NoRepair)" = "REG_DWORD    0x1" ] || fail "NoRepair: $(value NoRepair)"
+bytes=$(find "$dest" -type f ! -name uninstall.cfg -printf '%s\n' | awk '{s += $1} END {print s}')
+kib=$(((bytes + 1023) / 1024))
+[ "$(value EstimatedSize)" = "$(printf 'REG_DWORD    0x%x' "$kib")" ] ||
+  fail "EstimatedSize: $(value EstimatedSize), files hold $kib KiB"
+echo "--- install.log"; logtext
+for f in readme.txt license.txt logo.bmp settings.ini marker.exe uninstaller.exe install.exe \
+  install.cfg docs\\manual.txt docs\\changes.txt; do
+  logtext | grep -qxF "File: $D\\$f" || fail "the log does not name $f"
+done
+logtext | grep -qxF "Not started: $D\\marker.exe" || fail "the log does not say the launch was skipped"
+[ "$(logtext | tail -n1)" = "Exit code: 0" ] || fail "the log does not end with the exit code"
+sleep 1
+[ ! -e "$dest/launched.txt" ] || fail "silent: the launch target ran"
+[ ! -e "$working_folder" ] || fail "silent: the working folder is still there"
+
+# 2. Silent over it: the user's settings.ini (asked before replacing) is kept.
+echo "the user's own settings" >"$dest/settings.ini"
+run again 120000 "\"$exe\" -s \"/LOG=$log\" /D=$D"
+[ "$code" = 0 ] || fail "again: exit code $code"
+grep -q "the user's own settings" "$dest/settings.ini" || fail "again: settings.ini replaced"
+logtext | grep -qxF "Question: File Already Exists (settings.ini). Overwrite? Answer: No" ||
+  fail "again: the question is not in the log"
+logtext | grep -qxF "Kept: $D\\settings.ini" || fail "again: the kept file is not in the log"
+
+# 3. The quiet uninstall as Windows runs it.
+echo "mine" >"$dest/my notes.txt"
+quiet=$(value QuietUninstallString | sed 's/^REG_SZ    //')
+(cd "$work" && exec wine driver.exe start "$quiet" 60000) >"$work/quiet.run" 2>&1 || true
+cat "$work/quiet.run"
+tr -d '\r' <"$work/quiet.run" | grep -qx 'exit code 0' || fail "quiet uninstall: not exit code 0"
+left=$(cd "$dest" && find . -mindepth 1 | sort | tr '\n' ' ')
+[ "$left" = "./my notes.txt ./uninstaller.exe " ] || fail "quiet uninstall left: $left"
+for l in "$win/Desktop/Sample Read Me.lnk" "$win/Start Menu/Sample Read Me.lnk" \
+  "$win/Start Menu/Sample Manual.lnk" "$programs"; do
+  [ ! -e "$l" ] || fail "quiet uninstall: $l is still there"
+done
+! grep -q 'Sample' "$ini" 2>/dev/null || fail "quiet uninstall: INI entries left"
+! wine reg query "$key" >/dev/null 2>&1 || fail "quiet uninstall: the registration is still there"
+rm -rf "$dest"
+
+# 4. A missing disk: no prompt, no wait.
+cp -r "$work/set" "$work/short"
+rm "$work/short/zutsetup.002"
+started=$(date +%s)
+(cd "$work/short" && exec wine "$work/driver.exe" start "\"$(winepath -w "$work/short/install.exe")\" /S" 20000) \
+  >"$work/short.run" 2>&1 || true
+cat "$work/short.run"
+tr -d '\r' <"$work/short.run" | grep -qx 'exit code 2' || fail "missing disk: not exit code 2"
+[ $(($(date +%s) - started)) -le 15 ] || fail "missing disk: the run took $(($(date +%s) - started)) s"
+[ ! -e "$dest" ] || fail "missing disk: the install folder was made"
+[ ! -e "$working_folder" ] || fail "missing disk: the working folder is still there"
+
+# 5. Bad command lines.
+for line in "/S /X" "/S /D=" "/S /?" "/S /LOG="; do
+  run bad 20000 "\"$exe\" $line"
+  [ "$code" = 5 ] || fail "$line: exit code $code"
+done
+[ ! -e "$dest" ] || fail "a bad command line installed"
+
+# 6. The wizard's Cancel.
+W='ZUT32 - Setup'
+run_script "$work/set" cancel <<SCRIPT || fail "cancel: driver"
+window	$W
+push	$W	Cancel
+gone	$W
+exit	1
+SCRIPT
+[ ! -e "$dest" ] || fail "cancel: something was installed"
+echo "ok"
