@@ -6,7 +6,7 @@
 #      exit code 4.
 #   2. A destination on a drive too small for the set (a small tmpfs mapped as drive S:): the
 #      message names the drive, the wizard goes back to its destination page, nothing is written
-#      there; Cancel ends the program.
+#      there; Cancel then ends the program with exit code 6 (it was the space that stopped it).
 #   3. The working folder on a volume too small (a small tmpfs over the Windows folder's Temp): the
 #      message before anything is expanded, exit code 6, no working folder.
 # Cases 2 and 3 mount tmpfs, which needs root; without it they are skipped with a note.
@@ -21,7 +21,6 @@ header='ZUT Sample Application'
 # The exit codes of a run that was undone and of one that found too little space.
 ROLLED_BACK=${ZUT_EXIT_ROLLED_BACK:-4}
 NO_SPACE=${ZUT_EXIT_NO_SPACE:-6}
-CANCELLED=${ZUT_EXIT_CANCELLED:-1}
 
 mounts=()
 small_cleanup() {
@@ -100,7 +99,7 @@ press	OK
 enabled	$W	Browse	1
 push	$W	Cancel
 gone	$W
-exit	$CANCELLED
+exit	$NO_SPACE
 SCRIPT
   [ -z "$(ls -A "$work/small")" ] || fail "small destination: something was written: $(ls -A "$work/small")"
   ! wine reg query "$key" >/dev/null 2>&1 || fail "small destination: registered"
