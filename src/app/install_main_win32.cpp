@@ -23,7 +23,7 @@ namespace {
 
 // The run's end in the log: the exit code is always the last line.
 int Finish(zut::TExitCode code) {
-  zut::RunLog().Line("Exit code: " + std::to_string(static_cast<int>(code)));
+  zut::RunLog().Line({"Exit code: ", std::to_string(static_cast<int>(code))});
   zut::RunLog().Close();
   return code;
 }
@@ -37,14 +37,14 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR commandLine, int) {
       zut::ParseCommandLine(commandLine ? commandLine : "", zut::kInstallerSwitches);
   platform.Unattended = line.Silent;
   if (!line.LogFile.empty()) zut::RunLog().Open(platform.ExpandFileName(line.LogFile));
-  zut::RunLog().Line(std::string("install.exe ") + (commandLine ? commandLine : ""));
+  zut::RunLog().Line({"install.exe ", commandLine ? commandLine : ""});
   platform.OnQuestion = [](const std::string& question, int answer) {
-    zut::RunLog().Line("Question: " + question + " Answer: " + zut::AnswerName(answer));
+    zut::RunLog().Line({"Question: ", question, " Answer: ", zut::AnswerName(answer)});
   };
   try {
     zut::ui::Application().Initialize(zut::kApplicationTitle);
     if (!line.Error.empty() || line.Help) {
-      if (!line.Error.empty()) zut::RunLog().Line("ERROR: " + line.Error);
+      if (!line.Error.empty()) zut::RunLog().Line({"ERROR: ", line.Error});
       // Shown only with someone at the screen; an unattended /? is a bad command line too.
       if (!line.Silent)
         platform.MessageBox(line.Error.empty() ? zut::kInstallerHelp
@@ -101,7 +101,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR commandLine, int) {
     app.Form3->Window = nullptr;
     return Finish(app.ExitCode);
   } catch (const std::exception& e) {
-    zut::RunLog().Line(std::string("ERROR: ") + e.what());
+    zut::RunLog().Line({"ERROR: ", e.what()});
     if (!line.Silent) zut::ui::Application().ShowException(e.what());
     return Finish(zut::ecRolledBack);
   }
