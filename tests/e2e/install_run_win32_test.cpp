@@ -205,8 +205,10 @@ TEST_F(InstallRunWin32Test, TheSampleInstalledFromEndToEnd) {
 
   // The launched program ran in the install folder.
   const std::string marker = Dest() + "\\launched.txt";
-  for (int i = 0; i < 100 && !Exists(marker); ++i) Sleep(100);
-  EXPECT_TRUE(SameText(ReadAll(marker), Dest() + "\\marker.exe")) << ReadAll(marker);
+  // The program may have created the file and not yet written it: wait for its whole text.
+  const std::string expected = Dest() + "\\marker.exe";
+  for (int i = 0; i < 200 && !SameText(ReadAll(marker), expected); ++i) Sleep(100);
+  EXPECT_TRUE(SameText(ReadAll(marker), expected)) << ReadAll(marker);
 }
 
 TEST_F(InstallRunWin32Test, OverAnExistingInstallationNoKeepsYesReplaces) {
