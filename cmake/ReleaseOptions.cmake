@@ -4,8 +4,9 @@
 #                                 folder and below (src/ applies them to the whole product)
 #
 # ZUT_RELEASE_OPTIONS is on by default in the 32-bit Windows tree, which builds the programs that
-# ship; the 64-bit release programs that the end-to-end runs drive set it too. The options that
-# exist only for 32-bit code are applied only there.
+# ship; the 64-bit release programs that the end-to-end runs drive set it too
+# (cmake/ShippedPrograms.cmake). The options that exist only for 32-bit code are applied only
+# there.
 if(WIN32 AND CMAKE_SIZEOF_VOID_P EQUAL 4)
   set(zut_release_default ON)
 else()
@@ -13,6 +14,15 @@ else()
 endif()
 option(ZUT_RELEASE_OPTIONS "Build with the options of the shipped programs (Windows trees)"
        ${zut_release_default})
+set(ZUT_PROGRAM_DIR ${CMAKE_BINARY_DIR} CACHE PATH "Where install.exe and uninstaller.exe go")
+
+# The 64-bit tree runs the tests with ordinary options; its programs come from a tree of their own
+# with the release options (cmake/ShippedPrograms.cmake), so it builds none itself.
+if(WIN32 AND CMAKE_SIZEOF_VOID_P EQUAL 8 AND NOT ZUT_RELEASE_OPTIONS)
+  set(ZUT_SHIPPED_PROGRAMS_TREE ON)
+else()
+  set(ZUT_SHIPPED_PROGRAMS_TREE OFF)
+endif()
 
 function(zut_apply_release_options)
   if(NOT WIN32 OR NOT ZUT_RELEASE_OPTIONS)

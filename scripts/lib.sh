@@ -6,7 +6,8 @@ JOBS=${JOBS:-$(nproc)}
 configure_and_build() {  # dir [cmake args...]
   local dir=$1; shift
   cmake -S "$ROOT" -B "$dir" -G Ninja "$@" >/dev/null
-  cmake --build "$dir" -j "$JOBS"
+  # The win64 tree builds its programs in a tree of their own: that build takes JOBS too.
+  CMAKE_BUILD_PARALLEL_LEVEL=$JOBS cmake --build "$dir" -j "$JOBS"
 }
 
 build_host() { configure_and_build "$ROOT/build/host" "$@"; }

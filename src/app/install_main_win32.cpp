@@ -7,6 +7,7 @@
 #undef MessageBox  // the platform's question, not the API macro
 
 #include <exception>
+#include <memory>
 #include <string>
 
 #include "app/main_setup_win32.h"
@@ -22,7 +23,7 @@ namespace {
 
 // The run's end in the log: the exit code is always the last line.
 int Finish(zut::TExitCode code) {
-  zut::RunLog().Line("Exit code: " + std::to_string(static_cast<int>(code)));
+  zut::RunLog().Line({"Exit code: ", std::to_string(static_cast<int>(code))});
   zut::RunLog().Close();
   return code;
 }
@@ -36,14 +37,14 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR commandLine, int) {
       zut::ParseCommandLine(commandLine ? commandLine : "", zut::kInstallerSwitches);
   platform.Unattended = line.Silent;
   if (!line.LogFile.empty()) zut::RunLog().Open(platform.ExpandFileName(line.LogFile));
-  zut::RunLog().Line(std::string("install.exe ") + (commandLine ? commandLine : ""));
+  zut::RunLog().Line({"install.exe ", commandLine ? commandLine : ""});
   platform.OnQuestion = [](const std::string& question, int answer) {
-    zut::RunLog().Line("Question: " + question + " Answer: " + zut::AnswerName(answer));
+    zut::RunLog().Line({"Question: ", question, " Answer: ", zut::AnswerName(answer)});
   };
   try {
     zut::ui::Application().Initialize(zut::kApplicationTitle);
     if (!line.Error.empty() || line.Help) {
-      if (!line.Error.empty()) zut::RunLog().Line("ERROR: " + line.Error);
+      if (!line.Error.empty()) zut::RunLog().Line({"ERROR: ", line.Error});
       // Shown only with someone at the screen; an unattended /? is a bad command line too.
       if (!line.Silent)
         platform.MessageBox(line.Error.empty() ? zut::kInstallerHelp
@@ -68,24 +69,26 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR commandLine, int) {
     platform.SetOwnerWindow(mainWindow.Handle());
     zut::TUnzipWindow unzipWindow(*app.Unzip, mainWindow);
     app.Unzip->Links.Terminate = [] { zut::ui::Application().Terminate(); };
-    zut::TZUTWindow wizardWindow(*app.ZUT, mainWindow);
+    // The wizard's window, with all its controls, is the largest object of the program: on the
+    // heap, so that this frame stays far below the stack's guard page (64-bit too).
+    const auto wizardWindow = std::make_unique<zut::TZUTWindow>(*app.ZUT, mainWindow);
     zut::TForm3Window directoryWindow(*app.Form3, mainWindow);
     app.MainForm().View = &mainWindow;
     app.Unzip->Window = &unzipWindow;
-    app.ZUT->Window = &wizardWindow;
-    app.ZUT->View = &wizardWindow;
+    app.ZUT->Window = wizardWindow.get();
+    app.ZUT->View = wizardWindow.get();
     app.Form3->Window = &directoryWindow;
     // Questions asked while the wizard is up belong to it; nothing asks any after it.
     app.ZUT->OnShow = [&, applyFolder = app.ZUT->OnShow] {
-      platform.SetOwnerWindow(wizardWindow.Handle());
+      platform.SetOwnerWindow(wizardWindow->Handle());
       if (applyFolder) applyFolder();
     };
     // The installation run shows its progress in a strip near the bottom of the main screen.
     app.OnProgressLayout = [&] {
       RECT screen{}, wizard{};
       GetWindowRect(mainWindow.Handle(), &screen);
-      GetWindowRect(wizardWindow.Handle(), &wizard);
-      SetWindowPos(wizardWindow.Handle(), nullptr, wizard.left,
+      GetWindowRect(wizardWindow->Handle(), &wizard);
+      SetWindowPos(wizardWindow->Handle(), nullptr, wizard.left,
                    zut::ProgressStripTop(screen.bottom - screen.top), wizard.right - wizard.left,
                    zut::kProgressStripHeight, SWP_NOZORDER | SWP_NOACTIVATE);
     };
@@ -98,7 +101,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR commandLine, int) {
     app.Form3->Window = nullptr;
     return Finish(app.ExitCode);
   } catch (const std::exception& e) {
-    zut::RunLog().Line(std::string("ERROR: ") + e.what());
+    zut::RunLog().Line({"ERROR: ", e.what()});
     if (!line.Silent) zut::ui::Application().ShowException(e.what());
     return Finish(zut::ecRolledBack);
   }

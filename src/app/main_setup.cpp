@@ -87,11 +87,11 @@ void TMainSetup::FormClose() {
   ClearWorkingFolder();
   if (!ZUT || !ZUT->Choices.reboot.Checked) return;
   if (NoRestart) {
-    RunLog().Line("Restart chosen, not done (/NORESTART)");
+    RunLog().Line({"Restart chosen, not done (/NORESTART)"});
     if (ExitCode && *ExitCode == ecSuccess) SetExitCode(ecRestartNeeded);
     return;
   }
-  RunLog().Line("Restarting Windows");
+  RunLog().Line({"Restarting Windows"});
   WinReboot1.RestartWindows(ewxReboot);
 }
 

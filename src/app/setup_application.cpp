@@ -93,7 +93,7 @@ void TSetupApplication::RunUnattended() {
     try {
       ZUT->installClick();
     } catch (const std::exception& e) {
-      RunLog().Line(std::string("ERROR: ") + e.what());
+      RunLog().Line({"ERROR: ", e.what()});
     }
   }
   main.CloseMain();

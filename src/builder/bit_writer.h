@@ -7,12 +7,13 @@
 
 namespace zut {
 
-// MSB-first bit writer into its own buffer; the last byte is padded with zero bits.
+// MSB-first bit writer into its own buffer; Flush pads the last byte with zero bits.
 class TBitWriter {
  public:
+  // The low n bits of v, n of 0..32.
   void Put(int n, uint32_t v) {
     if (n == 0) return;
-    Acc = (Acc << n) | (v & ((1u << n) - 1));
+    Acc = (Acc << n) | (v & ((uint64_t{1} << n) - 1));
     Count += n;
     Bits += n;
     while (Count >= 8) {

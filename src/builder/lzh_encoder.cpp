@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "builder/bit_writer.h"
 #include "builder/encoders.h"
 #include "compress/lzh_tree.h"
 
@@ -21,58 +22,12 @@ using namespace zut::lzh;
 
 constexpr int kMinMatch = 3;
 
-class TBitWriter {
- public:
-  explicit TBitWriter(std::vector<uint8_t>& out) : Out(out) {}
-  // n of 0..32, value right-aligned.
-  void Put(uint32_t value, int n) {
-    Acc = (Acc << n) | (value & ((uint64_t{1} << n) - 1));
-    Held += n;
-    while (Held >= 8) {
-      Held -= 8;
-      Out.push_back(static_cast<uint8_t>(Acc >> Held));
-    }
-  }
-  // Pads the last byte with zero bits.
-  void Finish() {
-    if (Held > 0) Out.push_back(static_cast<uint8_t>(Acc << (8 - Held)));
-    Held = 0;
-  }
-
- private:
-  std::vector<uint8_t>& Out;
-  uint64_t Acc = 0;
-  int Held = 0;
-};
-
-// Code and length of a position's upper six bits.
-struct TPositionCode {
-  uint8_t Code[64];
-  uint8_t Length[64];
-};
-
-constexpr TPositionCode MakePositionCode() {
-  TPositionCode t{};
-  constexpr int kPerLength[6] = {1, 3, 8, 12, 24, 16};
-  int u = 0, code = 0;
-  for (int len = 3; len <= 8; ++len) {
-    for (int n = 0; n < kPerLength[len - 3]; ++n, ++u, ++code) {
-      t.Code[u] = static_cast<uint8_t>(code);
-      t.Length[u] = static_cast<uint8_t>(len);
-    }
-    code <<= 1;
-  }
-  return t;
-}
-
-constexpr TPositionCode kPositionCode = MakePositionCode();
-
 // Bits of a match position p (distance - 1).
 inline int PositionBits(unsigned p) { return kPositionCode.Length[p >> 6] + 6; }
 
 class TLzhEncoder {
  public:
-  TLzhEncoder(const uint8_t* data, size_t size, std::vector<uint8_t>& out) : Size(size), Bits(out) {
+  TLzhEncoder(const uint8_t* data, size_t size) : Size(size) {
     // The text as the decoder's window sees it: the preset spaces, then the data, then a zero
     // tail so that comparisons may run past the end (lengths are clipped to the data).
     Text.assign(kWindowStart + size + kMaxMatch + 8, 0);
@@ -82,9 +37,10 @@ class TLzhEncoder {
     Head.assign(kHashSize, -1);
     Prev.assign(kWindowSize, -1);
     Tree.InitAdaptiveTree();
+    Bits.Out.reserve(size / 2 + 64);
   }
 
-  void Run() {
+  std::vector<uint8_t> Run() {
     // The nearest preset spaces are the only ones worth referring to: farther ones hold the same
     // bytes at a longer position code.
     for (size_t i = kWindowStart - 2 * kMaxMatch; i < kWindowStart; ++i) Insert(i);
@@ -114,13 +70,14 @@ class TLzhEncoder {
       pos += cur.Length;
       cur = pos < End ? Find(pos) : TMatch{};
     }
-    Bits.Finish();
+    Bits.Flush();
+    return std::move(Bits.Out);
   }
 
   // Shortest-path parse per block: every position's matches (the nearest one of each length),
   // priced with the tree's code lengths at the start of the block; then written in order with
   // the real tree updates.
-  void RunOptimal() {
+  std::vector<uint8_t> RunOptimal() {
     for (size_t i = kWindowStart - 2 * kMaxMatch; i < kWindowStart; ++i) Insert(i);
     constexpr size_t kBlock = 8192;
     std::vector<uint32_t> cost(kBlock + 1);
@@ -168,7 +125,8 @@ class TLzhEncoder {
         pos += it->first;
       }
     }
-    Bits.Finish();
+    Bits.Flush();
+    return std::move(Bits.Out);
   }
 
  private:
@@ -282,8 +240,8 @@ class TLzhEncoder {
   void PutMatch(int length, unsigned p) {
     PutSymbol(253 + length);
     unsigned u = p >> 6;
-    Bits.Put(kPositionCode.Code[u], kPositionCode.Length[u]);
-    Bits.Put(p & 63, 6);
+    Bits.Put(kPositionCode.Length[u], kPositionCode.Code[u]);
+    Bits.Put(6, p & 63);
   }
 
   void PutSymbol(unsigned symbol) {
@@ -293,7 +251,7 @@ class TLzhEncoder {
     for (unsigned k = Tree.Parent[kNodes + symbol]; k != kRoot; k = Tree.Parent[k], ++n) {
       if (k & 1) path[n >> 5] |= 1u << (n & 31);
     }
-    for (int b = n - 1; b >= 0; --b) Bits.Put((path[b >> 5] >> (b & 31)) & 1, 1);
+    for (int b = n - 1; b >= 0; --b) Bits.Put(1, (path[b >> 5] >> (b & 31)) & 1);
     Tree.UpdateAdaptiveTree(symbol);
   }
 
@@ -309,16 +267,12 @@ class TLzhEncoder {
 }  // namespace
 
 std::vector<uint8_t> EncodeLZH(const uint8_t* data, size_t size) {
-  std::vector<uint8_t> out;
-  if (size == 0) return out;
+  if (size == 0) return {};
   // Two parses, the smaller wins: the lazy one adapts its prices symbol by symbol, the
   // shortest-path one sees further but prices with block-start code lengths.
-  out.reserve(size / 2 + 64);
-  std::make_unique<TLzhEncoder>(data, size, out)->Run();
-  std::vector<uint8_t> other;
-  other.reserve(out.size());
-  std::make_unique<TLzhEncoder>(data, size, other)->RunOptimal();
-  return other.size() < out.size() ? other : out;
+  std::vector<uint8_t> lazy = std::make_unique<TLzhEncoder>(data, size)->Run();
+  std::vector<uint8_t> optimal = std::make_unique<TLzhEncoder>(data, size)->RunOptimal();
+  return optimal.size() < lazy.size() ? optimal : lazy;
 }
 
 }  // namespace zut

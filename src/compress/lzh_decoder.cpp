@@ -13,8 +13,8 @@ namespace {
 
 using namespace zut::lzh;
 
-// The fixed prefix code of a position's upper six bits, as lookups by the next 8 input bits:
-// the upper bits and the code length.
+// The fixed prefix code of a position's upper six bits (kPositionCode) as lookups by the next 8
+// input bits: the upper bits and the code length.
 struct TPositionTables {
   uint8_t Code[256];
   uint8_t Length[256];
@@ -22,18 +22,12 @@ struct TPositionTables {
 
 constexpr TPositionTables MakePositionTables() {
   TPositionTables t{};
-  // Codes per length 3..8: 1, 3, 8, 12, 24, 16 values of the upper bits, assigned canonically.
-  constexpr int kPerLength[6] = {1, 3, 8, 12, 24, 16};
-  int u = 0, code = 0;
-  for (int len = 3; len <= 8; ++len) {
-    for (int n = 0; n < kPerLength[len - 3]; ++n, ++u, ++code) {
-      int span = 1 << (8 - len);
-      for (int v = code * span; v < (code + 1) * span; ++v) {
-        t.Code[v] = static_cast<uint8_t>(u);
-        t.Length[v] = static_cast<uint8_t>(len);
-      }
+  for (int u = 0; u < 64; ++u) {
+    const int len = kPositionCode.Length[u], span = 1 << (8 - len);
+    for (int v = kPositionCode.Code[u] * span; v < (kPositionCode.Code[u] + 1) * span; ++v) {
+      t.Code[v] = static_cast<uint8_t>(u);
+      t.Length[v] = static_cast<uint8_t>(len);
     }
-    code <<= 1;
   }
   return t;
 }

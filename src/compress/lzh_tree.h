@@ -1,5 +1,6 @@
-// The adaptive Huffman tree of the LZH method, shared by its decoder and its encoder, which must
-// update it identically after every symbol (tie-breaks and rebuilds included).
+// The codes of the LZH method, shared by its decoder and its encoder: the adaptive Huffman tree,
+// which both must update identically after every symbol (tie-breaks and rebuilds included), and
+// the fixed prefix code of the match positions' upper bits.
 #pragma once
 
 #include <cstdint>
@@ -15,6 +16,29 @@ constexpr int kSymbols = 314;             // 256 literals + match lengths 3..60
 constexpr int kNodes = 2 * kSymbols - 1;  // 627
 constexpr int kRoot = kNodes - 1;
 constexpr unsigned kCountLimit = 0x8000;
+
+// The fixed prefix code of a match position's upper six bits, by their value: codes per length
+// 3..8 for 1, 3, 8, 12, 24 and 16 values, assigned canonically.
+struct TPositionCode {
+  uint8_t Code[64];
+  uint8_t Length[64];
+};
+
+constexpr TPositionCode MakePositionCode() {
+  TPositionCode t{};
+  constexpr int kPerLength[6] = {1, 3, 8, 12, 24, 16};
+  int u = 0, code = 0;
+  for (int len = 3; len <= 8; ++len) {
+    for (int n = 0; n < kPerLength[len - 3]; ++n, ++u, ++code) {
+      t.Code[u] = static_cast<uint8_t>(code);
+      t.Length[u] = static_cast<uint8_t>(len);
+    }
+    code <<= 1;
+  }
+  return t;
+}
+
+constexpr TPositionCode kPositionCode = MakePositionCode();
 
 // The adaptive tree. Nodes stand in order of non-decreasing count; the children of an inner node
 // are adjacent. A child value of kNodes or more marks a leaf (kNodes + symbol); Parent is indexed

@@ -150,9 +150,9 @@ void ReadSetupConfig(TSetupSettings& settings, TMainScreenLook& look, TEndChoice
   settings.InstallDir = readString("Install Dir", "");
   settings.IniFileName = readString("INI File", "");
   settings.LaunchProgram = readString("Launch", "");
+  settings.ProgramFolder = readString("Folder", "Accessories");
   settings.Version = readString("Version", "");
   settings.Publisher = readString("Publisher", "");
-  settings.ProgramFolder = readString("Folder", "Accessories");
   settings.AddToProgramFiles = readBool("Add to Program Files", false);
   settings.ShowWarningScreen = readBool("Show Warning Screen", true);
   settings.ShowReboot = readBool("Show Re-Boot", true);

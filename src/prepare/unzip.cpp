@@ -101,7 +101,7 @@ void TUnzip::RunExpansion() {
     // Nothing is expanded, not even disk 1 read: the user frees space, or uses another machine.
     LastFailure = spaceProblem;
     NoDiskSpace = true;
-    RunLog().Line("ERROR: " + spaceProblem);
+    RunLog().Line({"ERROR: ", spaceProblem});
     Platform().MessageBox(spaceProblem, kApplicationTitle, mbOK | mbIconError);
     if (Links.reboot) Links.reboot->Checked = false;
     PrepareFailed = true;
@@ -135,7 +135,7 @@ void TUnzip::RunExpansion() {
     LastFailure = "Unexpected error";
   }
   if (!LastFailure.empty()) {
-    RunLog().Line("ERROR: the set could not be expanded: " + LastFailure);
+    RunLog().Line({"ERROR: the set could not be expanded: ", LastFailure});
     // After a confirmed abort the application is ending: the message would only get in the way.
     if (NoDiskSpace)
       Platform().MessageBox(LastFailure, kApplicationTitle, mbOK | mbIconError);

@@ -27,9 +27,11 @@ void TRunLog::Close() {
   FilePath.clear();
 }
 
-void TRunLog::Line(const std::string& text) {
+void TRunLog::Line(std::initializer_list<std::string_view> parts) {
   if (!File) return;
-  const std::string line = text + "\r\n";
+  std::string line;
+  for (std::string_view part : parts) line += part;
+  line += "\r\n";
   // A log that cannot be written any more must not stop the run it records.
   if (File->Write(line.data(), static_cast<int32_t>(line.size())) !=
       static_cast<int32_t>(line.size()))

@@ -4,8 +4,10 @@
 // a no-op, so the steps write their lines unconditionally.
 #pragma once
 
+#include <initializer_list>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "platform/stream.h"
 
@@ -20,7 +22,8 @@ class TRunLog {
   bool Active() const { return File != nullptr; }
   const std::string& Path() const { return FilePath; }
 
-  void Line(const std::string& text);
+  // One line of the parts joined: RunLog().Line({"File: ", path}) (no strings made at the call).
+  void Line(std::initializer_list<std::string_view> parts);
 
  private:
   std::unique_ptr<TFileStream> File;

@@ -422,6 +422,16 @@ std::string TSegCompress::MakeTempName(const std::string& folder, const std::str
   return name;
 }
 
+void TSegCompress::CopyToTempArchive(int64_t size, bool showProgress) {
+  {
+    auto f = Platform().OpenFile(FTempArcName, TFileAccess::faWrite, TFileShare::fsExclusive,
+                                 TFileDisposition::fdCreateAlways);
+    if (!f) Fail(kMsgStreamOpen);
+    CopySpanned(f.get(), size, showProgress);
+  }
+  VerifySegmentsRead();
+}
+
 void TSegCompress::ReadScanBlock(TSegArc& Arc) {
   uint8_t hb[TSegScanHeader::kSize] = {};
   ReadSpanned(hb, TSegScanHeader::kSize);
@@ -441,13 +451,7 @@ void TSegCompress::ReadScanBlock(TSegArc& Arc) {
 
   FTempArcName = MakeTempName(FSegTmpDir, FSegBaseName, ".$A$");
   TTempFile tempArc(FTempArcName);
-  {
-    auto f = Platform().OpenFile(FTempArcName, TFileAccess::faWrite, TFileShare::fsExclusive,
-                                 TFileDisposition::fdCreateAlways);
-    if (!f) Fail(kMsgStreamOpen);
-    CopySpanned(f.get(), h.ScanSize, false);
-  }
-  VerifySegmentsRead();
+  CopyToTempArchive(h.ScanSize, false);
 
   // The scan list is expanded into the temporary folder exactly as stored (the owner's handlers
   // are suspended), so where each entry lands is known beforehand: whatever this step creates
@@ -508,13 +512,7 @@ void TSegCompress::ExpandSegArc(TSegArc& Arc) {
   const TSegArcHeader h = LocateArchive(Arc);
   FTempArcName = MakeTempName(FSegTmpDir, FSegBaseName, ".$A$");
   TTempFile tempArc(FTempArcName);
-  {
-    auto f = Platform().OpenFile(FTempArcName, TFileAccess::faWrite, TFileShare::fsExclusive,
-                                 TFileDisposition::fdCreateAlways);
-    if (!f) Fail(kMsgStreamOpen);
-    CopySpanned(f.get(), h.ArcSize, true);
-  }
-  VerifySegmentsRead();
+  CopyToTempArchive(h.ArcSize, true);
   MakeDirectories = true;
   SetTargetPath(Arc.TemplatePath);
   ExpandArchive(FTempArcName, &Arc.Files);

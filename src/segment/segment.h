@@ -155,6 +155,9 @@ class TSegCompress : public TCompress {
   void ReadSpanned(uint8_t* Buffer, int32_t Count);
   // Reads Count bytes of the segment stream into stream (nullptr drops them), in chunks.
   void CopySpanned(TStream* dest, int64_t Count, bool showProgress);
+  // The next size bytes of the set into the temporary archive FTempArcName (created anew), then
+  // every segment read so far checked whole.
+  void CopyToTempArchive(int64_t size, bool showProgress);
   void ReadScanBlock(TSegArc& Arc);
   // Reads archive headers until the one of Arc, skipping earlier ones; returns it.
   TSegArcHeader LocateArchive(const TSegArc& Arc);

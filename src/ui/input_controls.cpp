@@ -25,6 +25,15 @@ bool HandleNextDialogControl(HWND form, UINT msg, WPARAM w, LPARAM l) {
   return true;
 }
 
+bool TInputForm::OnMessage(UINT msg, WPARAM w, LPARAM l, LRESULT& result) {
+  if (ReflectOwnerDraw(msg, w, l, result)) return true;
+  if (HandleNextDialogControl(Handle(), msg, w, l)) {
+    result = 0;
+    return true;
+  }
+  return TModalWindow::OnMessage(msg, w, l, result);
+}
+
 void TEdit::Create(HWND parent, int id, const std::string& text, int left, int top, int width,
                    int height, HFONT font, bool flat) {
   CreateNative(parent, id, "EDIT", text, WS_TABSTOP | ES_AUTOHSCROLL | (flat ? WS_BORDER : 0),

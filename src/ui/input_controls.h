@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ui/child_controls.h"
+#include "ui/controls.h"
 #include "ui/event.h"
 
 namespace zut::ui {
@@ -29,6 +30,13 @@ bool ReflectOwnerDraw(UINT msg, WPARAM w, LPARAM l, LRESULT& result);
 // Keyboard moves asked for by a control (a multi-line edit passes Tab on with WM_NEXTDLGCTL): a
 // window that is no dialog class moves the focus itself. True when msg was that request.
 bool HandleNextDialogControl(HWND form, UINT msg, WPARAM w, LPARAM l);
+
+// A modal form holding input controls: it hands WM_DRAWITEM to the owner-drawn ones and carries
+// out the keyboard moves they ask for, before the modal window's own handling.
+class TInputForm : public TModalWindow {
+ protected:
+  bool OnMessage(UINT msg, WPARAM w, LPARAM l, LRESULT& result) override;
+};
 
 class TEdit : public TControl {
  public:

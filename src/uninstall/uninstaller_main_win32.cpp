@@ -42,7 +42,7 @@ std::string ModulePath() {
 
 // The run's end in the log: the exit code is always the last line.
 int Finish(zut::TExitCode code) {
-  zut::RunLog().Line("Exit code: " + std::to_string(static_cast<int>(code)));
+  zut::RunLog().Line({"Exit code: ", std::to_string(static_cast<int>(code))});
   zut::RunLog().Close();
   return code;
 }
@@ -53,7 +53,7 @@ bool Plan(const std::string& folder, const std::string& header, zut::TUninstallP
     plan = zut::PlanUninstall(folder, header);
     return true;
   } catch (const zut::EUninstallLogError& e) {
-    zut::RunLog().Line(std::string("ERROR: ") + e.what());
+    zut::RunLog().Line({"ERROR: ", e.what()});
     zut::ShowUninstallError(e.what());
     return false;
   }
@@ -72,7 +72,7 @@ zut::TExitCode Remove(zut::TWin32Platform& platform, const zut::TUninstallPlan& 
       platform.SetOwnerWindow(window.Handle());
     }
     result = zut::RunUninstall(plan, [&](int done, int total, const std::string& item) {
-      zut::RunLog().Line("Remove: " + item);
+      zut::RunLog().Line({"Remove: ", item});
       if (platform.Unattended) return;
       window.Show(done, total, item);
       platform.ProcessMessages();
@@ -84,17 +84,17 @@ zut::TExitCode Remove(zut::TWin32Platform& platform, const zut::TUninstallPlan& 
       if (zut::PathKey(*it) == zut::PathKey(self)) {
         result.NotRemoved.erase(it);
         zut::RemoveAtNextStart(self);
-        zut::RunLog().Line("Removed at the next start of Windows: " + self);
+        zut::RunLog().Line({"Removed at the next start of Windows: ", self});
         if (result.Kept.empty() && result.NotRemoved.empty()) {
           zut::RemoveAtNextStart(plan.InstallFolder);
-          zut::RunLog().Line("Removed at the next start of Windows: " + plan.InstallFolder);
+          zut::RunLog().Line({"Removed at the next start of Windows: ", plan.InstallFolder});
         }
         break;
       }
   }
   for (const std::string& item : result.NotRemoved)
-    zut::RunLog().Line("ERROR: not removed: " + item);
-  for (const std::string& item : result.Kept) zut::RunLog().Line("Kept (not installed): " + item);
+    zut::RunLog().Line({"ERROR: not removed: ", item});
+  for (const std::string& item : result.Kept) zut::RunLog().Line({"Kept (not installed): ", item});
   if (!platform.Unattended) zut::ShowUninstallResult(plan.Header, result);
   return result.NotRemoved.empty() ? zut::ecSuccess : zut::ecPartial;
 }
@@ -105,7 +105,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   zut::TWin32Platform platform;
   zut::TPlatformScope scope(platform);
   platform.OnQuestion = [](const std::string& question, int answer) {
-    zut::RunLog().Line("Question: " + question + " Answer: " + zut::AnswerName(answer));
+    zut::RunLog().Line({"Question: ", question, " Answer: ", zut::AnswerName(answer)});
   };
   try {
     zut::ui::Application().Initialize(zut::kUninstallTitle);
@@ -127,9 +127,9 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     const zut::TCommandLine line = zut::ParseCommandLine(arguments, kUninstallerSwitches);
     platform.Unattended = line.Silent;
     if (!line.LogFile.empty()) zut::RunLog().Open(platform.ExpandFileName(line.LogFile));
-    zut::RunLog().Line("uninstaller.exe " + arguments);
+    zut::RunLog().Line({"uninstaller.exe ", arguments});
     if (!line.Error.empty() || line.Help) {
-      if (!line.Error.empty()) zut::RunLog().Line("ERROR: " + line.Error);
+      if (!line.Error.empty()) zut::RunLog().Line({"ERROR: ", line.Error});
       if (!line.Silent)
         platform.MessageBox(line.Error.empty() ? std::string(kUninstallerHelp)
                                                : line.Error + "\n\n" + kUninstallerHelp,
@@ -143,14 +143,14 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     if (line.Silent) return Finish(Remove(platform, plan, self));
     if (!zut::ConfirmRemoval(plan.Header)) return Finish(zut::ecCancelled);
     const std::string log = zut::RunLog().Path();
-    zut::RunLog().Line("The removal goes on in a copy of the uninstaller");
+    zut::RunLog().Line({"The removal goes on in a copy of the uninstaller"});
     zut::RunLog().Close();  // the copy goes on with it
     if (zut::StartTemporaryCopy(plan.InstallFolder, plan.Header, log)) return zut::ecSuccess;
     if (!log.empty()) zut::RunLog().Open(log, true);
     // No copy could be started: remove from here.
     return Finish(Remove(platform, plan, self));
   } catch (const std::exception& e) {
-    zut::RunLog().Line(std::string("ERROR: ") + e.what());
+    zut::RunLog().Line({"ERROR: ", e.what()});
     if (!platform.Unattended) zut::ui::Application().ShowException(e.what());
     return Finish(zut::ecPartial);
   }

@@ -92,13 +92,4 @@ void TForm3Window::Sync() {
   DriveComboBox1.SetDrives(Logic.DriveComboBox1.Drives, Logic.DriveComboBox1.Drive);
 }
 
-bool TForm3Window::OnMessage(UINT msg, WPARAM w, LPARAM l, LRESULT& result) {
-  if (ui::ReflectOwnerDraw(msg, w, l, result)) return true;
-  if (ui::HandleNextDialogControl(Handle(), msg, w, l)) {
-    result = 0;
-    return true;
-  }
-  return ui::TModalWindow::OnMessage(msg, w, l, result);
-}
-
 }  // namespace zut

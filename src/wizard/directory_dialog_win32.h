@@ -14,7 +14,7 @@
 
 namespace zut {
 
-class TForm3Window : public ui::TModalWindow, public TFormWindow {
+class TForm3Window : public ui::TInputForm, public TFormWindow {
  public:
   // owner: the window the dialog stays in front of (the wizard's, while it is up).
   TForm3Window(TForm3& logic, ui::TWindow& owner);
@@ -25,7 +25,6 @@ class TForm3Window : public ui::TModalWindow, public TFormWindow {
 
  protected:
   bool OnCreate() override;
-  bool OnMessage(UINT msg, WPARAM w, LPARAM l, LRESULT& result) override;
 
  private:
   void CreateControls();

@@ -28,7 +28,7 @@ class TProfileWriter {
   explicit TProfileWriter(std::string file) : File(std::move(file)) {}
   void Write(const std::string& section, const std::string& key, const std::string& value) {
     if (!Platform().WriteProfileString(File, section, key, value)) Fail();
-    RunLog().Line("INI: " + File + " [" + section + "] " + key + "=" + value);
+    RunLog().Line({"INI: ", File, " [", section, "] ", key, "=", value});
   }
   void EraseSection(const std::string& section) {
     if (!Platform().EraseProfileSection(File, section)) Fail();
@@ -112,7 +112,7 @@ class TInstallRun {
       Keys.push_back(entry.Key);
       Folders.push_back(folder);
       CreateFolder(folder);
-      RunLog().Line("Folder: " + folder);
+      RunLog().Line({"Folder: ", folder});
       // A launch program given as a directory key and a file name becomes a full path.
       if (!entry.Key.empty() && S.LaunchProgram.compare(0, entry.Key.size(), entry.Key) == 0)
         S.LaunchProgram = folder + "\\" + S.LaunchProgram.substr(entry.Key.size());
@@ -181,7 +181,7 @@ class TInstallRun {
     if (FlagIsSet(f.AskFlag) && Platform().FileExists(target) &&
         Platform().MessageBox("File Already Exists (" + f.Name + "). Overwrite?", "Confirm",
                               mbYesNo | mbIconQuestion) != idYes) {
-      RunLog().Line("Kept: " + target);
+      RunLog().Line({"Kept: ", target});
       return;
     }
     const std::string source = S.WorkingFolder + "\\" + f.Name;
@@ -200,7 +200,7 @@ class TInstallRun {
       throw;
     } catch (const Exception& e) {
       FailedFiles.push_back(f.Name);
-      RunLog().Line("ERROR on " + target + ": " + e.Message);
+      RunLog().Line({"ERROR on ", target, ": ", e.Message});
       Platform().MessageBox("ERROR on " + f.Name, In.Title, mbOK);
     }
     Pump();
@@ -208,7 +208,7 @@ class TInstallRun {
 
   // A file in place: logged, and counted in the size Windows shows for the installation.
   void Installed(const std::string& path) {
-    RunLog().Line("File: " + path);
+    RunLog().Line({"File: ", path});
     const int64_t size = Platform().GetFileSize(path);
     if (size > 0) InstalledBytes += size;
   }
@@ -232,9 +232,9 @@ class TInstallRun {
         LogShortcut(e.Name);
         try {
           Links.MakeShortcuts();
-          RunLog().Line("Shortcut: " + e.Name + " -> " + Links.RunProgram);
+          RunLog().Line({"Shortcut: ", e.Name, " -> ", Links.RunProgram});
         } catch (const std::exception& error) {
-          RunLog().Line("ERROR on shortcut " + e.Name + ": " + error.what());
+          RunLog().Line({"ERROR on shortcut ", e.Name, ": ", error.what()});
           // A shortcut the shell cannot make is skipped; its log lines are already written.
         }
       }
@@ -280,7 +280,7 @@ class TInstallRun {
     auto set = [&](const std::string& name, const std::string& value) {
       if (!os.RegSetString(TRegRoot::rrLocalMachine, key, name, value))
         throw Exception(FormatMessage1("Failed to set data for '%s'", name));
-      RunLog().Line("Registry: HKLM\\" + key + " " + name + "=" + value);
+      RunLog().Line({"Registry: HKLM\\", key, " ", name, "=", value});
     };
     set("DisplayName", In.HeaderText);
     // The program's path is quoted: unquoted, a path with spaces ("C:\Program Files\...") lets
@@ -296,7 +296,7 @@ class TInstallRun {
     auto number = [&](const std::string& name, uint32_t value) {
       if (!os.RegSetDword(TRegRoot::rrLocalMachine, key, name, value))
         throw Exception(FormatMessage1("Failed to set data for '%s'", name));
-      RunLog().Line("Registry: HKLM\\" + key + " " + name + "=" + std::to_string(value));
+      RunLog().Line({"Registry: HKLM\\", key, " ", name, "=", std::to_string(value)});
     };
     number("EstimatedSize", static_cast<uint32_t>((InstalledBytes + 1023) / 1024));
     number("NoModify", 1);
@@ -314,11 +314,11 @@ class TInstallRun {
     if (S.LaunchProgram.empty()) return;
     // A silent run starts nothing: nobody is at the screen to use what it would show.
     if ((!In.LaunchChosen && !ContainsUpper(S.LaunchProgram, "SETUP.")) || Platform().Unattended) {
-      RunLog().Line("Not started: " + S.LaunchProgram);
+      RunLog().Line({"Not started: ", S.LaunchProgram});
       return;
     }
     LaunchFile(S.LaunchProgram, "", InstallPath, swShow);
-    RunLog().Line("Started: " + S.LaunchProgram);
+    RunLog().Line({"Started: ", S.LaunchProgram});
   }
 
   TSetupSettings& S;
@@ -367,7 +367,7 @@ TInstallOutcome RunInstallation(TSetupSettings& settings, const TInstallInput& i
     if (d.Free >= 0 && d.Needed > d.Free) {
       outcome.NoDiskSpace = true;
       outcome.Failure = NotEnoughSpaceMessage(d.Drive, "install the program", d.Needed, d.Free);
-      RunLog().Line("ERROR: " + outcome.Failure);
+      RunLog().Line({"ERROR: ", outcome.Failure});
       return outcome;
     }
   TInstallJournal journal(Platform(), InstallJournalFile(settings));
@@ -380,8 +380,8 @@ TInstallOutcome RunInstallation(TSetupSettings& settings, const TInstallInput& i
     outcome.RolledBack = true;
     outcome.Failure = e.what();
     outcome.NotUndone = journal.Undo();
-    RunLog().Line("ERROR: " + outcome.Failure + " (the installation was undone)");
-    for (const auto& what : outcome.NotUndone) RunLog().Line("ERROR: not undone: " + what);
+    RunLog().Line({"ERROR: ", outcome.Failure, " (the installation was undone)"});
+    for (const auto& what : outcome.NotUndone) RunLog().Line({"ERROR: not undone: ", what});
     return outcome;
   } catch (...) {
     journal.Undo();

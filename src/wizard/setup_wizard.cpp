@@ -3,10 +3,10 @@
 #include <memory>
 #include <vector>
 
-#include "routines/file_routines.h"
 #include "common/text.h"
-#include "platform/platform.h"
 #include "config/install_entries.h"
+#include "platform/platform.h"
+#include "routines/file_routines.h"
 
 namespace zut {
 
@@ -112,6 +112,17 @@ void TZUT::ReadyStep() {
   FillSummary();
 }
 
+// The licence page stays only when there is a licence to read: then the wizard waits for Accept or
+// Decline; without one it passes on to the page beyond, in the direction it was going.
+void TZUT::LicenceStep(int pageBeyond) {
+  if (Memo3LineCount() >= 2) {
+    back.Enabled = true;
+    next.Enabled = false;
+  } else {
+    SetPageIndex(pageBeyond);
+  }
+}
+
 void TZUT::FillSummary() {
   Memo4 = {"Install to:", "  " + Label1, "", "Folders:" + CreateFolder, "  "};
 }
@@ -124,12 +135,7 @@ void TZUT::nextClick() {
   const bool workStation = Settings && Settings->WorkStationPrompt;
   switch (Page) {
     case wpLicence:
-      if (Memo3LineCount() >= 2) {
-        back.Enabled = true;
-        next.Enabled = false;
-      } else {
-        SetPageIndex(wpDestination);
-      }
+      LicenceStep(wpDestination);
       break;
     case wpFolders:
       if (noProgramFolder) {
@@ -163,12 +169,7 @@ void TZUT::backClick() {
   const bool workStation = Settings && Settings->WorkStationPrompt;
   switch (Page) {
     case wpLicence:
-      if (Memo3LineCount() >= 2) {
-        back.Enabled = true;
-        next.Enabled = false;
-      } else {
-        SetPageIndex(wpWarning);
-      }
+      LicenceStep(wpWarning);
       break;
     case wpFolders:
       if (noProgramFolder) SetPageIndex(wpDestination);

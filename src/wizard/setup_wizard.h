@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "forms/forms.h"
 #include "config/setup_config.h"
 #include "forms/control_state.h"
+#include "forms/forms.h"
 #include "wizard/directory_dialog.h"
 #include "wizard/shortcuts.h"
 
@@ -99,6 +99,7 @@ class TZUT : public TForm {
   int Memo3LineCount();
 
  private:
+  void LicenceStep(int pageBeyond);
   void ReadyStep();
   void FillSummary();
   int Page = wpInstall;  // as designed; creation turns to the first page

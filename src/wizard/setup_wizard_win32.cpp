@@ -312,13 +312,4 @@ void TZUTWindow::KeepFocusUsable() {
     }
 }
 
-bool TZUTWindow::OnMessage(UINT msg, WPARAM w, LPARAM l, LRESULT& result) {
-  if (ui::ReflectOwnerDraw(msg, w, l, result)) return true;
-  if (ui::HandleNextDialogControl(Handle(), msg, w, l)) {
-    result = 0;
-    return true;
-  }
-  return ui::TModalWindow::OnMessage(msg, w, l, result);
-}
-
 }  // namespace zut

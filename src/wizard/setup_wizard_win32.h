@@ -17,7 +17,7 @@
 
 namespace zut {
 
-class TZUTWindow : public ui::TModalWindow, public TFormWindow, public TZUTView {
+class TZUTWindow : public ui::TInputForm, public TFormWindow, public TZUTView {
  public:
   TZUTWindow(TZUT& logic, ui::TWindow& owner);
   ~TZUTWindow() override;
@@ -31,7 +31,6 @@ class TZUTWindow : public ui::TModalWindow, public TFormWindow, public TZUTView 
 
  protected:
   bool OnCreate() override;
-  bool OnMessage(UINT msg, WPARAM w, LPARAM l, LRESULT& result) override;
 
  private:
   // The controls of each page, in tab order, each with its handlers; then the button bar.

@@ -314,6 +314,20 @@ TEST_F(MainSetupTest, EveryEndHasItsExitCode) {
   }
 }
 
+TEST_F(MainSetupTest, AnInstallFolderOnTheCommandLineReplacesTheConfiguredOne) {
+  Os.AddFile("C:\\Setup\\install.cfg", "[Setup - Main]\r\nInstall Dir=Configured\r\n");
+  StartAndShow();
+  App.ZUT->FormShow();
+  EXPECT_EQ(App.ZUT->Label1, "C:\\Configured");
+  // Given relative, it is taken from the current folder.
+  for (const auto& [given, shown] : {std::pair{"D:\\Apps\\My App", "D:\\Apps\\My App"},
+                                     std::pair{"Mine", "C:\\Setup\\Mine"}}) {
+    App.ApplyCommandLine(ParseCommandLine(std::string("/S /D=") + given, kInstallerSwitches));
+    App.ZUT->FormShow();
+    EXPECT_EQ(App.ZUT->Label1, shown);
+  }
+}
+
 TEST_F(MainSetupTest, IconDoubleClickDuringTheWaitCloses) {
   Os.AddFile("C:\\Setup\\install.cfg", "[Setup - Main]\r\nShow Re-Boot=0\r\n");
   StartAndShow();

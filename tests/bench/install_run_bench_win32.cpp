@@ -19,38 +19,15 @@
 #include "routines/file_routines.h"
 #include "common/text.h"
 #include "wizard/install_run.h"
+#include "support/null_install_view.h"
+#include "support/win32_tree.h"
 
 namespace {
 
 using namespace zut;
 using TClock = std::chrono::steady_clock;
 
-class TQuietView : public TInstallView {
- public:
-  void ShowProgressLayout() override {}
-  void SetProgressRange(int) override {}
-  void SetProgressPosition(int) override {}
-  void ShowStep(const std::string&, const std::string&) override {}
-  void CloseWizard() override {}
-};
-
-void RemoveTree(const std::string& dir) {
-  WIN32_FIND_DATAA fd;
-  HANDLE h = FindFirstFileA((dir + "\\*").c_str(), &fd);
-  if (h != INVALID_HANDLE_VALUE) {
-    do {
-      const std::string name = fd.cFileName;
-      if (name == "." || name == "..") continue;
-      const std::string path = dir + "\\" + name;
-      if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-        RemoveTree(path);
-      else
-        DeleteFileA(path.c_str());
-    } while (FindNextFileA(h, &fd));
-    FindClose(h);
-  }
-  RemoveDirectoryA(dir.c_str());
-}
+using testing_support::RemoveTree;
 
 void WriteFile(const std::string& path, size_t size, unsigned seed) {
   std::vector<char> data(size);
@@ -130,7 +107,7 @@ int main(int argc, char** argv) {
     TInstallInput in;
     in.HeaderText = "ZUT Install Bench";
     in.Destination = base + "\\installed";
-    TQuietView view;
+    TNullInstallView view;
     TShortcuts links;
     auto t2 = TClock::now();
     RunInstallation(s, in, view, links);

@@ -49,6 +49,8 @@ void ExpectDefaults(const TRun& r) {
   EXPECT_EQ(s.IniFileName, "");
   EXPECT_EQ(s.LaunchProgram, "");
   EXPECT_EQ(s.ProgramFolder, "Accessories");
+  EXPECT_EQ(s.Version, "");
+  EXPECT_EQ(s.Publisher, "");
   EXPECT_EQ(s.BitmapFile, "");
   EXPECT_FALSE(s.AddToProgramFiles);
   EXPECT_TRUE(s.ShowWarningScreen);
@@ -132,6 +134,8 @@ TEST(ReadSetupConfig, EveryMainKey) {
       "INI File=<WINDIR>app.ini\r\n"
       "Launch=<INSTALLDIR>app.exe\r\n"
       "Folder=My App\r\n"
+      "Version=2.0 beta\r\n"
+      "Publisher=Zut Works\r\n"
       "Add to Program Files=1\r\n"
       "Show Warning Screen=1\r\n"
       "Show Re-Boot=0\r\n"
@@ -159,6 +163,8 @@ TEST(ReadSetupConfig, EveryMainKey) {
   EXPECT_EQ(s.IniFileName, "<WINDIR>app.ini");
   EXPECT_EQ(s.LaunchProgram, "<INSTALLDIR>app.exe");
   EXPECT_EQ(s.ProgramFolder, "My App");
+  EXPECT_EQ(s.Version, "2.0 beta");
+  EXPECT_EQ(s.Publisher, "Zut Works");
   EXPECT_TRUE(s.AddToProgramFiles);
   EXPECT_TRUE(s.ShowWarningScreen);
   EXPECT_FALSE(s.ShowReboot);

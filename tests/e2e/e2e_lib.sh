@@ -30,8 +30,8 @@ e2e_begin() {
 fail() { echo "FAIL: $*"; exit 1; }
 
 # make_set <config> <payload> <out> [zutset build options...]: the set, with install.exe beside
-# segment 1 (the test build's install.exe is larger than a floppy, so it is not counted in). The
-# programs of this tree are 64-bit ones, which is what runs under this Wine.
+# segment 1 (the 64-bit install.exe that the tests run is not the one a set ships, so it is not
+# counted in). The programs of this tree are 64-bit ones, which is what runs under this Wine.
 make_set() {
   local config=$1 payload=$2 out=$3; shift 3
   "$zutset" build --config "$config" --payload "$payload" --out "$out" --payload-only \

@@ -22,6 +22,7 @@
 #include "config/setup_config.h"
 #include "wizard/install_run.h"
 #include "support/null_install_view.h"
+#include "support/win32_tree.h"
 
 namespace zut {
 namespace {
@@ -106,24 +107,7 @@ class InstallRunWin32Test : public ::testing::Test {
     Os.RegDeleteKey(TRegRoot::rrLocalMachine, UninstallKeyPath(Header));
     WritePrivateProfileStringA(nullptr, nullptr, nullptr, "zutsample.ini");
     DeleteFileA((Win + "\\zutsample.ini").c_str());
-    RemoveTree(Base);
-  }
-
-  static void RemoveTree(const std::string& dir) {
-    WIN32_FIND_DATAA fd;
-    HANDLE h = FindFirstFileA((dir + "\\*").c_str(), &fd);
-    if (h != INVALID_HANDLE_VALUE) {
-      do {
-        const std::string name = fd.cFileName, path = dir + "\\" + name;
-        if (name == "." || name == "..") continue;
-        if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-          RemoveTree(path);
-        else
-          DeleteFileA(path.c_str());
-      } while (FindNextFileA(h, &fd));
-      FindClose(h);
-    }
-    RemoveDirectoryA(dir.c_str());
+    testing_support::RemoveTree(Base);
   }
 
   std::string Work() const { return Base + "\\work"; }
@@ -221,8 +205,10 @@ TEST_F(InstallRunWin32Test, TheSampleInstalledFromEndToEnd) {
 
   // The launched program ran in the install folder.
   const std::string marker = Dest() + "\\launched.txt";
-  for (int i = 0; i < 100 && !Exists(marker); ++i) Sleep(100);
-  EXPECT_TRUE(SameText(ReadAll(marker), Dest() + "\\marker.exe")) << ReadAll(marker);
+  // The program may have created the file and not yet written it: wait for its whole text.
+  const std::string expected = Dest() + "\\marker.exe";
+  for (int i = 0; i < 200 && !SameText(ReadAll(marker), expected); ++i) Sleep(100);
+  EXPECT_TRUE(SameText(ReadAll(marker), expected)) << ReadAll(marker);
 }
 
 TEST_F(InstallRunWin32Test, OverAnExistingInstallationNoKeepsYesReplaces) {

@@ -8,7 +8,8 @@
 #      gone; exit 0.
 #   2. /S over it, the ask-flagged file changed by the user: kept, and the log says so; exit 0.
 #   3. "QuietUninstallString" as Windows runs it: everything removed but the user's file (the
-#      running uninstaller.exe goes at the next start of Windows); exit 0.
+#      running uninstaller.exe goes at the next start of Windows); exit 0. The uninstaller with
+#      an unknown switch: exit 5, and its log says why.
 #   4. A missing disk: exit 2 within seconds, nothing installed.
 #   5. An unknown switch, /D= without a folder, /? in a silent run: exit 5, nothing installed.
 #   6. The wizard's Cancel in a run with windows: exit 1.
@@ -129,6 +130,14 @@ for l in "$win/Desktop/Sample Read Me.lnk" "$win/Start Menu/Sample Read Me.lnk" 
 done
 ! grep -q 'Sample' "$ini" 2>/dev/null || fail "quiet uninstall: INI entries left"
 ! wine reg query "$key" >/dev/null 2>&1 || fail "quiet uninstall: the registration is still there"
+# The uninstaller's own bad command line, with its log.
+ulog=$(winepath -w "$work/uninstall.log")
+(cd "$work" && exec wine driver.exe start "\"$D\\uninstaller.exe\" /S /LOG=\"$ulog\" /Q $header" \
+  20000) >"$work/ubad.run" 2>&1 || true
+cat "$work/ubad.run" "$work/uninstall.log"
+tr -d '\r' <"$work/ubad.run" | grep -qx 'exit code 5' || fail "uninstaller /Q: not exit code 5"
+tr -d '\r' <"$work/uninstall.log" | grep -qx 'ERROR: Unknown switch: /Q' || fail "uninstaller log: no error"
+[ "$(tr -d '\r' <"$work/uninstall.log" | tail -n1)" = "Exit code: 5" ] || fail "uninstaller log: no exit code"
 rm -rf "$dest"
 
 # 4. A missing disk: no prompt, no wait.

@@ -14,6 +14,7 @@
 #include "platform/memory/memory_platform.h"
 #include "config/install_entries.h"
 #include "wizard/install_run.h"
+#include "support/null_install_view.h"
 
 namespace {
 
@@ -26,16 +27,6 @@ class TAnsweringPlatform : public TMemoryPlatform {
     return (++Asked % 2) ? idYes : idNo;
   }
   int Asked = 0;
-};
-
-class TNullView : public TInstallView {
- public:
-  void ShowProgressLayout() override {}
-  void SetProgressRange(int) override {}
-  void SetProgressPosition(int) override {}
-  void ShowStep(const std::string&, const std::string&) override {}
-  void CloseWizard() override { Closed = true; }
-  bool Closed = false;
 };
 
 }  // namespace
@@ -89,7 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   links.FolderDesktop = choices & 16;
   links.FolderStartMenu = choices & 32;
   os.ShellLinkFails = choices & 64;
-  TNullView view;
+  TNullInstallView view;
   const TInstallOutcome outcome = RunInstallation(s, in, view, links);
   const bool failed = outcome.RolledBack;
   if (failed == view.Closed) std::abort();

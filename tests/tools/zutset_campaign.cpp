@@ -29,20 +29,14 @@
 #include <string>
 #include <vector>
 
+#include "support/text_files.h"
+
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string ReadText(const fs::path& p) {
-  std::ifstream f(p, std::ios::binary);
-  std::stringstream ss;
-  ss << f.rdbuf();
-  return ss.str();
-}
-
-void WriteText(const fs::path& p, const std::string& text) {
-  std::ofstream(p, std::ios::binary | std::ios::trunc) << text;
-}
+using zut::testing_support::ReadText;
+using zut::testing_support::WriteText;
 
 struct TRun {
   int Code = -1;  // exit code; -1 for a signal

@@ -18,6 +18,7 @@
 #include "compress/compress.h"
 #include "platform/posix/posix_platform.h"
 #include "support/minimal_program.h"
+#include "support/text_files.h"
 
 namespace zut::testing {
 
@@ -28,17 +29,8 @@ struct TResult {
   std::string Out, Err;
 };
 
-inline std::string ReadText(const fs::path& p) {
-  std::ifstream f(p, std::ios::binary);
-  std::stringstream ss;
-  ss << f.rdbuf();
-  return ss.str();
-}
-
-inline void WriteText(const fs::path& p, const std::string& text) {
-  fs::create_directories(p.parent_path());
-  std::ofstream(p, std::ios::binary) << text;
-}
+using testing_support::ReadText;
+using testing_support::WriteText;
 
 class ZutsetSetTest : public ::testing::Test {
  protected:

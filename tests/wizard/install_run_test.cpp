@@ -514,7 +514,7 @@ TEST_F(InstallRunTest, AnUnattendedRunKeepsAskedFilesStartsNothingAndLogsEveryth
   S.IniSetupList = {"Paths~Home~<INSTALLDIR>app.exe"};
   Os.Unattended = true;
   Os.OnQuestion = [](const std::string& q, int answer) {
-    RunLog().Line("Question: " + q + " Answer: " + AnswerName(answer));
+    RunLog().Line({"Question: ", q, " Answer: ", AnswerName(answer)});
   };
   ASSERT_TRUE(RunLog().Open("C:\\run.log"));
   ASSERT_EQ(Install(), "");

@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "e2e_script_win32.h"
+#include "e2e_windows_win32.h"
 
 namespace {
 
@@ -37,18 +38,6 @@ struct TFound {
   bool Visible = false;
   DWORD ProcessId = 0;
 };
-
-std::string TextOf(HWND h) {
-  char buf[512] = {};
-  GetWindowTextA(h, buf, sizeof buf);
-  return buf;
-}
-
-std::string ClassOf(HWND h) {
-  char buf[256] = {};
-  GetClassNameA(h, buf, sizeof buf);
-  return buf;
-}
 
 BOOL CALLBACK Collect(HWND h, LPARAM l) {
   auto* list = reinterpret_cast<std::vector<TFound>*>(l);
@@ -139,16 +128,7 @@ int Run(const std::string& exe, const std::string& caption, const std::string& r
   } else if (!seen) {
     std::printf("no visible window \"%s\" within %lu ms\n", caption.c_str(), timeout);
   }
-  DWORD code = 259;
-  if (WaitForSingleObject(pi.hProcess, timeout) == WAIT_OBJECT_0) {
-    GetExitCodeProcess(pi.hProcess, &code);
-    std::printf("exit code %lu\n", code);
-  } else {
-    std::printf("still running after %lu ms: terminated\n", timeout);
-    TerminateProcess(pi.hProcess, 3);
-  }
-  CloseHandle(pi.hThread);
-  CloseHandle(pi.hProcess);
+  const DWORD code = ReapProcess(pi, timeout);
   return seen && code == 0 ? 0 : 1;
 }
 
@@ -172,7 +152,7 @@ int Click(const std::string& dialogCaption, const std::string& buttonText, DWORD
   return 1;
 }
 
-int Start(std::string commandLine, DWORD timeout) {
+int StartCommandLine(std::string commandLine, DWORD timeout) {
   STARTUPINFOA si{};
   si.cb = sizeof si;
   PROCESS_INFORMATION pi{};
@@ -181,17 +161,7 @@ int Start(std::string commandLine, DWORD timeout) {
     std::printf("cannot start %s (error %lu)\n", commandLine.c_str(), GetLastError());
     return 2;
   }
-  DWORD code = 259;
-  if (WaitForSingleObject(pi.hProcess, timeout) == WAIT_OBJECT_0) {
-    GetExitCodeProcess(pi.hProcess, &code);
-    std::printf("exit code %lu\n", code);
-  } else {
-    std::printf("still running after %lu ms: terminated\n", timeout);
-    TerminateProcess(pi.hProcess, 3);
-  }
-  CloseHandle(pi.hThread);
-  CloseHandle(pi.hProcess);
-  return code == 0 ? 0 : 1;
+  return ReapProcess(pi, timeout) == 0 ? 0 : 1;
 }
 
 int Wait(const std::string& dialogCaption, DWORD timeout) {
@@ -223,7 +193,7 @@ int main(int argc, char** argv) {
   if (args.size() == 4 && args[0] == "click")
     return Click(args[1], args[2], std::strtoul(args[3].c_str(), nullptr, 10));
   if (args.size() == 3 && args[0] == "start")
-    return Start(args[1], std::strtoul(args[2].c_str(), nullptr, 10));
+    return StartCommandLine(args[1], std::strtoul(args[2].c_str(), nullptr, 10));
   if (args.size() == 3 && args[0] == "wait")
     return Wait(args[1], std::strtoul(args[2].c_str(), nullptr, 10));
   std::fprintf(stderr,

@@ -41,23 +41,13 @@
 #include <set>
 #include <sstream>
 
+#include "e2e_windows_win32.h"
+
 namespace {
 
 constexpr DWORD kStepTimeout = 120000;
 
 using TFields = std::vector<std::string>;
-
-std::string TextOf(HWND h) {
-  char buf[1024] = {};
-  GetWindowTextA(h, buf, sizeof buf);
-  return buf;
-}
-
-std::string ClassOf(HWND h) {
-  char buf[256] = {};
-  GetClassNameA(h, buf, sizeof buf);
-  return buf;
-}
 
 // A control's text as the control itself holds it (GetWindowText on another process's edit box
 // sees only its initial caption).
