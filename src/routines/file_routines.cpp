@@ -112,9 +112,13 @@ namespace {
 
 // Kilobytes, rounded up, with thousands separators.
 std::string Kilobytes(int64_t bytes) {
-  std::string digits = std::to_string((bytes + 1023) / 1024);
-  for (int i = static_cast<int>(digits.size()) - 3; i > 0; i -= 3) digits.insert(i, ",");
-  return digits + " KB";
+  const std::string digits = std::to_string((bytes + 1023) / 1024);
+  std::string text;
+  for (size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0) text += ',';
+    text += digits[i];
+  }
+  return text + " KB";
 }
 
 }  // namespace
