@@ -206,9 +206,9 @@ TEST_F(InstallRunWin32Test, TheSampleInstalledFromEndToEnd) {
   // The launched program ran in the install folder.
   const std::string marker = Dest() + "\\launched.txt";
   // The program may have created the file and not yet written it: wait for its whole text.
-  const std::string launched = Dest() + "\\marker.exe";
-  for (int i = 0; i < 200 && !SameText(ReadAll(marker), launched); ++i) Sleep(100);
-  EXPECT_TRUE(SameText(ReadAll(marker), launched)) << ReadAll(marker);
+  const std::string launcher = Dest() + "\\marker.exe";
+  for (int i = 0; i < 200 && !SameText(ReadAll(marker), launcher); ++i) Sleep(100);
+  EXPECT_TRUE(SameText(ReadAll(marker), launcher)) << ReadAll(marker);
 }
 
 TEST_F(InstallRunWin32Test, OverAnExistingInstallationNoKeepsYesReplaces) {
