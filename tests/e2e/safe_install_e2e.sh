@@ -48,7 +48,10 @@ config() {
   sed -e "s|^Install Dir=.*|Install Dir=${1//\\/\\\\}|" -e 's|^Launch=.*|Launch=|' \
     -e '/^\[Setup - Main\]/a Show Warning Screen=1' "$sample/install.cfg"
 }
-# A machine without the product: what other tests in the same prefix installed goes.
+# A machine without the product: what other tests in the same prefix installed goes, and Wine's
+# session restarts (as after a reboot), so no process of an earlier run still holds its folders.
+wineserver -k 2>/dev/null || true
+wineserver -w 2>/dev/null || true
 rm -rf "$drive_c/Program Files/ZUT Safe" "${links[@]}"
 find "$windows_dir" -maxdepth 1 -iname zutsample.ini -exec rm -rf {} +
 wine reg delete "$key" /f >/dev/null 2>&1 || true
@@ -79,7 +82,8 @@ rmdir "$windows_dir/zutsample.ini"
 rm -rf "$dest"
 
 # 2. A destination drive too small.
-if small_volume "$work/small" 512k; then
+# Smaller than what the run writes there: the payload and the copy of install.exe.
+if small_volume "$work/small" 64k; then
   ln -sfn "$work/small" "$WINEPREFIX/dosdevices/s:"
   config 'S:\ZUT Small' >"$work/install.cfg"
   rm -rf "$work/set"
