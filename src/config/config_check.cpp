@@ -284,9 +284,11 @@ class TChecker {
               "program is launched as written");
   }
 
-  // The wizard puts Install Dir below the system drive (and its Program Files folder).
+  // The wizard puts Install Dir below the system drive (and its Program Files folder), unless
+  // it is a full path, which it takes as it is.
   void CheckInstallDir() {
     const std::string dir = Main("Install Dir");
+    if (IsFullInstallDir(dir)) return;
     if (dir.find(':') != std::string::npos || (!dir.empty() && dir[0] == '\\'))
       Add(false, MainLine("Install Dir"),
           "[Setup - Main] Install Dir=" + dir +

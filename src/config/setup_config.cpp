@@ -201,4 +201,8 @@ void ReadSetupConfig(TSetupSettings& settings, TMainScreenLook& look, TEndChoice
   if (!settings.ShowWarningScreen && nextClick) nextClick();
 }
 
+bool IsFullInstallDir(const std::string& dir) {
+  return (dir.size() >= 3 && dir[1] == ':' && dir[2] == '\\') || dir.compare(0, 2, "\\\\") == 0;
+}
+
 }  // namespace zut

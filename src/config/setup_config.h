@@ -101,4 +101,8 @@ extern const char* const kNoticeDesignText;
 // black with a white shadow, and the form's colour set to the gradient's start.
 TMainScreenLook DesignMainScreenLook();
 
+// True when Install Dir is a full path (a drive's folder "X:\..." or a network share "\\..."),
+// which the wizard takes as it is rather than below the system drive.
+bool IsFullInstallDir(const std::string& dir);
+
 }  // namespace zut

@@ -240,9 +240,9 @@ void TZUT::FormShow() {
   // An install folder given as a full path (a drive or a network share) is taken as it is:
   // joined to a root it would name no folder at all.
   const std::string& dir = s.InstallDir;
-  const bool fullPath =
-      (dir.size() >= 3 && dir[1] == ':' && dir[2] == '\\') || dir.compare(0, 2, "\\\\") == 0;
-  Label1 = fullPath ? dir : s.SystemDrive + (s.AddToProgramFiles ? "Program Files\\" : "") + dir;
+  Label1 = IsFullInstallDir(dir)
+               ? dir
+               : s.SystemDrive + (s.AddToProgramFiles ? "Program Files\\" : "") + dir;
   Repaint();
   Platform().ProcessMessages();
   TForm::FormShow();

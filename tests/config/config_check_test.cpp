@@ -47,6 +47,12 @@ const char kGood[] =
 TEST_F(SetupCheckTest, ACleanConfigurationHasNoFindings) {
   // Keys compare without regard to case, as the installer compares them.
   EXPECT_TRUE(Check(Os, kGood).empty());
+  // A full path is taken as it is, as the wizard takes it.
+  for (const std::string dir : {"D:\\Apps\\X", "\\\\server\\share\\X"}) {
+    std::string cfg = kGood;
+    cfg.insert(cfg.find('\n') + 1, "Install Dir=" + dir + "\n");
+    EXPECT_TRUE(Check(Os, cfg).empty()) << cfg;
+  }
 }
 
 TEST_F(SetupCheckTest, EachProblemWithItsSeverityAndLine) {
@@ -82,7 +88,8 @@ TEST_F(SetupCheckTest, EachProblemWithItsSeverityAndLine) {
       {dirs + "[Setup - Main]\nLaunch=<installdir>app.exe\n", false, 4,
        "only counts at the very front (letter case included)"},
       {dirs + "[Setup - Main]\nBitmap File=pic.gif\n", true, 4, "only .bmp, .ico, .wmf and .emf"},
-      {dirs + "[Setup - Main]\nInstall Dir=C:\\Apps\\X\n", false, 4, "give a folder name"},
+      {dirs + "[Setup - Main]\nInstall Dir=\\Apps\\X\n", false, 4, "give a folder name"},
+      {dirs + "[Setup - Main]\nInstall Dir=Apps:X\n", false, 4, "give a folder name"},
       {dirs + "[Setup - Main]\nBitmap File=gone.bmp\n", false, 4,
        "\"gone.bmp\" is not in the payload"},
       // Typos: the nearest known name.
