@@ -13,11 +13,15 @@
 #include "compress/archive_format.h"
 #include "compress/codec_context.h"
 #include "platform/memory/memory_platform.h"
+#include "fuzz_support.h"
 #ifdef ZUT_FUZZ_WITH_ENCODER
 #include "builder/encoders.h"
 #endif
 
 namespace {
+
+using zut::fuzz::InstallPlatform;
+using zut::fuzz::Sum;
 
 #ifdef ZUT_FUZZ_LH7
 constexpr auto Expand = zut::ExpandLH7;
@@ -30,17 +34,6 @@ constexpr auto Expand = zut::ExpandLH5;
 std::vector<uint8_t> Encode(const uint8_t* d, size_t n) { return zut::EncodeLH5(d, n); }
 #endif
 #endif
-
-void InstallPlatform() {
-  static zut::TMemoryPlatform os;
-  static zut::TPlatformScope scope(os);
-}
-
-uint32_t Sum(const std::vector<uint8_t>& d) {
-  uint32_t s = 0;
-  for (uint8_t b : d) s += b;
-  return s;
-}
 
 }  // namespace
 

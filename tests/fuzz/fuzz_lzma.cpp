@@ -15,19 +15,12 @@
 #include "compress/lzma_decoder.h"
 #include "compress/x86_filter.h"
 #include "platform/memory/memory_platform.h"
+#include "fuzz_support.h"
 
 namespace {
 
-void InstallPlatform() {
-  static zut::TMemoryPlatform os;
-  static zut::TPlatformScope scope(os);
-}
-
-uint32_t Sum(const std::vector<uint8_t>& d) {
-  uint32_t s = 0;
-  for (uint8_t b : d) s += b;
-  return s;
-}
+using zut::fuzz::InstallPlatform;
+using zut::fuzz::Sum;
 
 void RoundTrip(const uint8_t* data, size_t size, bool x86) {
   const std::vector<uint8_t> file(data, data + size);

@@ -10,14 +10,12 @@
 #include "builder/encoders.h"
 #include "compress/codec_context.h"
 #include "platform/memory/memory_platform.h"
+#include "fuzz_support.h"
 #include "platform/stream.h"
 
 namespace {
 
-void InstallPlatform() {
-  static zut::TMemoryPlatform os;
-  static zut::TPlatformScope scope(os);
-}
+using zut::fuzz::InstallPlatform;
 
 std::vector<uint8_t> Expand(const std::vector<uint8_t>& in, int abortAt) {
   zut::TMemoryStream src(in), dst;
