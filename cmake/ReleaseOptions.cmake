@@ -33,6 +33,17 @@ function(zut_apply_release_options)
   # dynamic_cast, no typeid), so the classes carry no type information beyond what exceptions
   # need; no object needs the compiler's name in it.
   add_compile_options(-fno-threadsafe-statics -fno-ident $<$<COMPILE_LANGUAGE:CXX>:-fno-rtti>)
+  # The standard string's members come from one object (src/common/string_instances.h says why).
+  add_compile_options(
+    $<$<COMPILE_LANGUAGE:CXX>:-include${PROJECT_SOURCE_DIR}/src/common/string_instances.h>)
+  # Optimised for size first (-Oz; the decoders choose their own levels in src/compress), and
+  # with a call to a function of its own counted as costlier than the compiler's default: each
+  # function that stays out of line also carries an unwind entry of 20 to 60 bytes, which the
+  # compiler does not count. Measured on install.exe: -Oz 1 KB, the call cost of 6 (default 2)
+  # 2 KB; higher costs gained nothing more.
+  set(size_flags -Oz --param=uninlined-function-insns=6)
+  add_compile_options(${size_flags})
+  add_link_options(${size_flags})
   # Arguments pushed rather than stored into a frame kept for them (about 8 KB less code). The
   # compiler allows that only without stack probes, which Windows needs only for a frame that
   # could pass the stack's guard page (a page, 4 KB): frames are kept far below it, and no

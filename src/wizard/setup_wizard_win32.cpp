@@ -102,6 +102,8 @@ void TZUTWindow::CreateControls() {
   CreateButtonBar(h, f);
 }
 
+void TZUTWindow::AddToPage(ui::TControl& control, int page) { Pages.emplace_back(&control, page); }
+
 void TZUTWindow::CreateWarningPage(HWND h, HFONT f) {
   OnPage(Image1, wpWarning).Create(h, WarningIcon, 16, 16);
   OnPage(Memo1, wpWarning)

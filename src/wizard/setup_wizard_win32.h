@@ -49,12 +49,14 @@ class TZUTWindow : public ui::TInputForm, public TFormWindow, public TZUTView {
     handler();
     StateChanged();
   }
-  // A control shown only on one page.
+  // A control shown only on one page. The template only passes the control's own type back: one
+  // out-of-line AddToPage serves every kind of control.
   template <typename C>
   C& OnPage(C& control, int page) {
-    Pages.emplace_back(&control, page);
+    AddToPage(control, page);
     return control;
   }
+  void AddToPage(ui::TControl& control, int page);
   void KeepFocusUsable();
 
   TZUT& Logic;

@@ -1,0 +1,3 @@
+#include "common/string_instances.h"
+
+template class std::basic_string<char>;

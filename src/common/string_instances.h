@@ -1,0 +1,10 @@
+// The standard string's members in one place. In C++20 the standard library leaves out its own
+// declaration that they are instantiated elsewhere, so every object file made its own copies and
+// link-time optimisation kept one private copy per file (about 2.5 KB in install.exe). The
+// release programs' files see this declaration first (cmake/ReleaseOptions.cmake) and
+// string_instances.cpp instantiates the members once.
+#pragma once
+
+#include <string>
+
+extern template class std::basic_string<char>;
