@@ -4,6 +4,8 @@
 #include "routines/run_log.h"
 #include "common/text.h"
 #include "platform/platform.h"
+#include "wizard/install_journal.h"
+#include "wizard/install_run.h"
 
 namespace zut {
 
@@ -28,6 +30,7 @@ void TMainSetup::FormShow() {
   ReadSetupConfig(SetupSettings, Look, ZUT->Choices, [this] { ZUT->nextClick(); });
   ListsCreated = true;
   if (View) View->LookChanged();
+  FinishInterruptedRun();
   ClearWorkingFolder();
   CurrentState = TMainSetupState::msConfigured;
   SetTimer1(true);
@@ -93,6 +96,17 @@ void TMainSetup::FormClose() {
   }
   RunLog().Line({"Restarting Windows"});
   WinReboot1.RestartWindows(ewxReboot);
+}
+
+void TMainSetup::FinishInterruptedRun() {
+  // A run that was killed half way left its journal: put the machine back as it was before that
+  // run (or, when it had finished, delete its backups) before anything else is written. A run
+  // still going on in another process holds the journal open, and it is then left alone.
+  const std::string journal = InstallJournalFile(SetupSettings);
+  if (!Platform().FileExists(journal)) return;
+  RunLog().Line({"Finishing an interrupted installation: ", journal});
+  for (const std::string& what : UndoInterruptedRun(Platform(), journal))
+    RunLog().Line({"ERROR: not undone: ", what});
 }
 
 void TMainSetup::ClearWorkingFolder() {

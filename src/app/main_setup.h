@@ -71,6 +71,7 @@ class TMainSetup : public TForm {
   void Image1DblClick();
   // Deletes what it can in the working folder, then removes the folder if it is empty. Never fails.
   void ClearWorkingFolder();
+  void FinishInterruptedRun();
   // Shows the picture file in the bitmap screen (the preparation dialog calls it once the
   // configured picture has arrived in the working folder).
   void ShowBackgroundBitmap(const std::string& PicturePath);

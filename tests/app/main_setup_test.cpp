@@ -8,6 +8,7 @@
 
 #include "app/setup_application.h"
 #include "platform/memory/memory_platform.h"
+#include "wizard/install_journal.h"
 
 namespace zut {
 namespace {
@@ -147,6 +148,36 @@ TEST_F(MainSetupTest, LeftoversOfAnEarlierRun) {
       ASSERT_TRUE(os.DirectoryExists(WorkingFolder)) << c.files[0];
       EXPECT_EQ(os.ListFolder(WorkingFolder), c.survivors);
     }
+  }
+}
+
+// A run killed half way left its journal; the next start puts the machine back first. A journal
+// that another installer still holds open belongs to a run going on, and stays as it is.
+TEST_F(MainSetupTest, ShowFinishesWhatAnInterruptedRunLeft) {
+  const std::string journalFile = "C:\\WINDOWS\\Temp\\zutsetup.jnl";
+  for (const bool stillRunning : {false, true}) {
+    SCOPED_TRACE(stillRunning ? "still running" : "killed");
+    TMemoryPlatform os;
+    TPlatformScope scope(os);
+    os.AddDir("C:\\WINDOWS\\Temp");
+    os.AddFile("C:\\Apps\\app.exe", "old app");
+    {
+      TInstallJournal journal(os, journalFile);
+      TPlatformScope journalled(journal);
+      ASSERT_TRUE(Platform().CreateDir("C:\\Apps\\New"));
+      auto f = Platform().OpenFile("C:\\Apps\\app.exe", TFileAccess::faWrite,
+                                   TFileShare::fsExclusive, TFileDisposition::fdCreateAlways);
+      ASSERT_TRUE(f);
+      f->Write("new app", 7);
+    }  // killed: neither undone nor committed
+    os.SetLocked(journalFile, stillRunning);
+    TSetupApplication app;
+    app.Initialize();
+    app.CreateForms();
+    app.MainForm().FormShow();
+    EXPECT_EQ(os.FileExists(journalFile), stillRunning);
+    EXPECT_EQ(os.DirectoryExists("C:\\Apps\\New"), stillRunning);
+    EXPECT_EQ(os.FileText("C:\\Apps\\app.exe"), stillRunning ? "new app" : "old app");
   }
 }
 
