@@ -58,12 +58,6 @@ function(zut_apply_release_options)
     # guarantees 16 bytes, and its compiler accepts nothing less.)
     list(APPEND code_flags -mpreferred-stack-boundary=2)
   endif()
-  # In C++20 the standard library's string is instantiated in every object that uses it
-  # (libstdc++ 12 leaves out its extern templates there), and the interprocedural clones the
-  # optimiser made of those members (".isra", ".constprop") were private to each object: dozens
-  # of copies of the same few functions. Without those clones one shared copy of each serves the
-  # program (about 1.5 KB); the decoders are as fast.
-  list(APPEND code_flags -fno-ipa-sra -fno-ipa-cp)
   # Link-time optimisation, as one unit. The Windows linker keeps every function of a linked
   # object (the object's unwind table refers to all of them), so --gc-sections alone cannot drop
   # what nothing calls; optimised whole, the program loses those functions and inlines across
