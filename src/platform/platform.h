@@ -154,8 +154,9 @@ class TPlatform {
   // A shell-link object with the link's target, working folder and icon (arguments, description
   // and show command only when they differ from empty and normal); nullptr when the shell-link
   // service cannot make one.
+  // (Reading a link back is for tests only: the backends with links offer ReadShellLink of their
+  // own, outside this interface, so that the programs do not carry it.)
   virtual std::unique_ptr<TShellLinkWriter> NewShellLink(const TShellLink& link) = 0;
-  virtual bool ReadShellLink(const std::string& linkFile, TShellLink& link) = 0;
 
   // Restart: a privilege of the process token switched on or off (false when the privilege is
   // unknown or the adjustment fails), and the exit-Windows call.

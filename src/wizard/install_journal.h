@@ -140,9 +140,6 @@ class TInstallJournal : public TPlatform {
     return Inner.ShellOpen(file, params, directory, showCmd);
   }
   std::unique_ptr<TShellLinkWriter> NewShellLink(const TShellLink& link) override;
-  bool ReadShellLink(const std::string& linkFile, TShellLink& link) override {
-    return Inner.ReadShellLink(linkFile, link);
-  }
   bool SetTokenPrivilege(const std::string& privilegeName, bool enable) override {
     return Inner.SetTokenPrivilege(privilegeName, enable);
   }

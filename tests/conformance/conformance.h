@@ -13,6 +13,8 @@ class TConformanceBackend {
  public:
   virtual ~TConformanceBackend() = default;
   virtual TPlatform& Backend() = 0;
+  // Reads a link back where the backend has links (outside the platform interface).
+  virtual bool ReadShellLink(const std::string&, TShellLink&) { return false; }
   std::string Root;  // an empty scratch folder, full path without a trailing backslash
   bool HasRegistry = true;
   bool HasShellLinks = true;

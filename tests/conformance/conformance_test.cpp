@@ -459,7 +459,7 @@ TEST_F(Conformance, ShellLinksAreWrittenAndReadBack) {
     EXPECT_FALSE(writer->Save(Path("nodir\\App.lnk")));
     for (const char* name : {"App.lnk", "Two.lnk"}) {
       TShellLink back;
-      ASSERT_TRUE(P().ReadShellLink(Path(name), back)) << name;
+      ASSERT_TRUE(B->ReadShellLink(Path(name), back)) << name;
       EXPECT_TRUE(SameText(back.Path, l.Path)) << back.Path;
       EXPECT_EQ(back.Arguments, l.Arguments);
       EXPECT_TRUE(SameText(back.WorkingDirectory, l.WorkingDirectory)) << back.WorkingDirectory;
@@ -469,7 +469,7 @@ TEST_F(Conformance, ShellLinksAreWrittenAndReadBack) {
     }
   }
   TShellLink back;
-  EXPECT_FALSE(P().ReadShellLink(Path("none.lnk"), back));
+  EXPECT_FALSE(B->ReadShellLink(Path("none.lnk"), back));
 }
 
 }  // namespace

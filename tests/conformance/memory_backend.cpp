@@ -11,6 +11,9 @@ class TMemoryBackend : public TConformanceBackend {
     Memory.AddDir(Root);
   }
   TPlatform& Backend() override { return Memory; }
+  bool ReadShellLink(const std::string& file, TShellLink& link) override {
+    return Memory.ReadShellLink(file, link);
+  }
   TMemoryPlatform Memory;
 };
 }  // namespace

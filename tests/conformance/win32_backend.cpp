@@ -29,6 +29,9 @@ class TWin32Backend : public TConformanceBackend {
     std::filesystem::remove_all(Root, ec);
   }
   TPlatform& Backend() override { return Win32; }
+  bool ReadShellLink(const std::string& file, TShellLink& link) override {
+    return Win32.ReadShellLink(file, link);
+  }
   TWin32Platform Win32;
 };
 }  // namespace

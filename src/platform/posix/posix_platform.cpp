@@ -491,7 +491,6 @@ intptr_t TPosixPlatform::ShellOpen(const std::string&, const std::string&, const
 std::unique_ptr<TShellLinkWriter> TPosixPlatform::NewShellLink(const TShellLink&) {
   return nullptr;
 }
-bool TPosixPlatform::ReadShellLink(const std::string&, TShellLink&) { return false; }
 bool TPosixPlatform::SetTokenPrivilege(const std::string&, bool) { return false; }
 bool TPosixPlatform::ExitWindows(uint32_t) { return false; }
 

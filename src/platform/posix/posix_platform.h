@@ -61,7 +61,6 @@ class TPosixPlatform : public TPlatform {
   intptr_t ShellOpen(const std::string& file, const std::string& params,
                      const std::string& directory, int showCmd) override;
   std::unique_ptr<TShellLinkWriter> NewShellLink(const TShellLink& link) override;
-  bool ReadShellLink(const std::string& linkFile, TShellLink& link) override;
   bool SetTokenPrivilege(const std::string& privilegeName, bool enable) override;
   bool ExitWindows(uint32_t mode) override;
   // On a terminal the question goes to stderr and the answer comes from stdin; otherwise the

@@ -61,7 +61,8 @@ class TWin32Platform : public TPlatform {
   intptr_t ShellOpen(const std::string& file, const std::string& params,
                      const std::string& directory, int showCmd) override;
   std::unique_ptr<TShellLinkWriter> NewShellLink(const TShellLink& link) override;
-  bool ReadShellLink(const std::string& linkFile, TShellLink& link) override;
+  // The link file's target, arguments, folder, description and icon, through the shell (tests).
+  bool ReadShellLink(const std::string& linkFile, TShellLink& link);
   bool SetTokenPrivilege(const std::string& privilegeName, bool enable) override;
   bool ExitWindows(uint32_t mode) override;
   int MessageBox(const std::string& text, const std::string& caption, uint32_t flags) override;
