@@ -218,6 +218,20 @@ void TLZMADecoder::Expand(TCodecContext& ctx, int32_t size, bool x86) {
     normalize();
     return b;
   };
+  // The same as bit, without a branch on the bit, for the literals' bits, which are the least
+  // predictable: the probability moves toward 31 or 2048 by a 32nd of the way.
+  auto flatBit = [&](uint16_t& prob) ZUT_INLINE -> uint32_t {
+    const uint32_t pr = prob;
+    const uint32_t bound = (range >> kBitModelBits) * pr;
+    const uint32_t b = code >= bound;
+    const uint32_t m = 0u - b;
+    range = bound + (m & (range - bound - bound));
+    code -= bound & m;
+    const uint32_t target = (1u << kBitModelBits) - (((1u << kBitModelBits) - 31) & m);
+    prob = static_cast<uint16_t>(pr + static_cast<uint32_t>(static_cast<int32_t>(target - pr) >> kMoveBits));
+    normalize();
+    return b;
+  };
   auto tree = [&](uint16_t* probs, int bits) ZUT_INLINE -> uint32_t {
     uint32_t m = 1;
     for (int i = 0; i < bits; ++i) m = (m << 1) | bit(probs[m]);
@@ -282,12 +296,12 @@ void TLZMADecoder::Expand(TCodecContext& ctx, int32_t size, bool x86) {
         do {
           match <<= 1;
           const uint32_t matchBit = match & offs;
-          const uint32_t b = bit(probs[offs + matchBit + sym]);
+          const uint32_t b = flatBit(probs[offs + matchBit + sym]);
           sym = (sym << 1) | b;
           offs &= b ? matchBit : ~matchBit;
         } while (sym < 0x100);
       } else {
-        do sym = (sym << 1) | bit(probs[sym]);
+        do sym = (sym << 1) | flatBit(probs[sym]);
         while (sym < 0x100);
       }
       dict[pos++] = static_cast<uint8_t>(sym);
