@@ -10,6 +10,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "builder/set_builder.h"
@@ -367,6 +368,9 @@ class TSetWalker : public TSegCompress {
     TEntryHeader e;
     std::string name;
     std::vector<bool> named(static_cast<size_t>(arc.Files.Count()), false);
+    // The scan list's names by their upper case, as SameText compares them: one look-up an entry.
+    std::unordered_map<std::string, std::vector<int>> byName;
+    for (int i = 0; i < arc.Files.Count(); ++i) byName[UpperCase(arc.Files[i])].push_back(i);
     while (total < header.TotalSize) {
       if (!ReadEntryHeader(*s, e, name)) {
         Entry.clear();
@@ -381,8 +385,8 @@ class TSetWalker : public TSegCompress {
                         std::to_string(e.CompressedSize) + " compressed) do not fit the archive");
       const int64_t data = s->Position();
       bool listed = false;
-      for (int i = 0; i < arc.Files.Count(); ++i)
-        if (SameText(arc.Files[i], name)) listed = named[static_cast<size_t>(i)] = true;
+      if (const auto it = byName.find(UpperCase(name)); it != byName.end())
+        for (const int i : it->second) listed = named[static_cast<size_t>(i)] = true;
       if (!listed) {
         s->Seek(e.CompressedSize, TSeekOrigin::soCurrent);
         total += e.ExpandedSize;
