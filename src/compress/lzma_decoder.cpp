@@ -56,10 +56,13 @@ constexpr int kLiteral = kRepLenCoder + kLenCoderSize;
 
 [[noreturn]] void Damaged() { throw ELZMADataError(kMsgLZMAData); }
 
+// The size-optimised build leaves inlining to the compiler and has one bit decoder.
 #ifdef __OPTIMIZE_SIZE__
 #define ZUT_INLINE
+constexpr bool kBranchFreeLiterals = false;
 #else
 #define ZUT_INLINE __attribute__((always_inline))
+constexpr bool kBranchFreeLiterals = true;
 #endif
 
 inline uint32_t GetU32BE(const uint8_t* p) {
@@ -221,6 +224,7 @@ void TLZMADecoder::Expand(TCodecContext& ctx, int32_t size, bool x86) {
   // The same as bit, without a branch on the bit, for the literals' bits, which are the least
   // predictable: the probability moves toward 31 or 2048 by a 32nd of the way.
   auto flatBit = [&](uint16_t& prob) ZUT_INLINE -> uint32_t {
+    if constexpr (!kBranchFreeLiterals) return bit(prob);
     const uint32_t pr = prob;
     const uint32_t bound = (range >> kBitModelBits) * pr;
     const uint32_t b = code >= bound;
