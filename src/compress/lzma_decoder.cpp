@@ -2,6 +2,10 @@
 // copied, so no stream can make the decoder read or write outside its buffers. The dictionary is
 // the output buffer: bytes are decoded into it and handed to the codec context (or first to the
 // x86 filter) when it wraps and when an entry ends.
+//
+// The coder's state lives in locals of one function, and its steps are lambdas that are always
+// inlined, so that the range, the code and the input pointer stay in registers; the compressed
+// bytes are read straight from the context's buffer, and only the end of a chunk leaves the loop.
 #include "compress/lzma_decoder.h"
 
 #include <algorithm>
@@ -28,6 +32,10 @@ constexpr int kFullDistances = 128;
 constexpr int kAlignBits = 4;
 constexpr uint32_t kMinDictionary = 4096;
 constexpr size_t kStageSize = 16384;
+// A match is copied in blocks of this many bytes, which may write up to a block past its end: the
+// window is that much longer than the dictionary, so the bytes written past the end are never
+// ones a distance can still reach (they lie more than the dictionary's size back).
+constexpr uint32_t kCopyBlock = 16;
 
 // Offsets into the one probability array.
 constexpr int kIsMatch = 0;
@@ -48,6 +56,15 @@ constexpr int kLiteral = kRepLenCoder + kLenCoderSize;
 
 [[noreturn]] void Damaged() { throw ELZMADataError(kMsgLZMAData); }
 
+// The size-optimised build leaves inlining to the compiler and has one bit decoder.
+#ifdef __OPTIMIZE_SIZE__
+#define ZUT_INLINE
+constexpr bool kBranchFreeLiterals = false;
+#else
+#define ZUT_INLINE __attribute__((always_inline))
+constexpr bool kBranchFreeLiterals = true;
+#endif
+
 inline uint32_t GetU32BE(const uint8_t* p) {
   return (static_cast<uint32_t>(p[0]) << 24) | (static_cast<uint32_t>(p[1]) << 16) |
          (static_cast<uint32_t>(p[2]) << 8) | p[3];
@@ -66,16 +83,24 @@ struct TLZMADecoder::TState {
   std::vector<uint16_t> Probs;
   uint8_t* Dict = nullptr;
   uint32_t DictSize = 0;
+  uint32_t Window = 0;    // the buffer's size: the dictionary and kCopyBlock bytes
   uint32_t Pos = 0;       // next write position in Dict
   uint32_t Total = 0;     // bytes decoded, wrapping (only its low bits and its reach matter)
-  bool Full = false;      // the dictionary has wrapped at least once
+  bool Full = false;      // the window has wrapped at least once
   uint32_t Range = 0, Code = 0;
   uint32_t State = 0;
   uint32_t Rep[4] = {};
   uint32_t Pending = 0;   // bytes of the current match still to copy
   int64_t Consumed = 0;
+  // The x86 filter of the entry being produced, and its bytes not yet final.
+  TX86Filter Filter;
+  uint32_t FilterPos = 0;
+  size_t Staged = 0;
   uint8_t Stage[kStageSize];
   ~TState() { delete[] Dict; }
+
+  // Hands n decoded bytes on: to the context, or through the filter's staging buffer.
+  void Flush(TCodecContext& ctx, const uint8_t* from, size_t n, bool x86, bool last);
 };
 
 TLZMADecoder::TLZMADecoder() : S(new TState) {}
@@ -83,92 +108,50 @@ TLZMADecoder::~TLZMADecoder() = default;
 
 int64_t TLZMADecoder::InputConsumed() const { return S->Consumed; }
 
+void TLZMADecoder::TState::Flush(TCodecContext& ctx, const uint8_t* from, size_t n, bool x86,
+                                 bool last) {
+  if (!x86) {
+    ctx.WriteCodecBytes(from, n);
+    return;
+  }
+  for (;;) {
+    const size_t take = std::min(n, kStageSize - Staged);
+    std::memcpy(Stage + Staged, from, take);
+    Staged += take;
+    from += take;
+    n -= take;
+    if (n == 0 && !last) return;  // more bytes of this entry follow
+    size_t done = X86Convert(Filter, Stage, Staged, FilterPos, false);
+    if (n == 0) done = Staged;  // the entry's last few bytes stay as they are
+    ctx.WriteCodecBytes(Stage, done);
+    std::memmove(Stage, Stage + done, Staged - done);
+    Staged -= done;
+    FilterPos += static_cast<uint32_t>(done);
+    if (n == 0) return;
+  }
+}
+
 namespace {
 
-// The range decoder and the state of one Expand call, in locals the compiler keeps in registers.
-struct TCoder {
-  TCodecContext& Ctx;
-  uint32_t Range, Code;
-  int64_t Consumed;
-
-  inline uint8_t Next() {
-    ++Consumed;
-    return Ctx.ReadCodecByte();
-  }
-  inline void Normalize() {
-    if (Range < kTop) {
-      Range <<= 8;
-      Code = (Code << 8) | Next();
-    }
-  }
-  inline uint32_t Bit(uint16_t& p) {
-    const uint32_t bound = (Range >> kBitModelBits) * p;
-    uint32_t bit;
-    if (Code < bound) {
-      Range = bound;
-      p = static_cast<uint16_t>(p + (((1u << kBitModelBits) - p) >> kMoveBits));
-      bit = 0;
-    } else {
-      Range -= bound;
-      Code -= bound;
-      p = static_cast<uint16_t>(p - (p >> kMoveBits));
-      bit = 1;
-    }
-    Normalize();
-    return bit;
-  }
-  // The same as Bit, without a branch on the bit: tree bits are the coder's least predictable.
-  inline uint32_t FlatBit(uint16_t& p) {
-    const uint32_t prob = p;
-    const uint32_t bound = (Range >> kBitModelBits) * prob;
-    const uint32_t bit = Code >= bound ? 1u : 0u;
-    Range = bit ? Range - bound : bound;
-    Code -= bit ? bound : 0;
-    p = static_cast<uint16_t>(bit ? prob - (prob >> kMoveBits)
-                                  : prob + (((1u << kBitModelBits) - prob) >> kMoveBits));
-    Normalize();
-    return bit;
-  }
-  inline uint32_t Tree(uint16_t* probs, int bits) {
-    uint32_t m = 1;
-    for (int i = 0; i < bits; ++i) m = (m << 1) | FlatBit(probs[m]);
-    return m - (1u << bits);
-  }
-  inline uint32_t ReverseTree(uint16_t* probs, int bits) {
-    uint32_t m = 1, sym = 0;
-    for (int i = 0; i < bits; ++i) {
-      const uint32_t b = Bit(probs[m]);
-      m = (m << 1) | b;
-      sym |= b << i;
-    }
-    return sym;
-  }
-  uint32_t Direct(int bits) {
-    uint32_t v = 0;
-    for (int i = 0; i < bits; ++i) {
-      Range >>= 1;
-      const uint32_t b = Code >= Range ? 1u : 0u;
-      Code -= Range & (0u - b);
-      v = (v << 1) | b;
-      Normalize();
-    }
-    return v;
-  }
-  inline uint32_t Length(uint16_t* c, uint32_t posState) {
-    if (!Bit(c[0])) return Tree(c + kLenLow + posState * 8, 3);
-    if (!Bit(c[kLenChoice2])) return 8 + Tree(c + kLenMid + posState * 8, 3);
-    return 16 + Tree(c + kLenHigh, 8);
-  }
-};
+// The byte after the end of the input chunk that [run, in) was taken from: those bytes are
+// counted and skipped, and the byte is read through the context, which refills its buffer (or
+// gives 0 and sets EndOfInput). Out of line: it runs once per chunk.
+[[gnu::noinline]] uint8_t NextChunkByte(TCodecContext& ctx, int64_t& consumed, const uint8_t* run,
+                                        const uint8_t* in) {
+  const int32_t taken = static_cast<int32_t>(in - run);
+  ctx.SkipInput(taken);
+  consumed += taken + 1;
+  return ctx.ReadCodecByte();
+}
 
 }  // namespace
 
 void TLZMADecoder::Expand(TCodecContext& ctx, int32_t size, bool x86) {
   TState& s = *S;
-  TCoder rc{ctx, s.Range, s.Code, s.Consumed};
   if (!s.Started) {
     uint8_t head[kLZMAPropsSize + 5];
-    for (auto& b : head) b = rc.Next();
+    for (auto& b : head) b = ctx.ReadCodecByte();
+    s.Consumed += sizeof head;
     if (ctx.EndOfInput) return;  // an abort, or no stream at all: nothing produced
     if (head[0] >= 9 * 5 * 5) Damaged();
     s.Lc = head[0] % 9;
@@ -177,154 +160,185 @@ void TLZMADecoder::Expand(TCodecContext& ctx, int32_t size, bool x86) {
     const uint32_t dict = GetU32(head + 1);
     if (dict > kMaxLZMADictionary) throw ELZMADictionaryError(LZMADictionaryMessage(dict));
     // The coder's first byte is always 0; its code starts below its range.
-    rc.Range = 0xFFFFFFFFu;
-    rc.Code = GetU32BE(head + kLZMAPropsSize + 1);
-    if (head[kLZMAPropsSize] != 0 || rc.Code == rc.Range) Damaged();
+    s.Range = 0xFFFFFFFFu;
+    s.Code = GetU32BE(head + kLZMAPropsSize + 1);
+    if (head[kLZMAPropsSize] != 0 || s.Code == s.Range) Damaged();
     s.DictSize = std::max(dict, kMinDictionary);
-    s.Dict = new (std::nothrow) uint8_t[s.DictSize];
+    s.Window = s.DictSize + kCopyBlock;
+    s.Dict = new (std::nothrow) uint8_t[s.Window];
     if (!s.Dict) throw ELZMADictionaryError(LZMADictionaryMessage(dict));
+    s.Dict[s.Window - 1] = 0;  // the byte before the first one, for the first literal's context
     s.Probs.assign(static_cast<size_t>(kLiteral + (0x300 << (s.Lc + s.Lp))), kProbInit);
     s.Started = true;
   }
 
   uint16_t* const p = s.Probs.data();
   uint8_t* const dict = s.Dict;
-  const uint32_t dictSize = s.DictSize;
+  const uint32_t dictSize = s.DictSize, window = s.Window;
   const uint32_t pbMask = (1u << s.Pb) - 1, lpMask = (1u << s.Lp) - 1;
   const int lc = s.Lc;
+  uint32_t range = s.Range, code = s.Code;
   uint32_t pos = s.Pos, total = s.Total, state = s.State, pending = s.Pending;
   uint32_t rep0 = s.Rep[0], rep1 = s.Rep[1], rep2 = s.Rep[2], rep3 = s.Rep[3];
   bool full = s.Full;
   uint32_t flushed = pos;
   uint32_t left = static_cast<uint32_t>(std::max(size, 0));
-  TX86Filter filter;
-  uint32_t filterPos = 0;
-  size_t staged = 0;
+  s.Filter = TX86Filter{};
+  s.FilterPos = 0;
+  s.Staged = 0;
+  // The compressed bytes: [in, inEnd) is what the context's buffer still holds, run where this
+  // stretch of it began.
+  const uint8_t* in = ctx.InputCursor();
+  const uint8_t* inEnd = in + ctx.BufferedInput();
+  const uint8_t* run = in;
 
-  // Hands dict[flushed, pos) on: to the context, or through the filter's staging buffer.
-  auto flush = [&](bool last) {
-    const uint8_t* from = dict + flushed;
-    size_t n = pos - flushed;
-    flushed = pos;
-    if (!x86) {
-      ctx.WriteCodecBytes(from, n);
-      return;
-    }
-    for (;;) {
-      const size_t take = std::min(n, kStageSize - staged);
-      std::memcpy(s.Stage + staged, from, take);
-      staged += take;
-      from += take;
-      n -= take;
-      if (n == 0 && !last) return;  // more bytes of this entry follow
-      size_t done = X86Convert(filter, s.Stage, staged, filterPos, false);
-      if (n == 0) done = staged;  // the entry's last few bytes stay as they are
-      ctx.WriteCodecBytes(s.Stage, done);
-      std::memmove(s.Stage, s.Stage + done, staged - done);
-      staged -= done;
-      filterPos += static_cast<uint32_t>(done);
-      if (n == 0) return;
-    }
-  };
-  // Copies len bytes from distance rep0 + 1; the caller has checked the distance.
-  auto copy = [&](uint32_t len) {
-    uint32_t from = pos >= rep0 + 1 ? pos - rep0 - 1 : pos + dictSize - rep0 - 1;
-    while (len > 0) {
-      const uint32_t run = std::min({len, dictSize - pos, dictSize - from});
-      uint8_t* d = dict + pos;
-      const uint8_t* f = dict + from;
-      if (rep0 + 1 >= run)
-        std::memcpy(d, f, run);
-      else
-        for (uint32_t i = 0; i < run; ++i) d[i] = f[i];  // overlapping: byte by byte, forward
-      pos += run;
-      from += run;
-      total += run;
-      len -= run;
-      if (from == dictSize) from = 0;
-      if (pos == dictSize) {
-        flush(false);
-        pos = flushed = 0;
-        full = true;
+  auto normalize = [&]() ZUT_INLINE {
+    if (range < kTop) {
+      range <<= 8;
+      if (in != inEnd) {
+        code = (code << 8) | *in++;
+      } else {
+        code = (code << 8) | NextChunkByte(ctx, s.Consumed, run, in);
+        run = in = ctx.InputCursor();
+        inEnd = in + ctx.BufferedInput();
       }
     }
   };
-  auto reach = [&] { return full ? dictSize : pos; };
+  auto bit = [&](uint16_t& prob) ZUT_INLINE -> uint32_t {
+    const uint32_t pr = prob;
+    const uint32_t bound = (range >> kBitModelBits) * pr;
+    uint32_t b;
+    if (code < bound) {
+      range = bound;
+      prob = static_cast<uint16_t>(pr + (((1u << kBitModelBits) - pr) >> kMoveBits));
+      b = 0;
+    } else {
+      range -= bound;
+      code -= bound;
+      prob = static_cast<uint16_t>(pr - (pr >> kMoveBits));
+      b = 1;
+    }
+    normalize();
+    return b;
+  };
+  // The same as bit, without a branch on the bit, for the literals' bits, which are the least
+  // predictable: the probability moves toward 31 or 2048 by a 32nd of the way.
+  auto flatBit = [&](uint16_t& prob) ZUT_INLINE -> uint32_t {
+    if constexpr (!kBranchFreeLiterals) return bit(prob);
+    const uint32_t pr = prob;
+    const uint32_t bound = (range >> kBitModelBits) * pr;
+    const uint32_t b = code >= bound;
+    const uint32_t m = 0u - b;
+    range = bound + (m & (range - bound - bound));
+    code -= bound & m;
+    const uint32_t target = (1u << kBitModelBits) - (((1u << kBitModelBits) - 31) & m);
+    prob = static_cast<uint16_t>(pr + static_cast<uint32_t>(static_cast<int32_t>(target - pr) >> kMoveBits));
+    normalize();
+    return b;
+  };
+  auto tree = [&](uint16_t* probs, int bits) ZUT_INLINE -> uint32_t {
+    uint32_t m = 1;
+    for (int i = 0; i < bits; ++i) m = (m << 1) | bit(probs[m]);
+    return m - (1u << bits);
+  };
+  // Hands dict[flushed, pos) on and starts the window again when it is full.
+  auto wrap = [&]() ZUT_INLINE {
+    if (pos == window) {
+      s.Flush(ctx, dict + flushed, pos - flushed, x86, false);
+      pos = flushed = 0;
+      full = true;
+    }
+  };
 
   while (left > 0) {
     if (pending > 0) {
-      const uint32_t n = std::min(pending, left);
-      copy(n);
+      // Copies from distance rep0 + 1, which was checked against what the window holds.
+      uint32_t n = std::min(pending, left);
       pending -= n;
       left -= n;
+      total += n;
+      const uint32_t dist = rep0 + 1;
+      uint32_t from = pos >= dist ? pos - dist : pos + window - dist;
+      if (dist >= kCopyBlock && pos + n + kCopyBlock <= window &&
+          from + n + kCopyBlock <= window) {
+        // Neither end wraps, and a block never reads bytes that this copy has still to write.
+        uint8_t* d = dict + pos;
+        const uint8_t* f = dict + from;
+        pos += n;
+        do {
+          std::memcpy(d, f, kCopyBlock);
+          d += kCopyBlock;
+          f += kCopyBlock;
+        } while (d < dict + pos);
+        continue;
+      }
+      while (n > 0) {
+        const uint32_t take = std::min({n, window - pos, window - from});
+        uint8_t* d = dict + pos;
+        const uint8_t* f = dict + from;
+        for (uint32_t i = 0; i < take; ++i) d[i] = f[i];  // overlapping: byte by byte, forward
+        pos += take;
+        from += take;
+        n -= take;
+        if (from == window) from = 0;
+        wrap();
+      }
       continue;
     }
     if (ctx.EndOfInput) break;
     const uint32_t posState = total & pbMask;
-    if (!rc.Bit(p[kIsMatch + state * kPosStatesMax + posState])) {
-      const uint8_t prev = (pos > 0 || full) ? dict[pos > 0 ? pos - 1 : dictSize - 1] : 0;
+    if (!bit(p[kIsMatch + state * kPosStatesMax + posState])) {
+      const uint32_t prev = dict[(pos > 0 ? pos : window) - 1];
       uint16_t* probs = p + kLiteral + 0x300 * (((total & lpMask) << lc) + (prev >> (8 - lc)));
       uint32_t sym = 1;
       if (state >= kLitStates) {
-        // After a match the byte at rep0 predicts the literal, bit by bit, until they differ.
-        uint32_t match = dict[pos >= rep0 + 1 ? pos - rep0 - 1 : pos + dictSize - rep0 - 1];
+        // After a match the byte at rep0 predicts the literal, bit by bit, until they differ:
+        // offs stays 0x100 while they agree and becomes 0 at the first difference.
+        const uint32_t dist = rep0 + 1;
+        uint32_t match = dict[pos >= dist ? pos - dist : pos + window - dist];
+        uint32_t offs = 0x100;
         do {
-          const uint32_t matchBit = (match >> 7) & 1;
           match <<= 1;
-          const uint32_t bit = rc.FlatBit(probs[0x100 + (matchBit << 8) + sym]);
-          sym = (sym << 1) | bit;
-          if (bit != matchBit) break;
+          const uint32_t matchBit = match & offs;
+          const uint32_t b = flatBit(probs[offs + matchBit + sym]);
+          sym = (sym << 1) | b;
+          offs &= b ? matchBit : ~matchBit;
         } while (sym < 0x100);
+      } else {
+        do sym = (sym << 1) | flatBit(probs[sym]);
+        while (sym < 0x100);
       }
-      while (sym < 0x100) sym = (sym << 1) | rc.FlatBit(probs[sym]);
       dict[pos++] = static_cast<uint8_t>(sym);
       ++total;
       --left;
-      if (pos == dictSize) {
-        flush(false);
-        pos = flushed = 0;
-        full = true;
-      }
+      wrap();
       state = state < 4 ? 0 : state < 10 ? state - 3 : state - 6;
       continue;
     }
-    uint32_t len;
-    if (!rc.Bit(p[kIsRep + state])) {
+    uint16_t* lenCoder;
+    const bool rep = bit(p[kIsRep + state]);
+    if (!rep) {
       rep3 = rep2;
       rep2 = rep1;
       rep1 = rep0;
-      len = rc.Length(p + kLenCoder, posState);
       state = state < kLitStates ? 7 : 10;
-      const uint32_t slot = rc.Tree(p + kPosSlot + std::min<uint32_t>(len, 3) * 64, 6);
-      if (slot < 4) {
-        rep0 = slot;
-      } else {
-        const int direct = static_cast<int>(slot >> 1) - 1;
-        rep0 = (2 | (slot & 1)) << direct;
-        if (slot < kEndPosModel) {
-          rep0 += rc.ReverseTree(p + kSpecPos + rep0 - slot - 1, direct);
-        } else {
-          rep0 += rc.Direct(direct - kAlignBits) << kAlignBits;
-          rep0 += rc.ReverseTree(p + kAlign, kAlignBits);
-        }
-      }
-      // The end marker (distance 2^32 - 1) cannot stand inside an entry: the sizes say more follows.
-      if (rep0 >= reach()) Damaged();
+      lenCoder = p + kLenCoder;
     } else {
-      if (reach() == 0) Damaged();
-      if (!rc.Bit(p[kIsRepG0 + state])) {
-        if (!rc.Bit(p[kIsRep0Long + state * kPosStatesMax + posState])) {
+      // A repeated distance needs at least one byte; every distance in rep0 to rep3 was
+      // checked when it was decoded (or is 0).
+      if (pos == 0 && !full) Damaged();
+      if (!bit(p[kIsRepG0 + state])) {
+        if (!bit(p[kIsRep0Long + state * kPosStatesMax + posState])) {
           state = state < kLitStates ? 9 : 11;
-          copy(1);
-          --left;
+          pending = 1;
           continue;
         }
       } else {
         uint32_t d;
-        if (!rc.Bit(p[kIsRepG1 + state])) {
+        if (!bit(p[kIsRepG1 + state])) {
           d = rep1;
         } else {
-          if (!rc.Bit(p[kIsRepG2 + state])) {
+          if (!bit(p[kIsRepG2 + state])) {
             d = rep2;
           } else {
             d = rep3;
@@ -335,16 +349,61 @@ void TLZMADecoder::Expand(TCodecContext& ctx, int32_t size, bool x86) {
         rep1 = rep0;
         rep0 = d;
       }
-      len = rc.Length(p + kRepLenCoder, posState);
       state = state < kLitStates ? 8 : 11;
+      lenCoder = p + kRepLenCoder;
     }
-    len += 2;
-    const uint32_t n = std::min(len, left);
-    copy(n);
-    left -= n;
-    pending = len - n;
+    // The length: 2 to 9, 10 to 17 or 18 to 273, each range from a tree of its own.
+    uint16_t* lenTree = lenCoder + kLenHigh;
+    int lenBits = 8;
+    uint32_t len = 2 + 16;
+    if (!bit(lenCoder[0])) {
+      lenTree = lenCoder + kLenLow + posState * 8;
+      lenBits = 3;
+      len = 2;
+    } else if (!bit(lenCoder[kLenChoice2])) {
+      lenTree = lenCoder + kLenMid + posState * 8;
+      lenBits = 3;
+      len = 2 + 8;
+    }
+    len += tree(lenTree, lenBits);
+    if (!rep) {
+      const uint32_t slot = tree(p + kPosSlot + std::min<uint32_t>(len - 2, 3) * 64, 6);
+      if (slot < 4) {
+        rep0 = slot;
+      } else {
+        const int direct = static_cast<int>(slot >> 1) - 1;
+        rep0 = (2 | (slot & 1)) << direct;
+        uint16_t* low = p + kSpecPos + rep0 - slot - 1;
+        int lowBits = direct;
+        if (slot >= kEndPosModel) {
+          // The middle bits at even odds, the low four from the align tree.
+          uint32_t v = 0;
+          for (int i = kAlignBits; i < direct; ++i) {
+            range >>= 1;
+            const uint32_t b = code >= range ? 1u : 0u;
+            code -= range & (0u - b);
+            v = (v << 1) | b;
+            normalize();
+          }
+          rep0 += v << kAlignBits;
+          low = p + kAlign;
+          lowBits = kAlignBits;
+        }
+        uint32_t m = 1;
+        for (int i = 0; i < lowBits; ++i) {
+          const uint32_t b = bit(low[m]);
+          m = (m << 1) | b;
+          rep0 |= b << i;
+        }
+      }
+      // The end marker (distance 2^32 - 1) cannot stand inside an entry: the sizes say more follows.
+      if (rep0 >= (full ? dictSize : pos)) Damaged();
+    }
+    pending = len;
   }
-  flush(true);
+  s.Flush(ctx, dict + flushed, pos - flushed, x86, true);
+  ctx.SkipInput(static_cast<int32_t>(in - run));
+  s.Consumed += in - run;
 
   s.Pos = pos;
   s.Total = total;
@@ -355,9 +414,8 @@ void TLZMADecoder::Expand(TCodecContext& ctx, int32_t size, bool x86) {
   s.Rep[1] = rep1;
   s.Rep[2] = rep2;
   s.Rep[3] = rep3;
-  s.Range = rc.Range;
-  s.Code = rc.Code;
-  s.Consumed = rc.Consumed;
+  s.Range = range;
+  s.Code = code;
 }
 
 }  // namespace zut

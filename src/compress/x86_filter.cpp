@@ -1,5 +1,7 @@
 #include "compress/x86_filter.h"
 
+#include <cstring>
+
 namespace zut {
 
 namespace {
@@ -20,6 +22,19 @@ size_t X86Convert(TX86Filter& f, uint8_t* buf, size_t size, uint32_t pos, bool e
   if (pos - last > 5) last = pos - 5;
   size_t i = 0;
   while (i + 5 <= size) {
+    // A word at a time past code without E8 or E9 (most of it): a byte of v is 0 where one
+    // stands, and the test below finds whether any is 0. It stops 4 bytes short of the end, as
+    // the opcodes do, so that what is returned is what the byte-wise scan returns.
+    if (i + sizeof(size_t) + 4 <= size) {
+      constexpr size_t kOnes = ~size_t{0} / 0xFF;  // 0x01 in every byte
+      size_t v;
+      std::memcpy(&v, buf + i, sizeof v);
+      v = (v & kOnes * 0xFE) ^ kOnes * 0xE8;
+      if (((v - kOnes) & ~v & kOnes * 0x80) == 0) {
+        i += sizeof v;
+        continue;
+      }
+    }
     if ((buf[i] & 0xFE) != 0xE8) {
       ++i;
       continue;

@@ -46,6 +46,16 @@ Bytes Repetitive(size_t n, uint32_t seed) {
   return b;
 }
 
+// Noise that repeats with the given period, a byte changed now and then: matches at exactly that
+// distance, the dictionary's whole size included.
+Bytes Periodic(size_t n, size_t period, uint32_t seed) {
+  std::mt19937 rng(seed);
+  Bytes b = Random(period, seed);
+  while (b.size() < n)
+    b.push_back(rng() % 400 ? b[b.size() - period] : static_cast<uint8_t>(rng()));
+  return b;
+}
+
 Bytes MachineFile(const char* path, size_t max) {
   std::ifstream f(path, std::ios::binary);
   Bytes b((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
@@ -104,6 +114,15 @@ TEST_F(LZMA, DecodesTheReferenceEncoderOnRandomAndRealData) {
       {"repeats, lc 8 lp 4 pb 4", Repetitive(200000, 4), 4, 0, 4, 1 << 20, 2},
       {"lc 0 lp 4", Repetitive(100000, 5), 0, 4, 4, 1 << 20, 6},
       {"a program", MachineFile("/proc/self/exe", 3 << 20), 3, 0, 2, 1 << 22, 9},
+      // Distances at and near the dictionary's size, where the window wraps under a match.
+      {"period of the whole dictionary", Periodic(300000, 4096, 8), 3, 0, 2, 4096, 6},
+      {"period just inside the dictionary", Periodic(300000, 4093, 9), 3, 0, 2, 4096, 6},
+      // Distances around the block that matches are copied in, and runs of one byte.
+      {"period 17", Periodic(100000, 17, 10), 3, 0, 2, 1 << 16, 6},
+      {"period 16", Periodic(100000, 16, 11), 3, 0, 2, 1 << 16, 6},
+      {"period 15", Periodic(100000, 15, 12), 3, 0, 2, 1 << 16, 6},
+      {"period 2", Periodic(100000, 2, 13), 3, 0, 2, 1 << 16, 6},
+      {"one byte over and over", Bytes(100000, 0), 3, 0, 2, 1 << 16, 6},
   };
   for (const auto& c : cases) {
     const Bytes s = ReferenceStream(c.Data, c.Lc, c.Lp, c.Pb, c.Dict, c.Preset);

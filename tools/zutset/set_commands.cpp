@@ -3,11 +3,14 @@
 // or expanded below the output folder with safe relative paths only.
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstring>
 #include <iomanip>
 #include <iostream>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "builder/set_builder.h"
@@ -102,6 +105,59 @@ class TScratch {
 struct TFileGuard {
   std::string Path;
   ~TFileGuard() { Platform().DeleteFile(Path); }
+};
+
+// Reads a stream through a buffer of its own: an archive's entry headers, names and the shares
+// of small entries are a few bytes each, and each would otherwise cost the file a read and a
+// seek. It only reads, and nothing else may move the stream below it meanwhile.
+class TReadAhead : public TStream {
+ public:
+  explicit TReadAhead(TStream& inner) : Inner(inner), Start(inner.Position()) {}
+  int32_t Read(void* buffer, int32_t count) override {
+    auto* out = static_cast<uint8_t*>(buffer);
+    int32_t done = 0;
+    while (done < count) {
+      if (Pos == End) {
+        Start += End;
+        Pos = End = 0;
+        const int32_t got = Inner.Read(Buf.data(), kSize);
+        if (got < 0) return done > 0 ? done : -1;
+        if (got == 0) break;
+        End = got;
+      }
+      const int32_t n = std::min(count - done, End - Pos);
+      std::memcpy(out + done, Buf.data() + Pos, static_cast<size_t>(n));
+      Pos += n;
+      done += n;
+    }
+    return done;
+  }
+  int32_t Write(const void*, int32_t) override { return -1; }
+  int64_t Seek(int64_t offset, TSeekOrigin origin) override {
+    if (origin != TSeekOrigin::soEnd) {
+      const int64_t target = origin == TSeekOrigin::soCurrent ? Start + Pos + offset : offset;
+      if (target >= Start && target <= Start + End) {  // within the buffer: no seek of the file
+        Pos = static_cast<int32_t>(target - Start);
+        return target;
+      }
+      offset = target;
+      origin = TSeekOrigin::soBeginning;
+    }
+    const int64_t at = Inner.Seek(offset, origin);
+    if (at >= 0) {
+      Start = at;
+      Pos = End = 0;
+    }
+    return at;
+  }
+  int64_t Size() override { return Inner.Size(); }
+
+ private:
+  static constexpr int32_t kSize = 65536;
+  TStream& Inner;
+  std::vector<uint8_t> Buf = std::vector<uint8_t>(kSize);
+  int64_t Start;  // the stream position of Buf[0]
+  int32_t Pos = 0, End = 0;
 };
 
 enum class TSetAction { saList, saTest, saExtract };
@@ -301,15 +357,20 @@ class TSetWalker : public TSegCompress {
   // counts; extract writes each file below target under a safe relative path. Every failure,
   // to create or write a file included, ends the walk with an exception.
   void ExpandChecked(const std::string& archive, const TSegArc& arc, const std::string& target) {
-    auto s = Platform().OpenFile(archive, TFileAccess::faRead, TFileShare::fsDenyWrite,
-                                 TFileDisposition::fdOpenExisting);
-    if (!s) throw EFOpenError(FormatMessage1("Cannot open file %s", archive));
+    auto file = Platform().OpenFile(archive, TFileAccess::faRead, TFileShare::fsDenyWrite,
+                                    TFileDisposition::fdOpenExisting);
+    if (!file) throw EFOpenError(FormatMessage1("Cannot open file %s", archive));
+    TReadAhead in(*file);
+    TStream* s = &in;
     TArchiveHeader header;
     const std::string id = ReadArchiveHeader(*s, header);
     int64_t total = 0;
     TEntryHeader e;
     std::string name;
     std::vector<bool> named(static_cast<size_t>(arc.Files.Count()), false);
+    // The scan list's names by their upper case, as SameText compares them: one look-up an entry.
+    std::unordered_map<std::string, std::vector<int>> byName;
+    for (int i = 0; i < arc.Files.Count(); ++i) byName[UpperCase(arc.Files[i])].push_back(i);
     while (total < header.TotalSize) {
       if (!ReadEntryHeader(*s, e, name)) {
         Entry.clear();
@@ -324,8 +385,8 @@ class TSetWalker : public TSegCompress {
                         std::to_string(e.CompressedSize) + " compressed) do not fit the archive");
       const int64_t data = s->Position();
       bool listed = false;
-      for (int i = 0; i < arc.Files.Count(); ++i)
-        if (SameText(arc.Files[i], name)) listed = named[static_cast<size_t>(i)] = true;
+      if (const auto it = byName.find(UpperCase(name)); it != byName.end())
+        for (const int i : it->second) listed = named[static_cast<size_t>(i)] = true;
       if (!listed) {
         s->Seek(e.CompressedSize, TSeekOrigin::soCurrent);
         total += e.ExpandedSize;
