@@ -79,7 +79,8 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR commandLine, int) {
     app.ZUT->View = wizardWindow.get();
     app.Form3->Window = &directoryWindow;
     // Questions asked while the wizard is up belong to it; nothing asks any after it.
-    app.ZUT->OnShow = [&, applyFolder = app.ZUT->OnShow] {
+    const zut::TEvent<void()> applyFolder = app.ZUT->OnShow;
+    app.ZUT->OnShow = [&platform, &wizardWindow, &applyFolder] {
       platform.SetOwnerWindow(wizardWindow->Handle());
       if (applyFolder) applyFolder();
     };

@@ -1,7 +1,7 @@
 // Program start: the application's title and the four forms, created in their fixed order.
 #pragma once
 
-#include <functional>
+#include "common/event.h"
 #include <memory>
 #include <string>
 #include <vector>
@@ -32,7 +32,7 @@ class TSetupApplication {
   std::unique_ptr<TZUT> ZUT;
   std::unique_ptr<TUnzip> Unzip;
   // The wizard window's move to the progress strip when the installation starts.
-  std::function<void()> OnProgressLayout;
+  TEvent<void()> OnProgressLayout;
 
   void Initialize();
   // Creates the forms (each runs its creation handler); the first one is the main form.

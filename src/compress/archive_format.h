@@ -3,7 +3,7 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
+#include "common/event.h"
 #include <string>
 
 #include "common/exceptions.h"
@@ -34,7 +34,7 @@ constexpr int32_t kEntryHeaderSize = 25;
 inline constexpr uint8_t kArchiveSignature[5] = {'K', 'O', 'V', 'A', 0x1A};
 
 // (CompressID, var recognized): accepts a method code that is not one of the built-in ones.
-using TRecognizeEvent = std::function<void(const std::string& CompressID, bool& recognized)>;
+using TRecognizeEvent = TEvent<void(const std::string& CompressID, bool& recognized)>;
 
 ZUT_DECLARE_EXCEPTION(EInvalidHeader);
 ZUT_DECLARE_EXCEPTION(EInvalidHeaderArchiveType);

@@ -6,14 +6,14 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
+#include "common/event.h"
 
 #include "platform/stream.h"
 
 namespace zut {
 
 // (var PercentageDone): a handler that sets -1 requests an abort.
-using TShowProgressEvent = std::function<void(int32_t& PercentageDone)>;
+using TShowProgressEvent = TEvent<void(int32_t& PercentageDone)>;
 
 // part * 100 / total without leaving 32 bits for large totals.
 int32_t PercentOf(int32_t part, int32_t total);

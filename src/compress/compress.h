@@ -22,7 +22,7 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
+#include "common/event.h"
 #include <memory>
 #include <string>
 
@@ -38,13 +38,13 @@ namespace zut {
 enum class TCProcessMode { cpmCompress = 0, cpmExpand = 1 };
 
 // (var filepath, mode): an empty path skips the file, "*" stops the archive.
-using TFilenameCheckEvent = std::function<void(std::string& filepath, TCProcessMode mode)>;
+using TFilenameCheckEvent = TEvent<void(std::string& filepath, TCProcessMode mode)>;
 // Decodes a coCustom entry: reads Sourcesize bytes from source, writes dest, sets checksum.
 using TExpandEvent =
-    std::function<void(TStream& dest, TStream& source, int32_t Sourcesize, int32_t Destsize,
+    TEvent<void(TStream& dest, TStream& source, int32_t Sourcesize, int32_t Destsize,
                        const std::string& CompressID, int32_t& checksum)>;
 // The compression side; never called by expansion.
-using TCompressEvent = std::function<void(TStream& dest, TStream& source, std::string& CompressID,
+using TCompressEvent = TEvent<void(TStream& dest, TStream& source, std::string& CompressID,
                                           int32_t& Outputsize, int32_t& checksum)>;
 
 class TCompress {

@@ -127,7 +127,7 @@ bool ContainsUpper(const std::string& text, std::string_view upperNeedle) {
 }  // namespace
 
 void ReadSetupConfig(TSetupSettings& settings, TMainScreenLook& look, TEndChoices& choices,
-                     const std::function<void()>& nextClick) {
+                     const TEvent<void()>& nextClick) {
   // The profile functions read a missing file as an empty one, so every key takes its default.
   const std::string file = settings.SourceFolder + "install.cfg";
   auto readString = [&](const char* key, const std::string& def) {

@@ -3,7 +3,7 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
+#include "common/event.h"
 #include <string>
 #include <vector>
 
@@ -80,7 +80,7 @@ int32_t ProfileStrToIntDef(const std::string& text, int32_t defaultValue);
 // settings, applies the look keys to look and the initial choices to choices, and calls nextClick
 // once when the warning screen is switched off. Never fails.
 void ReadSetupConfig(TSetupSettings& settings, TMainScreenLook& look, TEndChoices& choices,
-                     const std::function<void()>& nextClick);
+                     const TEvent<void()>& nextClick);
 
 // Reading single values with the profile rules above from an INI file through the platform.
 // Strings are cut to 1023 characters; integers and Booleans fall back to their default on an

@@ -3,7 +3,7 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
+#include "common/event.h"
 #include <string>
 
 #include "forms/control_state.h"
@@ -39,7 +39,7 @@ class TForm {
   std::string Caption;
   int ModalResult = mrNone;
   // Assigned handlers run when the form is shown (tests and the later dialogs hook in here).
-  std::function<void()> OnShow;
+  TEvent<void()> OnShow;
   TFormWindow* Window = nullptr;
 
   // Shows the form modally; returns its modal result once it has closed.

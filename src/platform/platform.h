@@ -4,7 +4,7 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
+#include "common/event.h"
 #include <memory>
 #include <string>
 #include <vector>
@@ -167,7 +167,7 @@ class TPlatform {
   // once, the input box counts as cancelled, and the installation starts no program.
   bool Unattended = false;
   // Told of every message-box question and its answer, shown or not (the run log keeps them).
-  std::function<void(const std::string& question, int answer)> OnQuestion;
+  TEvent<void(const std::string& question, int answer)> OnQuestion;
 
   // User questions: modal message box (answer id*), input box (false when cancelled); both
   // honour Unattended and OnQuestion.

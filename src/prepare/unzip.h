@@ -4,7 +4,7 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
+#include "common/event.h"
 #include <string>
 
 #include "forms/forms.h"
@@ -40,10 +40,10 @@ struct TUnzipLinks {
   const TSetupSettings* Settings = nullptr;
   // The wizard's restart choice, cleared when the expansion fails.
   TRadioButtonState* reboot = nullptr;
-  std::function<void()> ClearWorkingFolder;
-  std::function<void(const std::string& PicturePath)> ShowBackgroundBitmap;
+  TEvent<void()> ClearWorkingFolder;
+  TEvent<void(const std::string& PicturePath)> ShowBackgroundBitmap;
   // Asks the application to end (its loops return).
-  std::function<void()> Terminate;
+  TEvent<void()> Terminate;
 };
 
 class TUnzip : public TForm {

@@ -4,7 +4,7 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
+#include "common/event.h"
 #include <memory>
 #include <string>
 #include <utility>
@@ -89,12 +89,12 @@ enum class TBuildMode { bmFlat, bmRecursive };
 enum class TSegMode { smIdle = 0, smExpand = 1 };
 
 using TSegBeforeEvent =
-    std::function<void(TSegMode SegMode, const std::string& SegName, uint16_t SegNumber)>;
+    TEvent<void(TSegMode SegMode, const std::string& SegName, uint16_t SegNumber)>;
 using TSegAfterEvent = TSegBeforeEvent;
-using TSegBeforeExpandEvent = std::function<void(TSegArcList& SegArcList)>;
+using TSegBeforeExpandEvent = TEvent<void(TSegArcList& SegArcList)>;
 using TSegAfterArchiveEvent =
-    std::function<void(const TSegArcHeader& SegArcHdr, const std::string& Template)>;
-using TSegShowProgressEvent = std::function<void(int32_t PercentageDone)>;
+    TEvent<void(const TSegArcHeader& SegArcHdr, const std::string& Template)>;
+using TSegShowProgressEvent = TEvent<void(int32_t PercentageDone)>;
 
 class TSegCompress : public TCompress {
  public:
@@ -122,7 +122,7 @@ class TSegCompress : public TCompress {
   TSegAfterArchiveEvent OnSegAfterArchive;
   TSegShowProgressEvent OnSegShowProgress;
   // Repaints the owner form after the input box has closed.
-  std::function<void()> OnRepaintOwner;
+  TEvent<void()> OnRepaintOwner;
 
   // Reads the whole set into SegArcList and expands its archives.
   void ExpandSegments(TSegArcList& SegArcList);

@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "ui/event.h"
+#include "common/event.h"
 
 namespace zut::ui {
 

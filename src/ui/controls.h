@@ -6,7 +6,7 @@
 #include <string>
 
 #include "common/exceptions.h"
-#include "ui/event.h"
+#include "common/event.h"
 #include "ui/graphics.h"
 #include "ui/window.h"
 

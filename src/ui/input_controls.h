@@ -10,7 +10,7 @@
 
 #include "ui/child_controls.h"
 #include "ui/controls.h"
-#include "ui/event.h"
+#include "common/event.h"
 
 namespace zut::ui {
 

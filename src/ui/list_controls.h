@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "ui/child_controls.h"
-#include "ui/event.h"
+#include "common/event.h"
 #include "ui/input_controls.h"
 
 namespace zut::ui {

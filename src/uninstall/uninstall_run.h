@@ -3,7 +3,7 @@
 // and the rest goes on.
 #pragma once
 
-#include <functional>
+#include "common/event.h"
 #include <string>
 #include <vector>
 
@@ -17,7 +17,7 @@ struct TUninstallResult {
 };
 
 // Called before each step with the steps done so far, their total and what comes next.
-using TUninstallProgress = std::function<void(int done, int total, const std::string& item)>;
+using TUninstallProgress = TEvent<void(int done, int total, const std::string& item)>;
 
 TUninstallResult RunUninstall(const TUninstallPlan& plan, const TUninstallProgress& progress);
 

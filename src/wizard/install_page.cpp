@@ -30,7 +30,7 @@ void TWizardInstallPage::ShowStep(const std::string& source, const std::string& 
 void TWizardInstallPage::CloseWizard() { Z.CloseWizard(); }
 
 TInstallOutcome InstallFromWizard(TZUT& zut, TSetupSettings& settings, const std::string& headerText,
-                       const std::string& title, const std::function<void()>& progressLayout) {
+                       const std::string& title, const TEvent<void()>& progressLayout) {
   TInstallInput in;
   in.HeaderText = headerText;
   in.Destination = zut.Label1;

@@ -2,7 +2,7 @@
 // wizard's controls: what its Install button does once the run is connected.
 #pragma once
 
-#include <functional>
+#include "common/event.h"
 #include <string>
 
 #include "wizard/install_run.h"
@@ -22,7 +22,7 @@ class TWizardInstallPage : public TInstallView {
  public:
   explicit TWizardInstallPage(TZUT& zut) : Z(zut) {}
   // The window's part of the progress layout: height and top (see ProgressStripTop).
-  std::function<void()> OnProgressLayout;
+  TEvent<void()> OnProgressLayout;
 
   void ShowProgressLayout() override;
   void SetProgressRange(int maximum) override;
@@ -41,6 +41,6 @@ class TWizardInstallPage : public TInstallView {
 // turns the wizard back to the destination page.
 TInstallOutcome InstallFromWizard(TZUT& zut, TSetupSettings& settings, const std::string& headerText,
                        const std::string& title,
-                       const std::function<void()>& progressLayout = nullptr);
+                       const TEvent<void()>& progressLayout = nullptr);
 
 }  // namespace zut

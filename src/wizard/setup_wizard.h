@@ -3,7 +3,7 @@
 // installation run and the main screen read directly.
 #pragma once
 
-#include <functional>
+#include "common/event.h"
 #include <string>
 #include <vector>
 
@@ -53,7 +53,7 @@ class TZUT : public TForm {
   TForm3* Form3 = nullptr;
   TZUTView* View = nullptr;
   // The installation run; until one is set, Install closes the wizard.
-  std::function<void()> OnInstall;
+  TEvent<void()> OnInstall;
 
   // Controls.
   TControlState cancel, back, next, install;

@@ -31,7 +31,7 @@ class DirectoryDialogTest : public ::testing::Test {
   }
   // Shows the dialog; the user presses OK or Cancel (after acting).
   int Run(TForm3& f, bool ok, const std::function<void()>& act = {}) {
-    f.OnShow = [&f, ok, act] {
+    f.OnShow = [&f, ok, &act] {
       if (act) act();
       if (ok)
         f.BitBtn1Click();

@@ -343,7 +343,7 @@ int RunExtract(const TArgs& args) {
   TStringList written;
   TProgressLine progress;
   int64_t files = 0, bytes = 0, totalBytes = 0;
-  engine.OnCheckFile = [&](std::string& file, TCProcessMode) {
+  const auto checkFile = [&](std::string& file) {
     current = file;
     if (files < written.Count()) {
       if (const auto* info =
@@ -361,6 +361,7 @@ int RunExtract(const TArgs& args) {
     }
     file = dir + "\\" + rel;
   };
+  engine.OnCheckFile = [&checkFile](std::string& file, TCProcessMode) { checkFile(file); };
   try {
     TCompress::MakeDirectoryPath(dir + "\\");
     engine.ListArchive(path, written);

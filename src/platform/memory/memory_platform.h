@@ -4,7 +4,7 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
+#include "common/event.h"
 #include <map>
 #include <memory>
 #include <optional>
@@ -91,7 +91,7 @@ class TMemoryPlatform : public TPlatform {
   int YieldCount = 0;
   int Cursor = 0;
   // Runs inside ProcessMessages, so a test can act "while the screen is alive".
-  std::function<void()> OnProcessMessages;
+  TEvent<void()> OnProcessMessages;
   // Every shell link written, by full link path, and the full paths in the order of the saves.
   std::map<std::string, TShellLink> Links;
   std::vector<std::string> LinkSaves;
@@ -113,7 +113,7 @@ class TMemoryPlatform : public TPlatform {
   size_t PendingQuestions() const { return Script.size(); }
   // When set, answers the message boxes asked while no question is expected (for tests that
   // cannot know every question in advance); they are still recorded in Asked.
-  std::function<int(const std::string& text)> AnswerUnexpected;
+  TEvent<int(const std::string& text)> AnswerUnexpected;
 
   // --- TPlatform ---
   std::string GetCurrentDir() override;
