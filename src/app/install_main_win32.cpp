@@ -1,6 +1,7 @@
 // install.exe: the command line decides between the windows (the main screen's life is the
 // program's) and a silent run; either way the application's exit code is the program's.
 // The platform header comes before <windows.h>, whose macros share names with its methods.
+#include "common/text.h"
 #include "platform/win32/win32_platform.h"
 // (separate block: keep this order)
 #include <windows.h>
@@ -23,7 +24,7 @@ namespace {
 
 // The run's end in the log: the exit code is always the last line.
 int Finish(zut::TExitCode code) {
-  zut::RunLog().Line({"Exit code: ", std::to_string(static_cast<int>(code))});
+  zut::RunLog().Line({"Exit code: ", zut::DecimalText(static_cast<int>(code))});
   zut::RunLog().Close();
   return code;
 }

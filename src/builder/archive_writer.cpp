@@ -77,7 +77,7 @@ std::vector<uint8_t> EncodeEntryData(TCompressionMethod method, const uint8_t* d
                                      TEncodeLevel level) {
   for (const auto& row : kEncoders)
     if (row.Method == method) return row.Encode(data, size, level);
-  throw EArchiveWriteError("No encoder for method " + std::to_string(static_cast<int>(method)));
+  throw EArchiveWriteError("No encoder for method " + DecimalText(static_cast<int>(method)));
 }
 
 TArchiveWriter::TArchiveWriter(TStream& out, std::string methodCode, int32_t key)

@@ -8,6 +8,7 @@
 
 #include "builder/archive_writer.h"
 #include "common/bytes.h"
+#include "common/text.h"
 #include "compress/codec_context.h"
 #include "compress/lzma_decoder.h"
 #include "compress/x86_filter.h"
@@ -64,7 +65,7 @@ std::vector<uint8_t> EncodeLZMAStream(
       if (r == LZMA_STREAM_END) return;
       if (r != LZMA_OK) {
         lzma_end(&strm);
-        throw EArchiveWriteError("LZMA encoder error " + std::to_string(static_cast<int>(r)));
+        throw EArchiveWriteError("LZMA encoder error " + DecimalText(static_cast<int>(r)));
       }
       if (action == LZMA_RUN && strm.avail_in == 0) return;
     }

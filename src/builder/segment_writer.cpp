@@ -28,7 +28,7 @@ TSegmentFileWriter::TSegmentFileWriter(std::string folder, std::string baseName,
       FSegSize(segSize),
       FFirstSegSize(firstSegSize > 0 ? firstSegSize : segSize) {
   if (FSegSize <= TSegIDHeader::kSize)
-    throw ESegWriteError("Segment size must be above " + std::to_string(TSegIDHeader::kSize) +
+    throw ESegWriteError("Segment size must be above " + DecimalText(TSegIDHeader::kSize) +
                          " bytes");
   if (FFirstSegSize <= TSegIDHeader::kSize)
     throw ESegWriteError("The first segment has no room left behind its id record");
@@ -39,7 +39,7 @@ TSegmentFileWriter::~TSegmentFileWriter() = default;
 void TSegmentFileWriter::OpenNext() {
   CloseCurrent();
   if (FNumber >= kMaxSegments)
-    throw ESegWriteError("A set holds at most " + std::to_string(kMaxSegments) + " segments");
+    throw ESegWriteError("A set holds at most " + DecimalText(kMaxSegments) + " segments");
   ++FNumber;
   const std::string path = SegmentPath(FFolder, SegmentFileName(FBaseName, FExt, FNumber));
   FCurrent = Platform().OpenFile(path, TFileAccess::faWrite, TFileShare::fsExclusive,
@@ -92,8 +92,8 @@ std::vector<uint8_t> BuildScanList(const std::vector<std::string>& names, int32_
     width = std::max(width, n.size());
   }
   if (width >= static_cast<size_t>(kSegBufferSize))
-    throw ESegWriteError("A name is " + std::to_string(width) + " bytes long; the limit is " +
-                         std::to_string(kSegBufferSize - 1));
+    throw ESegWriteError("A name is " + DecimalText(width) + " bytes long; the limit is " +
+                         DecimalText(kSegBufferSize - 1));
   lineWidth = static_cast<int32_t>(width);
   std::vector<uint8_t> out(names.size() * width, ' ');
   for (size_t i = 0; i < names.size(); ++i)
@@ -245,8 +245,8 @@ void WriteSegmentChecks(const std::string& configFile, const std::vector<std::st
 
 void WriteSetSize(const std::string& configFile, const TSetSize& size) {
   AppendSection(configFile, kSetSizeSection,
-                "Expanded=" + std::to_string(size.Expanded) + "\r\nLargest Archive=" +
-                    std::to_string(size.LargestArchive) + "\r\n");
+                "Expanded=" + DecimalText(size.Expanded) + "\r\nLargest Archive=" +
+                    DecimalText(size.LargestArchive) + "\r\n");
 }
 
 }  // namespace zut

@@ -111,7 +111,7 @@ std::string ConfigWithUninstaller(const std::string& configText, std::string& ad
   for (int i = 2; std::any_of(keys.begin(), keys.end(),
                               [&](const std::string& k) { return SameText(k, key); });
        ++i)
-    key = "Uninstaller" + std::to_string(i);
+    key = "Uninstaller" + DecimalText(i);
   const std::string value = std::string(kUninstaller) + "~<INSTALLDIR>";
   cfg.SetString("Files", key, value);
   added = key + "=" + value;
@@ -186,7 +186,7 @@ void TBuilder::WriteArchives(const std::string& scratch) {
   for (size_t i = 0; i < Folders.size(); ++i) {
     TSegSetArchive arc;
     arc.Template = Folders[i].Template;
-    arc.ArchivePath = Join(scratch, "arc" + std::to_string(i));
+    arc.ArchivePath = Join(scratch, "arc" + DecimalText(i));
     auto out = P.OpenFile(arc.ArchivePath, TFileAccess::faReadWrite, TFileShare::fsExclusive,
                           TFileDisposition::fdCreateAlways);
     if (!out) throw ESetBuildError("cannot create " + Shown(arc.ArchivePath) + Why());
@@ -232,10 +232,10 @@ void TBuilder::WriteSegments() {
   const int64_t cfgSize = static_cast<int64_t>(SetConfig.size());
   const int64_t exeSize = InstallExe.empty() ? 0 : P.GetFileSize(InstallExe);
   const auto noRoom = [&](int64_t cfg) {
-    return ESetBuildError("install.exe (" + std::to_string(exeSize) + " bytes) and install.cfg (" +
-                          std::to_string(cfg) +
+    return ESetBuildError("install.exe (" + DecimalText(exeSize) + " bytes) and install.cfg (" +
+                          DecimalText(cfg) +
                           " bytes) leave no room for segment 1 on a disk of " +
-                          std::to_string(R.DiskSize) + " bytes; choose a larger --disk-size");
+                          DecimalText(R.DiskSize) + " bytes; choose a larger --disk-size");
   };
   int64_t firstSeg = R.DiskSize - cfgSize - exeSize;
 
@@ -255,7 +255,7 @@ void TBuilder::WriteSegments() {
     segments = WriteSegmentSet(o, Archives, &checks);
     if (segments.size() > kMaxDisks) {
       for (const auto& s : segments) P.DeleteFile(s);
-      throw ESetBuildError("the set needs " + std::to_string(segments.size()) +
+      throw ESetBuildError("the set needs " + DecimalText(segments.size()) +
                            " disks; the installer asks for at most 999: choose a larger "
                            "--disk-size");
     }
@@ -420,10 +420,10 @@ TSetBuildReport TBuilder::Run() {
 
   const int64_t exeSize = InstallExe.empty() ? 0 : P.GetFileSize(InstallExe);
   if (R.DiskSize - static_cast<int64_t>(SetConfig.size()) - exeSize <= TSegIDHeader::kSize)
-    throw ESetBuildError("install.exe (" + std::to_string(exeSize) + " bytes) and install.cfg (" +
-                         std::to_string(SetConfig.size()) +
+    throw ESetBuildError("install.exe (" + DecimalText(exeSize) + " bytes) and install.cfg (" +
+                         DecimalText(SetConfig.size()) +
                          " bytes) leave no room for segment 1 on a disk of " +
-                         std::to_string(R.DiskSize) + " bytes; choose a larger --disk-size");
+                         DecimalText(R.DiskSize) + " bytes; choose a larger --disk-size");
 
   WriteSet();
   Report.Built = true;

@@ -1,6 +1,7 @@
 #include "builder/windows_program.h"
 
 #include "common/bytes.h"
+#include "common/text.h"
 
 namespace zut {
 
@@ -43,7 +44,7 @@ TProgramInfo InspectWindowsProgram(const uint8_t* p, size_t n) {
   if (characteristics & kFileDll) return {TProgramKind::pkOther, what + " DLL"};
   if (subsystem == kSubsystemConsole) return {TProgramKind::pkOther, what + " console program"};
   if (subsystem != kSubsystemGui)
-    return {TProgramKind::pkOther, what + " program of subsystem " + std::to_string(subsystem)};
+    return {TProgramKind::pkOther, what + " program of subsystem " + DecimalText(subsystem)};
   if (bits32) return {TProgramKind::pkWin32Gui, what + " GUI program"};
   if (bits64) return {TProgramKind::pkWin64Gui, what + " GUI program (x86-64)"};
   return {TProgramKind::pkOther, what + " GUI program for another machine"};

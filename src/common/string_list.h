@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/exceptions.h"
+#include "common/text.h"
 
 namespace zut {
 
@@ -47,7 +48,7 @@ class TStringList {
   };
   int CheckIndex(int i) const {
     if (i < 0 || i >= Count())
-      throw EStringListError("List index out of bounds (" + std::to_string(i) + ")");
+      throw EStringListError("List index out of bounds (" + DecimalText(i) + ")");
     return i;
   }
   std::vector<Item> Items;

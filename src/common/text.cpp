@@ -58,4 +58,6 @@ std::string HexText(uint32_t value) {
   return text;
 }
 
+std::string DecimalText(int64_t value) { return std::to_string(static_cast<long long>(value)); }
+
 }  // namespace zut

@@ -18,6 +18,9 @@ bool SameText(std::string_view a, std::string_view b);
 std::string ExtractFileName(std::string_view path);
 // Eight upper-case hexadecimal digits (no printf: the installer carries no formatter).
 std::string HexText(uint32_t value);
+// A number in decimal: the one formatter of every integer type (std::to_string is a function per
+// type).
+std::string DecimalText(int64_t value);
 // The folder part of a path: up to and including its last "\" or ":" (empty when neither occurs).
 std::string ExtractFilePath(std::string_view path);
 // The text with one trailing backslash removed, if it has one.

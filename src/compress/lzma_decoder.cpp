@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "common/bytes.h"
+#include "common/text.h"
 #include "compress/x86_filter.h"
 
 namespace zut {
@@ -73,8 +74,8 @@ inline uint32_t GetU32BE(const uint8_t* p) {
 }  // namespace
 
 std::string LZMADictionaryMessage(uint32_t size) {
-  return "LZMA dictionary of " + std::to_string(size) + " bytes is larger than the " +
-         std::to_string(kMaxLZMADictionary >> 20) + " MiB this program expands with";
+  return "LZMA dictionary of " + DecimalText(size) + " bytes is larger than the " +
+         DecimalText(kMaxLZMADictionary >> 20) + " MiB this program expands with";
 }
 
 struct TLZMADecoder::TState {

@@ -358,7 +358,7 @@ class TChecker {
       std::string word = LowerCase(value);
       if (word.rfind("cl", 0) == 0) word.erase(0, 2);
       for (const auto& c : kColourNames)
-        if (word == c.Name) hint = "; " + value + " is " + std::to_string(c.Value);
+        if (word == c.Name) hint = "; " + value + " is " + DecimalText(c.Value);
     }
     Add(true, line,
         where + "=" + value + ": not " + TypeName(rule.Type) +
@@ -509,7 +509,7 @@ std::vector<TSetupFinding> CheckSetupConfig(const std::string& configPath,
 }
 
 std::string FormatFinding(const std::string& shownFile, const TSetupFinding& f) {
-  return shownFile + (f.Line > 0 ? ":" + std::to_string(f.Line) : "") +
+  return shownFile + (f.Line > 0 ? ":" + DecimalText(f.Line) : "") +
          (f.Error ? ": error: " : ": warning: ") + f.Message;
 }
 

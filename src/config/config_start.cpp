@@ -29,7 +29,7 @@ std::string SubKey(const std::string& relative, std::set<std::string>& taken) {
   std::string stem = "<SUB";
   for (char c : UpperCase(relative)) stem += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
   std::string key = stem + ">";
-  for (int n = 2; !taken.insert(key).second; ++n) key = stem + std::to_string(n) + ">";
+  for (int n = 2; !taken.insert(key).second; ++n) key = stem + DecimalText(n) + ">";
   return key;
 }
 
@@ -70,18 +70,18 @@ std::string StartingSetupConfig(const TPayload& payload, const std::string& prod
   for (const auto& f : payload.Folders) {
     if (f.Template == top) {
       keys.push_back("<INSTALLDIR>");
-      line("Dir" + std::to_string(++n) + "=<INSTALLDIR>~");
+      line("Dir" + DecimalText(++n) + "=<INSTALLDIR>~");
       continue;
     }
     // Template: Root\sub\folder\*.*
     const std::string relative =
         f.Template.substr(payload.Root.size() + 1, f.Template.size() - payload.Root.size() - 5);
     keys.push_back(SubKey(relative, taken));
-    line("Dir" + std::to_string(++n) + "=" + keys.back() + "~" + relative);
+    line("Dir" + DecimalText(++n) + "=" + keys.back() + "~" + relative);
   }
   // Every set needs the install folder, also when the payload's files all lie in sub-folders.
   if (std::find(keys.begin(), keys.end(), "<INSTALLDIR>") == keys.end())
-    line("Dir" + std::to_string(++n) + "=<INSTALLDIR>~");
+    line("Dir" + DecimalText(++n) + "=<INSTALLDIR>~");
   line("");
 
   line("[Files]");
@@ -89,7 +89,7 @@ std::string StartingSetupConfig(const TPayload& payload, const std::string& prod
   n = 0;
   for (size_t i = 0; i < payload.Folders.size(); ++i)
     for (const auto& file : payload.Folders[i].Files)
-      line("File" + std::to_string(++n) + "=" + file.Name + "~" + keys[i]);
+      line("File" + DecimalText(++n) + "=" + file.Name + "~" + keys[i]);
   line("");
 
   line("[Files - OverWrite]");

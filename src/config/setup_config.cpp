@@ -174,7 +174,7 @@ void ReadSetupConfig(TSetupSettings& settings, TMainScreenLook& look, TEndChoice
   settings.FileList = ReadListSection(file, "Files");
   // Each file carries its overwrite flag by position: File #0, File #1, ... whatever its key.
   for (size_t n = 0; n < settings.FileList.size(); ++n) {
-    bool ask = ProfileReadBool(file, kOverWriteSection, "File #" + std::to_string(n), false);
+    bool ask = ProfileReadBool(file, kOverWriteSection, "File #" + DecimalText(n), false);
     settings.FileList[n] += ask ? "~X" : "~";
   }
   settings.DesktopList = ReadListSection(file, "Desktop");

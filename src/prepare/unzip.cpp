@@ -30,7 +30,7 @@ constexpr int kMaxDiskPrompts = 2;
 std::string DamagedDiskLabel(const std::string& SegmentName) { return SegmentName + " is damaged"; }
 
 std::string InsertDiskPrompt(uint16_t SegNumber) {
-  return "Please Insert Disk #" + std::to_string(SegNumber) + " into Floppy Drive.";
+  return "Please Insert Disk #" + DecimalText(SegNumber) + " into Floppy Drive.";
 }
 
 TUnzip::TUnzip() : TForm("Unzip", kUnzipCaption) {

@@ -112,7 +112,7 @@ namespace {
 
 // Kilobytes, rounded up, with thousands separators.
 std::string Kilobytes(int64_t bytes) {
-  const std::string digits = std::to_string((bytes + 1023) / 1024);
+  const std::string digits = DecimalText((bytes + 1023) / 1024);
   std::string text;
   for (size_t i = 0; i < digits.size(); ++i) {
     if (i > 0 && (digits.size() - i) % 3 == 0) text += ',';

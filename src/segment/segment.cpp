@@ -99,7 +99,7 @@ void TSegArcList::Clear() {
 
 int TSegArcList::CheckIndex(int i) const {
   if (i < 0 || i >= Count())
-    throw EStringListError("List index out of bounds (" + std::to_string(i) + ")");
+    throw EStringListError("List index out of bounds (" + DecimalText(i) + ")");
   return i;
 }
 
@@ -279,8 +279,8 @@ void TSegCompress::StartSegmentCheck() {
   } else {
     FSegExpected = it->second;
     if (FSegRemaining != FSegExpected.Size)
-      problem = std::to_string(FSegRemaining) + " bytes, the set's record says " +
-                std::to_string(FSegExpected.Size) +
+      problem = DecimalText(FSegRemaining) + " bytes, the set's record says " +
+                DecimalText(FSegExpected.Size) +
                 (FSegRemaining < FSegExpected.Size ? ": shorter than the set needs" : "");
   }
   if (!problem.empty()) {
@@ -350,7 +350,7 @@ bool TSegCompress::PromptSegDir() {
   std::string text = FSegDir;
   const int saved = Platform().SetScreenCursor(0);
   TScopeExit restore([saved] { Platform().SetScreenCursor(saved); });
-  const std::string caption = "Mount Segment #" + std::to_string(FSegNumber);
+  const std::string caption = "Mount Segment #" + DecimalText(FSegNumber);
   for (;;) {
     if (!Platform().InputQuery(caption, "Directory Path:", text)) return false;
     if (!text.empty()) {

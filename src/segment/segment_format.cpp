@@ -80,7 +80,7 @@ bool ParseSegmentCheck(std::string_view text, TSegmentCheck& check) {
 
 std::string SegmentSuffix(std::string_view ext, uint32_t n) {
   if (!ext.empty()) return std::string(ext);
-  std::string digits = std::to_string(n);
+  std::string digits = DecimalText(n);
   if (digits.size() < 3) digits.insert(0, 3 - digits.size(), '0');
   return digits;
 }

@@ -46,7 +46,7 @@ void TSegArcHeader::Store(uint8_t* p) const {
 }
 
 std::string FormatSegmentCheck(const TSegmentCheck& check) {
-  return std::to_string(check.Size) + "," + HexText(check.Crc);
+  return DecimalText(check.Size) + "," + HexText(check.Crc);
 }
 
 }  // namespace zut

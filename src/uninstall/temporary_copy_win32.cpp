@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "common/text.h"
+
 namespace zut {
 
 namespace {
@@ -36,9 +38,9 @@ std::string CopyToTemporaryFolder(const std::string& self) {
   char temp[MAX_PATH + 1] = {};
   const DWORD n = GetTempPathA(MAX_PATH, temp);
   if (n == 0 || n > MAX_PATH) return "";
-  const std::string stem = std::string(temp) + "zutun" + std::to_string(GetCurrentProcessId());
+  const std::string stem = std::string(temp) + "zutun" + DecimalText(GetCurrentProcessId());
   for (int i = 0; i < 100; ++i) {
-    const std::string path = stem + "-" + std::to_string(i) + ".exe";
+    const std::string path = stem + "-" + DecimalText(i) + ".exe";
     if (CopyFileA(self.c_str(), path.c_str(), TRUE)) return path;
     if (GetLastError() != ERROR_FILE_EXISTS && GetLastError() != ERROR_ALREADY_EXISTS) return "";
   }
@@ -80,7 +82,7 @@ bool StartTemporaryCopy(const std::string& installFolder, const std::string& hea
                   SYNCHRONIZE, TRUE, 0);
   THandle starterHandle(starter);
   std::string commandLine = "\"" + copy + "\" " + kPhaseSwitch + "\"" + installFolder + "\" " +
-                            std::to_string(reinterpret_cast<uintptr_t>(starter)) + " \"" +
+                            DecimalText(reinterpret_cast<uintptr_t>(starter)) + " \"" +
                             logFile + "\" " + header;
   STARTUPINFOA si{};
   si.cb = sizeof si;

@@ -149,7 +149,7 @@ std::string Lines(const std::vector<std::string>& items) {
   std::string r;
   for (size_t i = 0; i < items.size() && i < kMaxLines; ++i) r += "\r\n" + items[i];
   if (items.size() > kMaxLines)
-    r += "\r\n... and " + std::to_string(items.size() - kMaxLines) + " more";
+    r += "\r\n... and " + DecimalText(items.size() - kMaxLines) + " more";
   return r;
 }
 

@@ -42,7 +42,7 @@ std::string ModulePath() {
 
 // The run's end in the log: the exit code is always the last line.
 int Finish(zut::TExitCode code) {
-  zut::RunLog().Line({"Exit code: ", std::to_string(static_cast<int>(code))});
+  zut::RunLog().Line({"Exit code: ", zut::DecimalText(static_cast<int>(code))});
   zut::RunLog().Close();
   return code;
 }

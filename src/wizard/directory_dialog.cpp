@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "common/sorted_order.h"
 #include "common/text.h"
 #include "platform/platform.h"
 
@@ -47,10 +48,12 @@ bool TFolderTree::SetDirectory(const std::string& path) {
   for (const TFindData& f : os.FindMatching(at + "*.*", faDirectory))
     if ((f.Attributes & faDirectory) && f.Name != "." && f.Name != "..")
       subfolders.push_back(f.Name);
-  std::sort(subfolders.begin(), subfolders.end(),
-            [](const std::string& a, const std::string& b) { return UpperCase(a) < UpperCase(b); });
+  std::vector<std::string> keys;
+  for (const std::string& name : subfolders) keys.push_back(UpperCase(name));
   const int level = static_cast<int>(items.size());
-  for (const std::string& name : subfolders) items.push_back({name, level, false});
+  for (size_t i :
+       SortedOrder(keys.size(), [&keys](size_t a, size_t b) { return keys[a] < keys[b]; }))
+    items.push_back({subfolders[i], level, false});
 
   Current = at.size() > 3 ? ExcludeTrailingBackslash(at) : at;
   List = std::move(items);

@@ -136,7 +136,7 @@ std::string RootName(const TJournalRecord& r) {
 std::string JournalLine(const TJournalRecord& r) {
   std::string line(1, static_cast<char>(r.Kind));
   for (const std::string* f : {&r.Path, &r.Other, &r.Value}) line += kSeparator + Escape(*f);
-  line += kSeparator + std::to_string(r.Number) + kSeparator + std::to_string(r.Date);
+  line += kSeparator + DecimalText(r.Number) + kSeparator + DecimalText(r.Date);
   return line;
 }
 
@@ -244,7 +244,7 @@ void TInstallJournal::Own(const std::string& full) {
 
 std::string TInstallJournal::BackupName(const std::string& full) {
   std::string name = full + ".zbk";
-  for (int n = 2; Exists(Inner, name); ++n) name = full + ".zbk" + std::to_string(n);
+  for (int n = 2; Exists(Inner, name); ++n) name = full + ".zbk" + DecimalText(n);
   return name;
 }
 
@@ -471,7 +471,7 @@ bool TInstallJournal::RegSetDword(TRegRoot root, const std::string& subKey,
   if (!JournalKeys(root, subKey)) return false;
   uint32_t old = 0;
   const bool had = Inner.RegGetDword(root, subKey, name, old);
-  if (!Note({TJournalKind::jkNumber, subKey, name, had ? std::to_string(old) : "",
+  if (!Note({TJournalKind::jkNumber, subKey, name, had ? DecimalText(old) : "",
              static_cast<uint32_t>(root), had ? 1 : 0}))
     return false;
   return Inner.RegSetDword(root, subKey, name, value);

@@ -8,11 +8,12 @@
 #include <utility>
 
 #include "common/exceptions.h"
+#include "common/sorted_order.h"
+#include "common/text.h"
+#include "config/install_entries.h"
+#include "platform/platform.h"
 #include "routines/file_routines.h"
 #include "routines/run_log.h"
-#include "common/text.h"
-#include "platform/platform.h"
-#include "config/install_entries.h"
 #include "wizard/install_journal.h"
 #include "wizard/install_space.h"
 
@@ -139,12 +140,15 @@ class TInstallRun {
   // Every step that copies a file, sorted by name and then in the order the phase runs them: the
   // last of a name's run is its last use.
   void FindLastUses() {
+    std::vector<TUse> found;
     for (size_t i = 0; i < Keys.size(); ++i)
       for (size_t j = 0; j < Active->size(); ++j) {
         const TFileEntry f = ParseFileEntry((*Active)[j]);
-        if (SameText(f.Key, Keys[i])) Uses.emplace_back(UpperCase(f.Name), TStep{i, j});
+        if (SameText(f.Key, Keys[i])) found.emplace_back(UpperCase(f.Name), TStep{i, j});
       }
-    std::sort(Uses.begin(), Uses.end());
+    for (size_t k :
+         SortedOrder(found.size(), [&found](size_t a, size_t b) { return found[a] < found[b]; }))
+      Uses.push_back(std::move(found[k]));
   }
   bool UsedAfter(size_t i, size_t j, const std::string& name) const {
     if (FileNeededLater(*Active, name, static_cast<int>(j))) return true;
@@ -289,14 +293,14 @@ class TInstallRun {
     // What Programs and Features shows and offers beside the name.
     set("QuietUninstallString", "\"" + InstallPath + "\\uninstaller.exe\" /S " + In.HeaderText);
     set("InstallLocation", InstallPath);
-    set("DisplayIcon", S.LaunchProgram.empty() ? InstallPath + "\\install.exe"
-                                               : InstalledPath(S.LaunchProgram));
+    set("DisplayIcon",
+        S.LaunchProgram.empty() ? InstallPath + "\\install.exe" : InstalledPath(S.LaunchProgram));
     if (!S.Version.empty()) set("DisplayVersion", S.Version);
     if (!S.Publisher.empty()) set("Publisher", S.Publisher);
     auto number = [&](const std::string& name, uint32_t value) {
       if (!os.RegSetDword(TRegRoot::rrLocalMachine, key, name, value))
         throw Exception(FormatMessage1("Failed to set data for '%s'", name));
-      RunLog().Line({"Registry: HKLM\\", key, " ", name, "=", std::to_string(value)});
+      RunLog().Line({"Registry: HKLM\\", key, " ", name, "=", DecimalText(value)});
     };
     number("EstimatedSize", static_cast<uint32_t>((InstalledBytes + 1023) / 1024));
     number("NoModify", 1);
@@ -329,7 +333,7 @@ class TInstallRun {
   std::vector<std::string> Keys;     // DirectoryKeys: each directory entry's key as written
   std::vector<std::string> Folders;  // DirectoryPaths: its resolved folder
   std::string InstallPath;
-  int64_t InstalledBytes = 0;  // the files copied, for the registration's EstimatedSize
+  int64_t InstalledBytes = 0;        // the files copied, for the registration's EstimatedSize
   const TStrings* Active = nullptr;  // ActiveFileList
   std::unique_ptr<TProfileWriter> Log;
   std::vector<TUse> Uses;

@@ -1,6 +1,7 @@
 // The virtual Windows' profile files (through its own files) and registry.
 #include "platform/memory/memory_platform.h"
 #include "platform/memory/memory_state.h"
+#include "common/text.h"
 #include "platform/profile_text.h"
 
 namespace zut {
@@ -135,7 +136,7 @@ std::string TMemoryPlatform::RegistryText() const {
     r += key + "\n";
     for (const auto& [upper, v] : k.Values) r += key + ": " + v.first + "=" + v.second + "\n";
     for (const auto& [upper, v] : k.Dwords)
-      r += key + ": " + v.first + "=" + std::to_string(v.second) + " (number)\n";
+      r += key + ": " + v.first + "=" + DecimalText(v.second) + " (number)\n";
   }
   return r;
 }

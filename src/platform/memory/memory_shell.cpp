@@ -2,6 +2,7 @@
 // answers.
 #include "platform/memory/memory_platform.h"
 #include "platform/memory/memory_state.h"
+#include "common/text.h"
 
 namespace zut {
 
@@ -73,7 +74,7 @@ bool TMemoryPlatform::SetTokenPrivilege(const std::string& privilegeName, bool e
 }
 
 bool TMemoryPlatform::ExitWindows(uint32_t mode) {
-  RestartLog.push_back("exit " + std::to_string(mode));
+  RestartLog.push_back("exit " + DecimalText(mode));
   ExitWindowsCalls.push_back(mode);
   return ExitWindowsResult;
 }
@@ -126,7 +127,7 @@ int TMemoryPlatform::MessageBox(const std::string& text, const std::string& capt
   const TQuestion& q = Script.front();
   if (q.Input || q.Text != text || (q.Caption && *q.Caption != caption) ||
       (q.Flags && *q.Flags != flags))
-    Unasked(what + " [flags " + std::to_string(flags) + "]");
+    Unasked(what + " [flags " + DecimalText(flags) + "]");
   int answer = q.Answer;
   Script.erase(Script.begin());
   if (OnQuestion) OnQuestion(text, answer);
