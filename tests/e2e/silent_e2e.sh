@@ -41,7 +41,9 @@ cp "$helper" "$payload/marker.exe"
 sed -e 's|^Launch=.*|Launch=<INSTALLDIR>marker.exe|' -e '/^File6=/a File7=marker.exe~<INSTALLDIR>' \
   -e '/^\[Setup - Main\]/a Version=1.2.3' -e '/^\[Setup - Main\]/a Publisher=Zut Works' \
   "$sample/install.cfg" >"$work/install.cfg"
-make_set "$work/install.cfg" "$payload" "$work/set" --uninstaller "$uninstaller" --disk-size 65536
+make_set "$work/install.cfg" "$payload" "$work/set" --uninstaller "$uninstaller" --disk-size 32768
+# Disks small enough that the set spans at least two (the sample with the uninstaller, in LZMA,
+# only just fits one 64 KiB disk).
 [ "$(ls "$work/set" | grep -ci '^zutsetup\.[0-9]')" -ge 2 ] || fail "fewer than two disks"
 cp "$driver" "$work/driver.exe"
 

@@ -34,7 +34,9 @@ printf '[Other Program]\r\nKeep=yes\r\n' >"$win/zutsample.ini"
 # The sample as it stands, but for its launch target: a text file would open an editor.
 sed 's|^Launch=.*|Launch=|' "$sample/install.cfg" >"$work/install.cfg"
 make_set "$work/install.cfg" "$sample/payload" "$work/set" --uninstaller "$uninstaller" \
-  --disk-size 65536
+  --disk-size 32768
+# Disks small enough that the set spans at least two (the sample with the uninstaller, in LZMA,
+# only just fits one 64 KiB disk).
 [ "$(ls "$work/set" | grep -ci '^zutsetup\.[0-9]')" -ge 2 ] || fail "fewer than two disks"
 cat "$work/build.log"
 grep -q '^uninstaller.exe (.*) added to the payload' "$work/build.log" ||
