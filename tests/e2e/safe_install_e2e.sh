@@ -4,12 +4,15 @@
 #      a folder): one message, and everything is as before: the older files back byte for byte
 #      with their dates, the user's own file kept, no shortcut, no registration, no journal left;
 #      exit code 4.
-#   2. A destination on a drive too small for the set (a small tmpfs mapped as drive S:): the
+#   2. Over an older installation, a run killed half way (as by a power cut, while it asks whether
+#      to replace a file): the journal is left; the next start of install.exe finishes the undo
+#      before anything else, and the install folder is as before, with no backups or journal left.
+#   3. A destination on a drive too small for the set (a small tmpfs mapped as drive S:): the
 #      message names the drive, the wizard goes back to its destination page, nothing is written
 #      there; Cancel then ends the program with exit code 6 (it was the space that stopped it).
-#   3. The working folder on a volume too small (a small tmpfs over the Windows folder's Temp): the
+#   4. The working folder on a volume too small (a small tmpfs over the Windows folder's Temp): the
 #      message before anything is expanded, exit code 6, no working folder.
-# Cases 2 and 3 mount tmpfs, which needs root; without it they are skipped with a note.
+# Cases 3 and 4 mount tmpfs, which needs root; without it they are skipped with a note.
 #   safe_install_e2e.sh <install.exe> <zut_e2e_driver.exe> <zutset> <build dir>
 set -euo pipefail
 source "$(dirname "$0")/e2e_lib.sh"
@@ -48,6 +51,10 @@ config() {
   sed -e "s|^Install Dir=.*|Install Dir=${1//\\/\\\\}|" -e 's|^Launch=.*|Launch=|' \
     -e '/^\[Setup - Main\]/a Show Warning Screen=1' "$sample/install.cfg"
 }
+# snapshot <folder>: its files with sizes, dates and the digests of their contents.
+snapshot() {
+  (cd "$1" && find . -type f -printf '%p %s %T@\n' | sort && find . -type f -print0 | sort -z | xargs -0r md5sum)
+}
 # A machine without the product: what other tests in the same prefix installed goes, and Wine's
 # session restarts (as after a reboot), so no process of an earlier run still holds its folders.
 wineserver -k 2>/dev/null || true
@@ -63,7 +70,7 @@ echo "the older readme" >"$dest/readme.txt"
 echo "the older manual" >"$dest/docs/manual.txt"
 echo "the user's own notes" >"$dest/my notes.txt"
 touch -d '2001-02-03 04:05:06' "$dest/readme.txt" "$dest/docs/manual.txt" "$dest/my notes.txt"
-before=$(cd "$dest" && find . -type f -printf '%p %s %T@\n' | sort && cat readme.txt docs/manual.txt)
+before=$(snapshot "$dest")
 mkdir "$windows_dir/zutsample.ini"
 config 'ZUT Safe' >"$work/install.cfg"
 make_set "$work/install.cfg" "$sample/payload" "$work/set"
@@ -71,7 +78,7 @@ install_walk "$work/set" ini-taken '' 'box	Unable to write to zutsample.ini
 press	OK' 0 '' "$ROLLED_BACK" || fail "INI phase: driver"
 grep -q "nothing was changed" "$work/ini-taken.log" ||
   echo "note: the driver's log does not show the message's text"
-after=$(cd "$dest" && find . -type f -printf '%p %s %T@\n' | sort && cat readme.txt docs/manual.txt)
+after=$(snapshot "$dest")
 [ "$after" = "$before" ] || { diff <(echo "$before") <(echo "$after") || true; fail "INI phase: the install folder changed"; }
 for l in "${links[@]}"; do [ ! -e "$l" ] || fail "INI phase: shortcut $l left"; done
 ! wine reg query "$key" >/dev/null 2>&1 || fail "INI phase: registration left"
@@ -81,7 +88,34 @@ for l in "${links[@]}"; do [ ! -e "$l" ] || fail "INI phase: shortcut $l left"; 
 rmdir "$windows_dir/zutsample.ini"
 rm -rf "$dest"
 
-# 2. A destination drive too small.
+# 2. A run killed half way: at the question whether to replace settings.ini (ask-flagged), the
+# older readme has been replaced (its backup beside it) and the licence and the picture created.
+mkdir -p "$dest"
+echo "the older readme" >"$dest/readme.txt"
+echo "the user's own settings" >"$dest/settings.ini"
+echo "the user's own notes" >"$dest/my notes.txt"
+touch -d '2001-02-03 04:05:06' "$dest/readme.txt" "$dest/settings.ini" "$dest/my notes.txt"
+before=$(snapshot "$dest")
+config 'ZUT Safe' >"$work/install.cfg"
+rm -rf "$work/set"
+make_set "$work/install.cfg" "$sample/payload" "$work/set"
+install_walk "$work/set" killed '' 'box	File Already Exists (settings.ini)
+kill' 0 '' 9 || fail "killed run: driver"
+[ -e "$temp_dir/zutsetup.jnl" ] || fail "killed run: no journal left"
+cmp -s "$sample/payload/readme.txt" "$dest/readme.txt" || fail "killed run: readme.txt not replaced yet"
+run_script "$work/set" after-kill <<SCRIPT || fail "after the killed run: driver"
+window	$W
+push	$W	Cancel
+gone	$W
+exit	1
+SCRIPT
+after=$(snapshot "$dest")
+[ "$after" = "$before" ] || { diff <(echo "$before") <(echo "$after") || true; fail "after the killed run: the install folder is not as before"; }
+[ ! -e "$temp_dir/zutsetup.jnl" ] || fail "after the killed run: journal left"
+! wine reg query "$key" >/dev/null 2>&1 || fail "after the killed run: registered"
+rm -rf "$dest"
+
+# 3. A destination drive too small.
 # Smaller than what the run writes there: the payload and the copy of install.exe.
 if small_volume "$work/small" 64k; then
   ln -sfn "$work/small" "$WINEPREFIX/dosdevices/s:"
@@ -111,7 +145,7 @@ else
   echo "note: cannot mount tmpfs here (not root?): the small destination drive is not tested"
 fi
 
-# 3. The working folder on a volume too small.
+# 4. The working folder on a volume too small.
 if small_volume "$temp_dir" 512k; then
   config 'ZUT Safe' >"$work/install.cfg"
   rm -rf "$work/set"

@@ -28,6 +28,8 @@
 //   poll <ms>                     check every ms milliseconds in the waits that follow (20 until
 //                                 set): finer timing, at some cost to the program
 //   exit <code>                   wait for the program's end and check its exit code
+//   kill                          end the program at once, as a power cut would (nothing of its
+//                                 own runs), and wait until it has ended
 #include "e2e_script_win32.h"
 
 #include <commctrl.h>
@@ -281,6 +283,12 @@ class TScriptRun {
     return true;
   }
 
+  bool Kill(const TFields&) {
+    if (!TerminateProcess(Process.hProcess, 9)) return false;
+    Note("killed");
+    return WaitForSingleObject(Process.hProcess, kStepTimeout) == WAIT_OBJECT_0;
+  }
+
   bool WaitExit(const TFields& f) {
     if (!WaitFor([&] { return WaitForSingleObject(Process.hProcess, 0) == WAIT_OBJECT_0; }))
       return false;
@@ -489,6 +497,7 @@ const TScriptRun::TCommand TScriptRun::kCommands[] = {
     {"poll", 2, 2, &TScriptRun::SetPoll},
     {"sleep", 2, 2, &TScriptRun::SleepLogging},
     {"exit", 2, 2, &TScriptRun::WaitExit},
+    {"kill", 1, 1, &TScriptRun::Kill},
 };
 // clang-format on
 
