@@ -350,6 +350,21 @@ TEST_F(ZutsetSetTest, DamagedAndIncompleteSets) {
     EXPECT_EQ(r.Code, 1) << i;
     EXPECT_NE(r.Err.find(rows[i].message), std::string::npos) << i << ": " << r.Err;
   }
+  // A method code that is no method, a control character in it (as a damaged set without its
+  // record has it): the message quotes the code, its control character as \xNN, never raw.
+  fs::path code = copy("code");
+  RemoveRecord(code);
+  {
+    std::string bytes = ReadText(code / "zutsetup.001");
+    const size_t at = bytes.find("LZM");
+    ASSERT_NE(at, std::string::npos);
+    bytes[at] = '\x19';
+    WriteText(code / "zutsetup.001", bytes);
+  }
+  r = Zutset("test " + code.string());
+  EXPECT_EQ(r.Code, 1);
+  EXPECT_NE(r.Err.find("Unrecognized compression method: \"\\x19ZM\""), std::string::npos) << r.Err;
+  EXPECT_EQ(r.Err.find('\x19'), std::string::npos) << r.Err;
   // A cut last segment: the record names it; without the record it is named beside the next
   // segment, which the stream would need.
   fs::path cutLast = copy("cut-last");

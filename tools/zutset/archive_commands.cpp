@@ -177,7 +177,8 @@ std::string WithReason(const std::exception& e) {
                   dynamic_cast<const EReadError*>(&e) || dynamic_cast<const EWriteError*>(&e) ||
                   dynamic_cast<const EInOutError*>(&e);
   const std::string reason = io ? TPosixPlatform::TakeLastError() : std::string();
-  return std::string(e.what()) + (reason.empty() ? "" : ": " + reason);
+  // A message may quote what a damaged archive holds (a name, a method code): never raw.
+  return Shown(std::string(e.what()) + (reason.empty() ? "" : ": " + reason));
 }
 
 std::string MethodName(TCompressionMethod m) {
