@@ -164,8 +164,8 @@ std::string JsonText(const std::string& text) {
 
 std::string EntryJson(const TCompressedFileInfo& info, const std::string& name,
                       const std::string& extra) {
-  return "{\"name\":" + JsonText(name) + ",\"size\":" + std::to_string(info.ExpandedSize) +
-         ",\"packed\":" + std::to_string(info.CompressedSize) +
+  return "{\"name\":" + JsonText(name) + ",\"size\":" + DecimalText(info.ExpandedSize) +
+         ",\"packed\":" + DecimalText(info.CompressedSize) +
          ",\"method\":" + JsonText(MethodName(info.Method)) +
          ",\"date\":" + JsonText(DosDate(info.FileDate)) +
          ",\"attributes\":" + JsonText(AttributeLetters(info.Attributes)) +
@@ -183,7 +183,7 @@ std::string WithReason(const std::exception& e) {
 
 std::string MethodName(TCompressionMethod m) {
   const TMethodInfo* row = FindMethod(m);
-  return row ? row->Name : "#" + std::to_string(static_cast<int>(m));
+  return row ? row->Name : "#" + DecimalText(static_cast<int>(m));
 }
 
 std::string SelectableMethodNames() {

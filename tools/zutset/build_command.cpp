@@ -252,8 +252,8 @@ std::string DiskSizeWarning(int64_t bytes) {
                    {"1.44 MB", 1474560, 1457664}};
   for (const auto& f : kFloppies)
     if (bytes > f.Free && bytes <= f.Raw)
-      return "--disk-size " + std::to_string(bytes) + " is more than a formatted " + f.Name +
-             " floppy holds (" + std::to_string(f.Free) +
+      return "--disk-size " + DecimalText(bytes) + " is more than a formatted " + f.Name +
+             " floppy holds (" + DecimalText(f.Free) +
              " bytes): segments of this size do not fit on such disks";
   return {};
 }

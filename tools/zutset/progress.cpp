@@ -4,6 +4,8 @@
 
 #include <cstdio>
 
+#include "common/text.h"
+
 namespace zut::tool {
 
 namespace {
@@ -24,8 +26,8 @@ std::string FormatProgress(const std::string& what, int64_t files, int64_t total
                            int64_t bytes, int64_t totalBytes, double seconds, int64_t packed) {
   std::string s = what + "  ";
   if (files > 0 || totalFiles > 0) {
-    s += std::to_string(files);
-    if (totalFiles > 0) s += "/" + std::to_string(totalFiles);
+    s += DecimalText(files);
+    if (totalFiles > 0) s += "/" + DecimalText(totalFiles);
     s += files == 1 && totalFiles <= 1 ? " file  " : " files  ";
   }
   s += MiB(bytes);

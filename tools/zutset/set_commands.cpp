@@ -88,9 +88,9 @@ class TScratch {
  public:
   TScratch() {
     const std::string base = ExcludeTrailingBackslash(Platform().GetWindowsDir()) + "\\zutset-" +
-                             std::to_string(::getpid());
+                             DecimalText(::getpid());
     for (int i = 0; i < 100 && Path.empty(); ++i) {
-      const std::string p = i ? base + "-" + std::to_string(i) : base;
+      const std::string p = i ? base + "-" + DecimalText(i) : base;
       if (Platform().CreateDir(p)) Path = p;
     }
     if (Path.empty()) throw Exception("cannot create a scratch folder such as " + HostPath(base));
@@ -215,7 +215,7 @@ class TSetWalker : public TSegCompress {
       return "segment " + Shown(before) + " is shorter than the set needs, or " + missing;
     }
     if (Aborted())
-      return "segment " + Shown(SegName()) + " is not disk " + std::to_string(SegNumber()) +
+      return "segment " + Shown(SegName()) + " is not disk " + DecimalText(SegNumber()) +
              " of this set";
     const bool segmentLevel = message == kMsgStreamOpen || message == kMsgSegIDHeader ||
                               message.rfind(kMsgSegmentShort, 0) == 0;
@@ -223,10 +223,10 @@ class TSetWalker : public TSegCompress {
       // The segment itself cannot be used: name it alone, then what was being read.
       std::string during;
       if (ArcIndex >= 0 && ArcTemplate.empty())
-        during = " (while reading scan block " + std::to_string(ArcIndex) + ")";
+        during = " (while reading scan block " + DecimalText(ArcIndex) + ")";
       else if (ArcIndex >= 0)
         during =
-            " (while reading archive " + std::to_string(ArcIndex) + ", " + Shown(ArcTemplate) + ")";
+            " (while reading archive " + DecimalText(ArcIndex) + ", " + Shown(ArcTemplate) + ")";
       return "segment " + Shown(SegName()) + ": " + message + during;
     }
     if (ArcIndex >= 0 && FirstSeg > 0 && FirstSeg < SegNumber()) {
@@ -237,9 +237,9 @@ class TSetWalker : public TSegCompress {
       where += "segment " + SegName();
     }
     if (ArcIndex >= 0 && ArcTemplate.empty())
-      where += ", scan block " + std::to_string(ArcIndex);
+      where += ", scan block " + DecimalText(ArcIndex);
     else if (ArcIndex >= 0)
-      where += ", archive " + std::to_string(ArcIndex) + " (" + Shown(ArcTemplate) + ")";
+      where += ", archive " + DecimalText(ArcIndex) + " (" + Shown(ArcTemplate) + ")";
     if (!Entry.empty()) where += ", entry " + Shown(Entry);
     return (where.empty() ? "" : where + ": ") + message;
   }
@@ -336,9 +336,9 @@ class TSetWalker : public TSegCompress {
       }
     }
     ArchivesJson += (ArchivesJson.empty() ? "" : ",") + std::string("{\"index\":") +
-                    std::to_string(index) + ",\"template\":" + JsonText(arc.Template) +
-                    ",\"bytes\":" + std::to_string(h.ArcSize) +
-                    ",\"entries\":" + std::to_string(entries.Count()) +
+                    DecimalText(index) + ",\"template\":" + JsonText(arc.Template) +
+                    ",\"bytes\":" + DecimalText(h.ArcSize) +
+                    ",\"entries\":" + DecimalText(entries.Count()) +
                     (Action == TSetAction::saList ? ",\"list\":[" + json + "]" : "") + "}";
     if (Action == TSetAction::saList) return;
     // Test and extract take the same walk; only where the bytes go differs.
@@ -374,15 +374,15 @@ class TSetWalker : public TSegCompress {
     while (total < header.TotalSize) {
       if (!ReadEntryHeader(*s, e, name)) {
         Entry.clear();
-        throw Exception("the archive ends after " + std::to_string(total) + " of the " +
-                        std::to_string(header.TotalSize) + " bytes its header gives");
+        throw Exception("the archive ends after " + DecimalText(total) + " of the " +
+                        DecimalText(header.TotalSize) + " bytes its header gives");
       }
       Entry = name;
       // The sizes of an archive add up to its total; a damaged size would make the installer
       // stop early or fill a file with bytes of nothing.
       if (e.ExpandedSize < 0 || e.CompressedSize < 0 || total + e.ExpandedSize > header.TotalSize)
-        throw Exception("the entry's sizes (" + std::to_string(e.ExpandedSize) + " expanded, " +
-                        std::to_string(e.CompressedSize) + " compressed) do not fit the archive");
+        throw Exception("the entry's sizes (" + DecimalText(e.ExpandedSize) + " expanded, " +
+                        DecimalText(e.CompressedSize) + " compressed) do not fit the archive");
       const int64_t data = s->Position();
       bool listed = false;
       if (const auto it = byName.find(UpperCase(name)); it != byName.end())
