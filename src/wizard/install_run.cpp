@@ -61,23 +61,29 @@ class TInstallRun {
  public:
   TInstallRun(TSetupSettings& settings, const TInstallInput& input, TInstallView& view,
               TShortcuts& shortcuts)
-      : S(settings), In(input), View(view), Links(shortcuts), Win(GetWindowsFolder()) {}
+      : Settings(settings),
+        Input(input),
+        View(view),
+        Shortcuts(shortcuts),
+        WindowsFolder(GetWindowsFolder()) {}
 
   // Everything up to the registration: the part that is undone when it fails.
   void Install() {
     View.ShowProgressLayout();
     Pump();
-    View.SetProgressRange(static_cast<int>(S.FileList.size() + S.DesktopList.size() +
-                                           S.IniSetupList.size() + S.WorkStationList.size()));
+    View.SetProgressRange(static_cast<int>(Settings.FileList.size() + Settings.DesktopList.size() +
+                                           Settings.IniSetupList.size() +
+                                           Settings.WorkStationList.size()));
     ResolveFolders();
-    Active = In.NetworkInstall ? &S.WorkStationList : &S.FileList;
+    Active = Input.NetworkInstall ? &Settings.WorkStationList : &Settings.FileList;
     for (const char* name : {"install.exe", "install.cfg"}) {
-      CopyFileInto(S.WorkingFolder + "\\" + name, InstallPath);
+      CopyFileInto(Settings.WorkingFolder + "\\" + name, InstallPath);
       Installed(InstallPath + "\\" + name);
     }
     CopyFiles();
     MakeShortcuts();
-    if (!S.IniFileName.empty()) Log->Write("UNINS", Win + "\\" + S.IniFileName, "");
+    if (!Settings.IniFileName.empty())
+      Log->Write("UNINS", WindowsFolder + "\\" + Settings.IniFileName, "");
     WriteIniEntries();
     Register();
   }
@@ -97,7 +103,7 @@ class TInstallRun {
     // Without an install folder there is no place for the installer, its log or its
     // registration: stop before anything is created.
     bool hasInstallDir = false;
-    for (const auto& entry : S.DirectoryList)
+    for (const auto& entry : Settings.DirectoryList)
       hasInstallDir = hasInstallDir || ClassifyDirectoryKey(ParseDirectoryEntry(entry).Key) ==
                                            TDirectoryKind::dkInstallDir;
     if (!hasInstallDir)
@@ -105,8 +111,8 @@ class TInstallRun {
           "install.cfg has no <INSTALLDIR> entry under [Directories], so this setup has no "
           "install folder. Nothing was installed.");
 
-    const TFolderBase base{Win, S.SystemDrive, In.Destination};
-    for (const auto& text : S.DirectoryList) {
+    const TFolderBase base{WindowsFolder, Settings.SystemDrive, Input.Destination};
+    for (const auto& text : Settings.DirectoryList) {
       const TDirectoryEntry entry = ParseDirectoryEntry(text);
       const std::string folder = ResolveDirectory(entry, base);
       if (ClassifyDirectoryKey(entry.Key) == TDirectoryKind::dkInstallDir) OpenLog(folder);
@@ -115,8 +121,8 @@ class TInstallRun {
       CreateFolder(folder);
       RunLog().Line({"Folder: ", folder});
       // A launch program given as a directory key and a file name becomes a full path.
-      if (!entry.Key.empty() && S.LaunchProgram.compare(0, entry.Key.size(), entry.Key) == 0)
-        S.LaunchProgram = folder + "\\" + S.LaunchProgram.substr(entry.Key.size());
+      if (!entry.Key.empty() && Settings.LaunchProgram.compare(0, entry.Key.size(), entry.Key) == 0)
+        Settings.LaunchProgram = folder + "\\" + Settings.LaunchProgram.substr(entry.Key.size());
     }
   }
 
@@ -188,7 +194,7 @@ class TInstallRun {
       RunLog().Line({"Kept: ", target});
       return;
     }
-    const std::string source = S.WorkingFolder + "\\" + f.Name;
+    const std::string source = Settings.WorkingFolder + "\\" + f.Name;
     try {
       // At its last use the working copy is moved where it can be: the same result as copying
       // and deleting it, without the copying.
@@ -205,7 +211,7 @@ class TInstallRun {
     } catch (const Exception& e) {
       FailedFiles.push_back(f.Name);
       RunLog().Line({"ERROR on ", target, ": ", e.Message});
-      Platform().MessageBox("ERROR on " + f.Name, In.Title, mbOK);
+      Platform().MessageBox("ERROR on " + f.Name, Input.Title, mbOK);
     }
     Pump();
   }
@@ -220,23 +226,23 @@ class TInstallRun {
   void MakeShortcuts() {
     for (size_t i = 0; i < Keys.size(); ++i) {
       const std::string key = UpperCase(Keys[i]);
-      for (size_t j = 0; j < S.DesktopList.size(); ++j) {
-        const TShortcutEntry e = ParseShortcutEntry(S.DesktopList[j]);
+      for (size_t j = 0; j < Settings.DesktopList.size(); ++j) {
+        const TShortcutEntry e = ParseShortcutEntry(Settings.DesktopList[j]);
         if (UpperCase(e.Target.Key) != key) continue;
-        View.ShowStep("Creating Icons and Folders", In.ProgramFolder);
+        View.ShowStep("Creating Icons and Folders", Input.ProgramFolder);
         Pump();
         View.SetProgressPosition(static_cast<int>(j));
         Pump();
-        Links.Folder = In.ProgramFolder;
-        Links.ProgramName = e.Name;
-        Links.RunProgram = Folders[i] + "\\" + e.Target.FilePart;
-        Links.IconFile = Folders[i] + "\\" + e.Icon.FilePart;
-        Links.Desktop = FlagIsSet(e.DesktopFlag) && ItemChecked(In.DK, e.Name);
-        Links.StartMenu = FlagIsSet(e.StartMenuFlag) && ItemChecked(In.SM, e.Name);
+        Shortcuts.Folder = Input.ProgramFolder;
+        Shortcuts.ProgramName = e.Name;
+        Shortcuts.RunProgram = Folders[i] + "\\" + e.Target.FilePart;
+        Shortcuts.IconFile = Folders[i] + "\\" + e.Icon.FilePart;
+        Shortcuts.Desktop = FlagIsSet(e.DesktopFlag) && ItemChecked(Input.DK, e.Name);
+        Shortcuts.StartMenu = FlagIsSet(e.StartMenuFlag) && ItemChecked(Input.SM, e.Name);
         LogShortcut(e.Name);
         try {
-          Links.MakeShortcuts();
-          RunLog().Line({"Shortcut: ", e.Name, " -> ", Links.RunProgram});
+          Shortcuts.MakeShortcuts();
+          RunLog().Line({"Shortcut: ", e.Name, " -> ", Shortcuts.RunProgram});
         } catch (const std::exception& error) {
           RunLog().Line({"ERROR on shortcut ", e.Name, ": ", error.what()});
           // A shortcut the shell cannot make is skipped; its log lines are already written.
@@ -246,28 +252,30 @@ class TInstallRun {
   }
 
   void LogShortcut(const std::string& name) {
-    const std::string& folder = In.ProgramFolder;
-    if (Links.FolderDesktop) {
-      Log->Write("Folders", Win + "\\Desktop\\" + folder, "");
-      Log->Write("UNINS", Win + "\\Desktop\\" + folder + "\\" + name + ".*", "");
+    const std::string& folder = Input.ProgramFolder;
+    if (Shortcuts.FolderDesktop) {
+      Log->Write("Folders", WindowsFolder + "\\Desktop\\" + folder, "");
+      Log->Write("UNINS", WindowsFolder + "\\Desktop\\" + folder + "\\" + name + ".*", "");
     }
-    if (Links.Desktop) Log->Write("UNINS", Win + "\\Desktop\\" + name + ".*", "");
-    if (Links.StartMenu) Log->Write("UNINS", Win + "\\Start Menu\\" + name + ".*", "");
-    if (Links.FolderStartMenu) {
-      Log->Write("Folders", Win + "\\Start Menu\\" + folder, "");
-      Log->Write("UNINS", Win + "\\Start Menu\\" + folder + "\\" + name + ".*", "");
+    if (Shortcuts.Desktop) Log->Write("UNINS", WindowsFolder + "\\Desktop\\" + name + ".*", "");
+    if (Shortcuts.StartMenu)
+      Log->Write("UNINS", WindowsFolder + "\\Start Menu\\" + name + ".*", "");
+    if (Shortcuts.FolderStartMenu) {
+      Log->Write("Folders", WindowsFolder + "\\Start Menu\\" + folder, "");
+      Log->Write("UNINS", WindowsFolder + "\\Start Menu\\" + folder + "\\" + name + ".*", "");
     }
-    Log->Write("Folders", Win + "\\Start Menu\\Programs\\" + folder, "");
-    Log->Write("UNINS", Win + "\\Start Menu\\Programs\\" + folder + "\\" + name + ".*", "");
+    Log->Write("Folders", WindowsFolder + "\\Start Menu\\Programs\\" + folder, "");
+    Log->Write("UNINS", WindowsFolder + "\\Start Menu\\Programs\\" + folder + "\\" + name + ".*",
+               "");
   }
 
   void WriteIniEntries() {
-    if (S.IniSetupList.empty()) return;
-    TProfileWriter ini(S.IniFileName);
+    if (Settings.IniSetupList.empty()) return;
+    TProfileWriter ini(Settings.IniFileName);
     for (size_t i = 0; i < Keys.size(); ++i) {
       const std::string key = UpperCase(Keys[i]);
-      for (size_t j = 0; j < S.IniSetupList.size(); ++j) {
-        const TIniEntry e = ParseIniEntry(S.IniSetupList[j]);
+      for (size_t j = 0; j < Settings.IniSetupList.size(); ++j) {
+        const TIniEntry e = ParseIniEntry(Settings.IniSetupList[j]);
         if (UpperCase(e.Value.Key) != key) continue;
         View.SetProgressPosition(static_cast<int>(j));
         Pump();
@@ -277,7 +285,7 @@ class TInstallRun {
   }
 
   void Register() {
-    const std::string key = UninstallKeyPath(In.HeaderText);
+    const std::string key = UninstallKeyPath(Input.HeaderText);
     TPlatform& os = Platform();
     if (!os.RegCreateKey(TRegRoot::rrLocalMachine, key))
       throw Exception(FormatMessage1("Failed to create key %s", key));
@@ -286,17 +294,17 @@ class TInstallRun {
         throw Exception(FormatMessage1("Failed to set data for '%s'", name));
       RunLog().Line({"Registry: HKLM\\", key, " ", name, "=", value});
     };
-    set("DisplayName", In.HeaderText);
+    set("DisplayName", Input.HeaderText);
     // The program's path is quoted: unquoted, a path with spaces ("C:\Program Files\...") lets
     // Windows try "C:\Program.exe" first.
-    set("UninstallString", "\"" + InstallPath + "\\uninstaller.exe\" " + In.HeaderText);
+    set("UninstallString", "\"" + InstallPath + "\\uninstaller.exe\" " + Input.HeaderText);
     // What Programs and Features shows and offers beside the name.
-    set("QuietUninstallString", "\"" + InstallPath + "\\uninstaller.exe\" /S " + In.HeaderText);
+    set("QuietUninstallString", "\"" + InstallPath + "\\uninstaller.exe\" /S " + Input.HeaderText);
     set("InstallLocation", InstallPath);
-    set("DisplayIcon",
-        S.LaunchProgram.empty() ? InstallPath + "\\install.exe" : InstalledPath(S.LaunchProgram));
-    if (!S.Version.empty()) set("DisplayVersion", S.Version);
-    if (!S.Publisher.empty()) set("Publisher", S.Publisher);
+    set("DisplayIcon", Settings.LaunchProgram.empty() ? InstallPath + "\\install.exe"
+                                                      : InstalledPath(Settings.LaunchProgram));
+    if (!Settings.Version.empty()) set("DisplayVersion", Settings.Version);
+    if (!Settings.Publisher.empty()) set("Publisher", Settings.Publisher);
     auto number = [&](const std::string& name, uint32_t value) {
       if (!os.RegSetDword(TRegRoot::rrLocalMachine, key, name, value))
         throw Exception(FormatMessage1("Failed to set data for '%s'", name));
@@ -315,21 +323,22 @@ class TInstallRun {
 
   void Launch() {
     // A chained setup program is started whatever the end-of-install choice.
-    if (S.LaunchProgram.empty()) return;
+    if (Settings.LaunchProgram.empty()) return;
     // A silent run starts nothing: nobody is at the screen to use what it would show.
-    if ((!In.LaunchChosen && !ContainsUpper(S.LaunchProgram, "SETUP.")) || Platform().Unattended) {
-      RunLog().Line({"Not started: ", S.LaunchProgram});
+    if ((!Input.LaunchChosen && !ContainsUpper(Settings.LaunchProgram, "SETUP.")) ||
+        Platform().Unattended) {
+      RunLog().Line({"Not started: ", Settings.LaunchProgram});
       return;
     }
-    LaunchFile(S.LaunchProgram, "", InstallPath, swShow);
-    RunLog().Line({"Started: ", S.LaunchProgram});
+    LaunchFile(Settings.LaunchProgram, "", InstallPath, swShow);
+    RunLog().Line({"Started: ", Settings.LaunchProgram});
   }
 
-  TSetupSettings& S;
-  const TInstallInput& In;
+  TSetupSettings& Settings;
+  const TInstallInput& Input;
   TInstallView& View;
-  TShortcuts& Links;
-  const std::string Win;
+  TShortcuts& Shortcuts;
+  const std::string WindowsFolder;   // the Windows folder, where the shell folders of the log lie
   std::vector<std::string> Keys;     // DirectoryKeys: each directory entry's key as written
   std::vector<std::string> Folders;  // DirectoryPaths: its resolved folder
   std::string InstallPath;
@@ -367,7 +376,7 @@ std::string RollbackMessage(const TInstallOutcome& outcome) {
 TInstallOutcome RunInstallation(TSetupSettings& settings, const TInstallInput& input,
                                 TInstallView& view, TShortcuts& shortcuts) {
   TInstallOutcome outcome;
-  for (const TDriveRoom& d : InstallationRoom(settings, input))
+  for (const TDriveSpace& d : SpaceNeeded(settings, input))
     if (d.Free >= 0 && d.Needed > d.Free) {
       outcome.NoDiskSpace = true;
       outcome.Failure = NotEnoughSpaceMessage(d.Drive, "install the program", d.Needed, d.Free);
