@@ -58,7 +58,7 @@ struct TInstallOutcome {
 };
 
 // The run. First every drive it writes to must hold what it would write there
-// (InstallationRoom); when one does not, the run writes nothing and the outcome says which
+// (SpaceNeeded); when one does not, the run writes nothing and the outcome says which
 // (NoDiskSpace, Failure); a drive whose free space cannot be read does not stop it.
 // settings.LaunchProgram is rewritten in place (a leading directory key becomes its
 // folder). shortcuts is the wizard's Shortcuts1 with Folder, FolderDesktop and FolderStartMenu

@@ -24,27 +24,26 @@ char DriveOf(const std::string& path) {
 
 }  // namespace
 
-std::vector<TDriveRoom> InstallationRoom(const TSetupSettings& settings,
-                                         const TInstallInput& input) {
+std::vector<TDriveSpace> SpaceNeeded(const TSetupSettings& settings, const TInstallInput& input) {
   TPlatform& os = Platform();
   const TFolderBase base{GetWindowsFolder(), settings.SystemDrive, input.Destination};
   const char workDrive = DriveOf(os.ExpandFileName(settings.WorkingFolder));
   // Each drive with the first of its folders, where its free space is asked.
-  std::vector<TDriveRoom> rooms;
+  std::vector<TDriveSpace> drives;
   std::vector<std::string> firstFolder;
-  const auto roomOf = [&](const std::string& folder) -> TDriveRoom* {
+  const auto spaceOf = [&](const std::string& folder) -> TDriveSpace* {
     const char drive = DriveOf(os.ExpandFileName(folder));
     if (!drive) return nullptr;
-    for (auto& r : rooms)
+    for (auto& r : drives)
       if (r.Drive == drive) return &r;
-    rooms.push_back({drive, kMargin, -1});
+    drives.push_back({drive, kMargin, -1});
     firstFolder.push_back(folder);
-    return &rooms.back();
+    return &drives.back();
   };
   const auto add = [&](const std::string& folder, const std::string& file, bool moved) {
-    TDriveRoom* room = roomOf(folder);
+    TDriveSpace* space = spaceOf(folder);
     const int64_t size = os.GetFileSize(settings.WorkingFolder + "\\" + file);
-    if (room && size >= 0 && !moved) room->Needed += OnDisk(size);
+    if (space && size >= 0 && !moved) space->Needed += OnDisk(size);
   };
   const TStrings& files = input.NetworkInstall ? settings.WorkStationList : settings.FileList;
   std::vector<std::string> movedOnce;  // the first use of a name on the working drive is a move
@@ -52,7 +51,7 @@ std::vector<TDriveRoom> InstallationRoom(const TSetupSettings& settings,
     const TDirectoryEntry entry = ParseDirectoryEntry(text);
     const std::string folder = ResolveDirectory(entry, base);
     if (folder.empty()) continue;
-    roomOf(folder);
+    spaceOf(folder);
     if (ClassifyDirectoryKey(entry.Key) == TDirectoryKind::dkInstallDir) {
       add(folder, "install.exe", false);
       add(folder, "install.cfg", false);
@@ -69,8 +68,8 @@ std::vector<TDriveRoom> InstallationRoom(const TSetupSettings& settings,
       add(folder, f.Name, moved);
     }
   }
-  for (size_t i = 0; i < rooms.size(); ++i) rooms[i].Free = FreeBytesAt(firstFolder[i]);
-  return rooms;
+  for (size_t i = 0; i < drives.size(); ++i) drives[i].Free = FreeBytesAt(firstFolder[i]);
+  return drives;
 }
 
 }  // namespace zut
