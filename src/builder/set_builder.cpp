@@ -30,19 +30,19 @@ std::string Join(const std::string& folder, const std::string& name) {
 
 class TBuilder {
  public:
-  explicit TBuilder(const TSetBuildRequest& request) : R(request), P(Platform()) {}
+  explicit TBuilder(const TSetBuildRequest& request) : Request(request), Os(Platform()) {}
   TSetBuildReport Run();
 
  private:
-  std::string Shown(const std::string& path) const { return R.ShowPath(path); }
+  std::string ShownPath(const std::string& path) const { return Request.ShowPath(path); }
   // ": " and the system's reason for the call that just failed, when the platform tells it.
   std::string Why() const {
-    const std::string reason = R.ErrorReason ? R.ErrorReason() : std::string();
+    const std::string reason = Request.ErrorReason ? Request.ErrorReason() : std::string();
     return reason.empty() ? reason : ": " + reason;
   }
   void Progress(const char* stage, int64_t files, int64_t totalFiles, int64_t bytes,
                 int64_t totalBytes, int64_t packed = 0) const {
-    if (R.OnProgress) R.OnProgress(stage, files, totalFiles, bytes, totalBytes, packed);
+    if (Request.OnProgress) Request.OnProgress(stage, files, totalFiles, bytes, totalBytes, packed);
   }
   std::vector<uint8_t> ReadWhole(const std::string& path, int32_t& dosDate) const;
   void WriteWhole(const std::string& path, const std::string& data, int32_t dosDate) const;
@@ -53,7 +53,7 @@ class TBuilder {
   void WriteSegments();
   int64_t LargestArchive() const {
     int64_t largest = 0;
-    for (const auto& a : Archives) largest = std::max(largest, P.GetFileSize(a.ArchivePath));
+    for (const auto& a : Archives) largest = std::max(largest, Os.GetFileSize(a.ArchivePath));
     return largest;
   }
   void MakeFolders(const std::string& folder);
@@ -62,8 +62,8 @@ class TBuilder {
   [[noreturn]] void FailWithReason(const std::exception& e);
   void WriteSet();
 
-  const TSetBuildRequest& R;
-  TPlatform& P;
+  const TSetBuildRequest& Request;
+  TPlatform& Os;
   TSetBuildReport Report;
   std::string Out;                      // the output folder, expanded
   std::vector<std::string> CreatedOut;  // the folders this build made for it, parents first
@@ -74,25 +74,25 @@ class TBuilder {
 };
 
 std::vector<uint8_t> TBuilder::ReadWhole(const std::string& path, int32_t& dosDate) const {
-  auto f = P.OpenFile(path, TFileAccess::faRead, TFileShare::fsDenyWrite,
-                      TFileDisposition::fdOpenExisting);
-  if (!f) throw ESetBuildError("cannot open " + Shown(path) + Why());
+  auto f = Os.OpenFile(path, TFileAccess::faRead, TFileShare::fsDenyWrite,
+                       TFileDisposition::fdOpenExisting);
+  if (!f) throw ESetBuildError("cannot open " + ShownPath(path) + Why());
   const int64_t size = f->Size();
-  if (size < 0 || size > 0x7FFFFFFF) throw ESetBuildError("cannot read " + Shown(path) + Why());
+  if (size < 0 || size > 0x7FFFFFFF) throw ESetBuildError("cannot read " + ShownPath(path) + Why());
   std::vector<uint8_t> data(static_cast<size_t>(size));
   if (size > 0 && f->Read(data.data(), static_cast<int32_t>(size)) != static_cast<int32_t>(size))
-    throw ESetBuildError("cannot read " + Shown(path) + Why());
+    throw ESetBuildError("cannot read " + ShownPath(path) + Why());
   if (!f->GetDosDateTime(dosDate)) dosDate = 0;
   return data;
 }
 
 void TBuilder::WriteWhole(const std::string& path, const std::string& data, int32_t dosDate) const {
-  auto f = P.OpenFile(path, TFileAccess::faWrite, TFileShare::fsExclusive,
-                      TFileDisposition::fdCreateAlways);
-  if (!f) throw ESetBuildError("cannot create " + Shown(path) + Why());
+  auto f = Os.OpenFile(path, TFileAccess::faWrite, TFileShare::fsExclusive,
+                       TFileDisposition::fdCreateAlways);
+  if (!f) throw ESetBuildError("cannot create " + ShownPath(path) + Why());
   if (!data.empty() &&
       f->Write(data.data(), static_cast<int32_t>(data.size())) != static_cast<int32_t>(data.size()))
-    throw ESetBuildError("cannot write " + Shown(path) + Why());
+    throw ESetBuildError("cannot write " + ShownPath(path) + Why());
   if (dosDate) f->SetDosDateTime(dosDate);
 }
 
@@ -120,17 +120,17 @@ std::string ConfigWithUninstaller(const std::string& configText, std::string& ad
 
 // The disks' programs run on 32-bit Windows: say what a file is when it is no such program.
 void TBuilder::CheckProgram(const std::string& path, const char* option) const {
-  auto f = P.OpenFile(path, TFileAccess::faRead, TFileShare::fsDenyWrite,
-                      TFileDisposition::fdOpenExisting);
-  if (!f) throw ESetBuildError("cannot open " + Shown(path) + Why());
+  auto f = Os.OpenFile(path, TFileAccess::faRead, TFileShare::fsDenyWrite,
+                       TFileDisposition::fdOpenExisting);
+  if (!f) throw ESetBuildError("cannot open " + ShownPath(path) + Why());
   uint8_t head[4096];
   const int32_t n = f->Read(head, sizeof head);
   const TProgramInfo info = InspectWindowsProgram(head, n > 0 ? static_cast<size_t>(n) : 0);
   if (info.Kind == TProgramKind::pkWin32Gui ||
-      (info.Kind == TProgramKind::pkWin64Gui && R.Allow64Bit))
+      (info.Kind == TProgramKind::pkWin64Gui && Request.Allow64Bit))
     return;
   throw ESetBuildError(
-      std::string(option) + " " + Shown(path) + " is " + info.Description +
+      std::string(option) + " " + ShownPath(path) + " is " + info.Description +
       ", not a 32-bit Windows GUI program" +
       (info.Kind == TProgramKind::pkWin64Gui
            ? " (a 64-bit one passes with --allow-64-bit, for tests under a 64-bit Wine)"
@@ -140,13 +140,13 @@ void TBuilder::CheckProgram(const std::string& path, const char* option) const {
 // The uninstaller that the installation registers: named, or the payload's, or the release one.
 void TBuilder::ChooseUninstaller(std::set<std::string>& payloadNames) {
   const bool payloadUninstaller = payloadNames.count(UpperCase(kUninstaller)) != 0;
-  if (!R.Uninstaller.empty() && !P.FileExists(R.Uninstaller))
-    throw ESetBuildError("uninstaller not found: " + Shown(R.Uninstaller));
-  if (!R.Uninstaller.empty() && payloadUninstaller)
+  if (!Request.Uninstaller.empty() && !Os.FileExists(Request.Uninstaller))
+    throw ESetBuildError("uninstaller not found: " + ShownPath(Request.Uninstaller));
+  if (!Request.Uninstaller.empty() && payloadUninstaller)
     throw ESetBuildError(
         "the payload holds an uninstaller.exe of its own; leave out --uninstaller");
-  Uninstaller = R.Uninstaller;
-  if (Uninstaller.empty() && !payloadUninstaller) Uninstaller = R.ReleaseUninstaller;
+  Uninstaller = Request.Uninstaller;
+  if (Uninstaller.empty() && !payloadUninstaller) Uninstaller = Request.ReleaseUninstaller;
   // The payload's own uninstaller needs the [Files] entry as much as an added one: without it the
   // installation never places the program its registration names.
   if (!Uninstaller.empty() || payloadUninstaller) {
@@ -159,9 +159,10 @@ void TBuilder::ChooseUninstaller(std::set<std::string>& payloadNames) {
         "uninstaller that is not there (name one with --uninstaller PATH)");
   }
   if (!Uninstaller.empty()) {
-    CheckProgram(Uninstaller, R.Uninstaller.empty() ? "the release uninstaller" : "--uninstaller");
+    CheckProgram(Uninstaller,
+                 Request.Uninstaller.empty() ? "the release uninstaller" : "--uninstaller");
     Report.AddedUninstaller = Uninstaller;
-    Report.AddedUninstallerSize = P.GetFileSize(Uninstaller);
+    Report.AddedUninstallerSize = Os.GetFileSize(Uninstaller);
   }
 }
 
@@ -173,7 +174,7 @@ void TBuilder::CollectPayload(const TPayload& payload) {
   const std::string top = payload.Root + "\\*.*";
   if (Folders.empty() || Folders.front().Template != top)
     Folders.insert(Folders.begin(), TPayloadFolder{top, {}});
-  Folders.front().Files.push_back({Uninstaller, kUninstaller, P.GetFileSize(Uninstaller)});
+  Folders.front().Files.push_back({Uninstaller, kUninstaller, Os.GetFileSize(Uninstaller)});
 }
 
 void TBuilder::WriteArchives(const std::string& scratch) {
@@ -187,11 +188,11 @@ void TBuilder::WriteArchives(const std::string& scratch) {
     TSegSetArchive arc;
     arc.Template = Folders[i].Template;
     arc.ArchivePath = Join(scratch, "arc" + DecimalText(i));
-    auto out = P.OpenFile(arc.ArchivePath, TFileAccess::faReadWrite, TFileShare::fsExclusive,
-                          TFileDisposition::fdCreateAlways);
-    if (!out) throw ESetBuildError("cannot create " + Shown(arc.ArchivePath) + Why());
-    TArchiveWriter w(*out, MethodCode(R.Method), 0);
-    w.Level = R.Level;
+    auto out = Os.OpenFile(arc.ArchivePath, TFileAccess::faReadWrite, TFileShare::fsExclusive,
+                           TFileDisposition::fdCreateAlways);
+    if (!out) throw ESetBuildError("cannot create " + ShownPath(arc.ArchivePath) + Why());
+    TArchiveWriter w(*out, MethodCode(Request.Method), 0);
+    w.Level = Request.Level;
     const int64_t filesBefore = static_cast<int64_t>(filesDone);
     const int64_t bytesBefore = Report.PayloadBytes, packedBefore = Report.ArchiveBytes;
     w.OnCoded = [&](int64_t entries, int64_t expanded, int64_t packed) {
@@ -203,16 +204,16 @@ void TBuilder::WriteArchives(const std::string& scratch) {
       try {
         step();
       } catch (const EWriteError&) {
-        throw ESetBuildError("cannot write " + Shown(arc.ArchivePath) + Why());
+        throw ESetBuildError("cannot write " + ShownPath(arc.ArchivePath) + Why());
       }
     };
     for (const auto& file : Folders[i].Files) {
       int32_t date = 0;
       const auto data = ReadWhole(file.Path, date);
-      uint32_t attr = P.GetFileAttributes(file.Path);
+      uint32_t attr = Os.GetFileAttributes(file.Path);
       if (attr == faInvalid) attr = faArchive;
       written([&] {
-        w.AddEntry(file.Name, data, R.Method, date,
+        w.AddEntry(file.Name, data, Request.Method, date,
                    static_cast<uint16_t>(attr & (faReadOnly | faHidden | faSysFile | faArchive)));
       });
       arc.ScanNames.push_back(file.Name);
@@ -230,20 +231,19 @@ void TBuilder::WriteArchives(const std::string& scratch) {
 // of segments: when it no longer fits on disk 1, segment 1 is cut again, smaller by the excess.
 void TBuilder::WriteSegments() {
   const int64_t cfgSize = static_cast<int64_t>(SetConfig.size());
-  const int64_t exeSize = InstallExe.empty() ? 0 : P.GetFileSize(InstallExe);
+  const int64_t exeSize = InstallExe.empty() ? 0 : Os.GetFileSize(InstallExe);
   const auto noRoom = [&](int64_t cfg) {
     return ESetBuildError("install.exe (" + DecimalText(exeSize) + " bytes) and install.cfg (" +
-                          DecimalText(cfg) +
-                          " bytes) leave no room for segment 1 on a disk of " +
-                          DecimalText(R.DiskSize) + " bytes; choose a larger --disk-size");
+                          DecimalText(cfg) + " bytes) leave no room for segment 1 on a disk of " +
+                          DecimalText(Request.DiskSize) + " bytes; choose a larger --disk-size");
   };
-  int64_t firstSeg = R.DiskSize - cfgSize - exeSize;
+  int64_t firstSeg = Request.DiskSize - cfgSize - exeSize;
 
   TSegSetOptions o;
   o.OutDir = Out;
   o.BaseName = kBaseName;
-  o.SegSize = R.DiskSize;
-  o.ScanMethod = R.Method;
+  o.SegSize = Request.DiskSize;
+  o.ScanMethod = Request.Method;
   o.OnProgress = [&](int64_t done, int64_t total) {
     Progress("writing segments", 0, 0, done, total);
   };
@@ -254,7 +254,7 @@ void TBuilder::WriteSegments() {
     std::vector<TSegmentCheck> checks;
     segments = WriteSegmentSet(o, Archives, &checks);
     if (segments.size() > kMaxDisks) {
-      for (const auto& s : segments) P.DeleteFile(s);
+      for (const auto& s : segments) Os.DeleteFile(s);
       throw ESetBuildError("the set needs " + DecimalText(segments.size()) +
                            " disks; the installer asks for at most 999: choose a larger "
                            "--disk-size");
@@ -263,10 +263,10 @@ void TBuilder::WriteSegments() {
     WriteSegmentChecks(cfgOut, segments, checks);
     WriteSetSize(cfgOut, {Report.PayloadBytes, LargestArchive()});
     const int64_t excess =
-        P.GetFileSize(segments[0]) + P.GetFileSize(cfgOut) + exeSize - R.DiskSize;
+        Os.GetFileSize(segments[0]) + Os.GetFileSize(cfgOut) + exeSize - Request.DiskSize;
     if (excess <= 0) break;
-    for (const auto& s : segments) P.DeleteFile(s);
-    P.DeleteFile(cfgOut);
+    for (const auto& s : segments) Os.DeleteFile(s);
+    Os.DeleteFile(cfgOut);
     firstSeg -= excess;
     if (firstSeg <= TSegIDHeader::kSize) throw noRoom(cfgSize + excess);
   }
@@ -276,8 +276,8 @@ void TBuilder::WriteSegments() {
     WriteWhole(Join(Out, "install.exe"), std::string(exe.begin(), exe.end()), date);
   }
   Report.FirstSegmentLimit = firstSeg;
-  Report.Disk1Extra = exeSize + P.GetFileSize(cfgOut);
-  for (const auto& s : segments) Report.Segments.push_back({ExtractFileName(s), P.GetFileSize(s)});
+  Report.Disk1Extra = exeSize + Os.GetFileSize(cfgOut);
+  for (const auto& s : segments) Report.Segments.push_back({ExtractFileName(s), Os.GetFileSize(s)});
 }
 
 // A folder of our own for the archives while they wait for their turn in the stream. One left
@@ -307,18 +307,18 @@ bool IsSetFile(const std::string& name) {
 void TBuilder::MakeFolders(const std::string& folder) {
   std::string failed;
   if (!MakeFolderPath(folder, failed, &CreatedOut))
-    throw ESetBuildError("cannot create the folder " + Shown(failed) + Why());
+    throw ESetBuildError("cannot create the folder " + ShownPath(failed) + Why());
 }
 
 // What an earlier build left that this one would not write again: its segments, and install.exe
 // and install.cfg, which this build writes anew (or, install.exe, not at all).
 void TBuilder::RemoveSet() {
-  for (const auto& e : P.FindFiles(Join(Out, "*")))
+  for (const auto& e : Os.FindFiles(Join(Out, "*")))
     if (!(e.Attributes & faDirectory) && IsSetFile(e.Name)) {
       const std::string path = Join(Out, e.Name);
-      if (e.Attributes & faReadOnly) P.SetFileAttributes(path, e.Attributes & ~faReadOnly);
-      if (!P.DeleteFile(path))
-        throw ESetBuildError("cannot remove " + Shown(path) + " of an earlier build" + Why());
+      if (e.Attributes & faReadOnly) Os.SetFileAttributes(path, e.Attributes & ~faReadOnly);
+      if (!Os.DeleteFile(path))
+        throw ESetBuildError("cannot remove " + ShownPath(path) + " of an earlier build" + Why());
     }
 }
 
@@ -330,7 +330,7 @@ void TBuilder::WriteSet() {
   try {
     RemoveSet();
     const std::string scratchPath = Join(Out, std::string(kBaseName) + ".tmp");
-    TScratchFolder scratch(scratchPath, [&] { return Shown(scratchPath) + Why(); });
+    TScratchFolder scratch(scratchPath, [&] { return ShownPath(scratchPath) + Why(); });
     WriteArchives(scratch.Path);
     WriteSegments();
   } catch (const ESetBuildError&) {
@@ -356,7 +356,7 @@ void TBuilder::FailWithReason(const std::exception& e) {
   std::string message = e.what();
   for (size_t at = message.find(Out); at != std::string::npos;) {
     const size_t end = std::min(message.find_first_of(" \t\"", at), message.size());
-    const std::string shown = Shown(message.substr(at, end - at));
+    const std::string shown = ShownPath(message.substr(at, end - at));
     message.replace(at, end - at, shown);
     at = message.find(Out, at + shown.size());
   }
@@ -364,38 +364,40 @@ void TBuilder::FailWithReason(const std::exception& e) {
 }
 
 void TBuilder::RemovePartial() {
-  for (const auto& e : P.FindFiles(Join(Out, "*")))
-    if (!(e.Attributes & faDirectory) && IsSetFile(e.Name)) P.DeleteFile(Join(Out, e.Name));
-  for (auto it = CreatedOut.rbegin(); it != CreatedOut.rend(); ++it) P.RemoveDir(*it);
+  for (const auto& e : Os.FindFiles(Join(Out, "*")))
+    if (!(e.Attributes & faDirectory) && IsSetFile(e.Name)) Os.DeleteFile(Join(Out, e.Name));
+  for (auto it = CreatedOut.rbegin(); it != CreatedOut.rend(); ++it) Os.RemoveDir(*it);
 }
 
 TSetBuildReport TBuilder::Run() {
-  Report.Method = R.Method;
-  Report.DiskSize = R.DiskSize;
-  if (!P.FileExists(R.Config)) throw ESetBuildError("configuration not found: " + Shown(R.Config));
-  if (!P.DirectoryExists(R.Payload))
-    throw ESetBuildError("payload folder not found: " + Shown(R.Payload));
-  Out = ExcludeTrailingBackslash(P.ExpandFileName(R.Out));
-  const std::string payloadDir = ExcludeTrailingBackslash(P.ExpandFileName(R.Payload));
+  Report.Method = Request.Method;
+  Report.DiskSize = Request.DiskSize;
+  if (!Os.FileExists(Request.Config))
+    throw ESetBuildError("configuration not found: " + ShownPath(Request.Config));
+  if (!Os.DirectoryExists(Request.Payload))
+    throw ESetBuildError("payload folder not found: " + ShownPath(Request.Payload));
+  Out = ExcludeTrailingBackslash(Os.ExpandFileName(Request.Out));
+  const std::string payloadDir = ExcludeTrailingBackslash(Os.ExpandFileName(Request.Payload));
   // The next build would pack the set as part of the payload.
   if (SameText(Out, payloadDir) || UpperCase(Out).rfind(UpperCase(payloadDir) + "\\", 0) == 0)
-    throw ESetBuildError("the output folder " + Shown(R.Out) + " is in the payload folder " +
-                         Shown(R.Payload) + ": choose a folder outside it");
+    throw ESetBuildError("the output folder " + ShownPath(Request.Out) +
+                         " is in the payload folder " + ShownPath(Request.Payload) +
+                         ": choose a folder outside it");
   // The build replaces these two in the output folder: the author's own would be lost.
   for (const auto& [path, what] :
-       {std::pair{R.Config, "--config"}, {R.InstallExe, "--install-exe"}})
+       {std::pair{Request.Config, "--config"}, {Request.InstallExe, "--install-exe"}})
     if (!path.empty() && IsSetFile(ExtractFileName(path)) &&
-        SameText(ExcludeTrailingBackslash(ExtractFilePath(P.ExpandFileName(path))), Out))
-      throw ESetBuildError(std::string(what) + " " + Shown(path) +
+        SameText(ExcludeTrailingBackslash(ExtractFilePath(Os.ExpandFileName(path))), Out))
+      throw ESetBuildError(std::string(what) + " " + ShownPath(path) +
                            " lies in the output folder, where the build writes the set's own: "
                            "keep it outside " +
-                           Shown(R.Out));
-  if (!R.InstallExe.empty() && !P.FileExists(R.InstallExe))
-    throw ESetBuildError("install.exe not found: " + Shown(R.InstallExe));
+                           ShownPath(Request.Out));
+  if (!Request.InstallExe.empty() && !Os.FileExists(Request.InstallExe))
+    throw ESetBuildError("install.exe not found: " + ShownPath(Request.InstallExe));
   // Disks without the installer cannot start: that takes an explicit PayloadOnly.
-  InstallExe = R.InstallExe;
-  if (InstallExe.empty() && !R.PayloadOnly) {
-    InstallExe = R.ReleaseInstallExe;
+  InstallExe = Request.InstallExe;
+  if (InstallExe.empty() && !Request.PayloadOnly) {
+    InstallExe = Request.ReleaseInstallExe;
     if (InstallExe.empty())
       throw ESetBuildError(
           "no release install.exe beside zutset or in build/win32 (./scripts/demo or "
@@ -404,26 +406,27 @@ TSetBuildReport TBuilder::Run() {
   }
   Report.HasInstallExe = !InstallExe.empty();
   if (!InstallExe.empty())
-    CheckProgram(InstallExe, R.InstallExe.empty() ? "the release install.exe" : "--install-exe");
+    CheckProgram(InstallExe,
+                 Request.InstallExe.empty() ? "the release install.exe" : "--install-exe");
 
-  TPayload payload = ScanPayload(R.Payload);
-  const auto configBytes = ReadWhole(R.Config, ConfigDate);
+  TPayload payload = ScanPayload(Request.Payload);
+  const auto configBytes = ReadWhole(Request.Config, ConfigDate);
   SetConfig.assign(configBytes.begin(), configBytes.end());
   ChooseUninstaller(payload.Names);
 
   // What would make the installation fail stops the build; the rest is worth a warning.
-  Report.Findings = CheckSetupConfig(R.Config, payload);
+  Report.Findings = CheckSetupConfig(Request.Config, payload);
   if (std::any_of(Report.Findings.begin(), Report.Findings.end(),
                   [](const TSetupFinding& f) { return f.Error; }))
     return Report;
   CollectPayload(payload);
 
-  const int64_t exeSize = InstallExe.empty() ? 0 : P.GetFileSize(InstallExe);
-  if (R.DiskSize - static_cast<int64_t>(SetConfig.size()) - exeSize <= TSegIDHeader::kSize)
+  const int64_t exeSize = InstallExe.empty() ? 0 : Os.GetFileSize(InstallExe);
+  if (Request.DiskSize - static_cast<int64_t>(SetConfig.size()) - exeSize <= TSegIDHeader::kSize)
     throw ESetBuildError("install.exe (" + DecimalText(exeSize) + " bytes) and install.cfg (" +
                          DecimalText(SetConfig.size()) +
                          " bytes) leave no room for segment 1 on a disk of " +
-                         DecimalText(R.DiskSize) + " bytes; choose a larger --disk-size");
+                         DecimalText(Request.DiskSize) + " bytes; choose a larger --disk-size");
 
   WriteSet();
   Report.Built = true;

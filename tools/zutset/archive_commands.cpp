@@ -112,7 +112,7 @@ std::string AttributeLetters(int16_t a) {
 
 }  // namespace
 
-std::string Shown(const std::string& name) {
+std::string Printable(const std::string& name) {
   std::string s;
   for (unsigned char c : name) {
     if (c < 0x20 || c == 0x7F) {
@@ -139,7 +139,7 @@ std::string EntryColumns(const TCompressedFileInfo& info, const std::string& nam
                 info.ExpandedSize, info.CompressedSize, MethodName(info.Method).c_str(),
                 DosDate(info.FileDate).c_str(), AttributeLetters(info.Attributes).c_str(),
                 info.Locked ? "yes" : "no");
-  return line + Shown(name);
+  return line + Printable(name);
 }
 
 std::string JsonText(const std::string& text) {
@@ -178,7 +178,7 @@ std::string WithReason(const std::exception& e) {
                   dynamic_cast<const EInOutError*>(&e);
   const std::string reason = io ? TPosixPlatform::TakeLastError() : std::string();
   // A message may quote what a damaged archive holds (a name, a method code): never raw.
-  return Shown(std::string(e.what()) + (reason.empty() ? "" : ": " + reason));
+  return Printable(std::string(e.what()) + (reason.empty() ? "" : ": " + reason));
 }
 
 std::string MethodName(TCompressionMethod m) {
@@ -299,10 +299,10 @@ int RunTest(const TArgs& args) {
         if (o.Json)
           json += "{\"name\":" + JsonText(current) + ",\"ok\":true}";
         else
-          std::printf("ok      %s\n", Shown(current).c_str());
+          std::printf("ok      %s\n", Printable(current).c_str());
       } catch (const Exception& x) {
         ++failed;
-        std::fprintf(stderr, "zutset test: %s: %s: %s\n", path.c_str(), Shown(current).c_str(),
+        std::fprintf(stderr, "zutset test: %s: %s: %s\n", path.c_str(), Printable(current).c_str(),
                      x.what());
         json += "{\"name\":" + JsonText(current) + ",\"ok\":false,\"error\":" + JsonText(x.what()) +
                 "}";
@@ -356,7 +356,7 @@ int RunExtract(const TArgs& args) {
     if (rel.empty()) {
       ++unsafe;
       std::fprintf(stderr, "zutset extract: %s: %s: no usable file name, skipped\n", path.c_str(),
-                   Shown(file).c_str());
+                   Printable(file).c_str());
       file.clear();
       return;
     }
@@ -374,7 +374,7 @@ int RunExtract(const TArgs& args) {
     if (current.empty())
       std::fprintf(stderr, "zutset extract: %s: %s\n", path.c_str(), WithReason(e).c_str());
     else
-      std::fprintf(stderr, "zutset extract: %s: %s: %s\n", path.c_str(), Shown(current).c_str(),
+      std::fprintf(stderr, "zutset extract: %s: %s: %s\n", path.c_str(), Printable(current).c_str(),
                    WithReason(e).c_str());
     return kExitDamaged;
   }

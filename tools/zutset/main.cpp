@@ -105,7 +105,7 @@ int main(int argc, char** argv) {
     try {
       return c.Run(TArgs(argv + 2, argv + argc));
     } catch (const std::exception& e) {
-      std::fprintf(stderr, "zutset: %s\n", Shown(e.what()).c_str());
+      std::fprintf(stderr, "zutset: %s\n", Printable(e.what()).c_str());
       return kExitDamaged;
     }
   }

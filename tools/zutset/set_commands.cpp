@@ -192,9 +192,10 @@ class TSetWalker : public TSegCompress {
     } catch (const ESegDamaged& e) {
       // The set's own record says the file differs from what was written: name it alone.
       if (e.SegmentName == SegCheckFile)
-        error = Shown(e.SegmentName) + " beside segment 1 is damaged (" + Shown(e.Detail) + ")";
+        error =
+            Printable(e.SegmentName) + " beside segment 1 is damaged (" + Printable(e.Detail) + ")";
       else
-        error = "segment " + Shown(e.SegmentName) + " is damaged (" + Shown(e.Detail) + ")";
+        error = "segment " + Printable(e.SegmentName) + " is damaged (" + Printable(e.Detail) + ")";
     } catch (const std::exception& e) {
       error = Describe(WithReason(e));
     }
@@ -207,15 +208,15 @@ class TSetWalker : public TSegCompress {
   std::string Describe(const std::string& message) {
     std::string where;
     if (Aborted() && !Platform().FileExists(SegPath())) {
-      const std::string missing = "segment " + Shown(SegName()) + " is missing (looked for " +
-                                  Shown(HostPath(SegPath())) + ")";
+      const std::string missing = "segment " + Printable(SegName()) + " is missing (looked for " +
+                                  Printable(HostPath(SegPath())) + ")";
       if (SegNumber() < 2 || SegChecked()) return missing;
       // Without a record a cut last segment looks like a missing next one: name both.
       const std::string before = SegmentFileName(SegBaseName(), SegExt(), SegNumber() - 1u);
-      return "segment " + Shown(before) + " is shorter than the set needs, or " + missing;
+      return "segment " + Printable(before) + " is shorter than the set needs, or " + missing;
     }
     if (Aborted())
-      return "segment " + Shown(SegName()) + " is not disk " + DecimalText(SegNumber()) +
+      return "segment " + Printable(SegName()) + " is not disk " + DecimalText(SegNumber()) +
              " of this set";
     const bool segmentLevel = message == kMsgStreamOpen || message == kMsgSegIDHeader ||
                               message.rfind(kMsgSegmentShort, 0) == 0;
@@ -225,9 +226,9 @@ class TSetWalker : public TSegCompress {
       if (ArcIndex >= 0 && ArcTemplate.empty())
         during = " (while reading scan block " + DecimalText(ArcIndex) + ")";
       else if (ArcIndex >= 0)
-        during =
-            " (while reading archive " + DecimalText(ArcIndex) + ", " + Shown(ArcTemplate) + ")";
-      return "segment " + Shown(SegName()) + ": " + message + during;
+        during = " (while reading archive " + DecimalText(ArcIndex) + ", " +
+                 Printable(ArcTemplate) + ")";
+      return "segment " + Printable(SegName()) + ": " + message + during;
     }
     if (ArcIndex >= 0 && FirstSeg > 0 && FirstSeg < SegNumber()) {
       // The damage lies somewhere in the archive's data, which these segments carry.
@@ -239,8 +240,8 @@ class TSetWalker : public TSegCompress {
     if (ArcIndex >= 0 && ArcTemplate.empty())
       where += ", scan block " + DecimalText(ArcIndex);
     else if (ArcIndex >= 0)
-      where += ", archive " + DecimalText(ArcIndex) + " (" + Shown(ArcTemplate) + ")";
-    if (!Entry.empty()) where += ", entry " + Shown(Entry);
+      where += ", archive " + DecimalText(ArcIndex) + " (" + Printable(ArcTemplate) + ")";
+    if (!Entry.empty()) where += ", entry " + Printable(Entry);
     return (where.empty() ? "" : where + ": ") + message;
   }
 
@@ -318,8 +319,8 @@ class TSetWalker : public TSegCompress {
     TStringList entries;
     ListArchive(temp.Path, entries);
     Entries += entries.Count();
-    Out() << "archive " << index << "  template \"" << Shown(arc.Template) << "\"  " << h.ArcSize
-          << " bytes  " << entries.Count() << " entries  " << arc.Files.Count()
+    Out() << "archive " << index << "  template \"" << Printable(arc.Template) << "\"  "
+          << h.ArcSize << " bytes  " << entries.Count() << " entries  " << arc.Files.Count()
           << " scan-list names\n";
     std::string json;
     if (Action == TSetAction::saList) {
@@ -409,7 +410,7 @@ class TSetWalker : public TSegCompress {
     // Every name of the scan list is a file the installer is to write.
     for (int i = 0; i < arc.Files.Count(); ++i)
       if (!named[static_cast<size_t>(i)] && !arc.Files[i].empty())
-        throw Exception("the scan list names " + Shown(arc.Files[i]) +
+        throw Exception("the scan list names " + Printable(arc.Files[i]) +
                         ", which the archive does not hold within its total size");
   }
 
