@@ -58,6 +58,18 @@ std::string HexText(uint32_t value) {
   return text;
 }
 
+std::string PrintableText(std::string_view text) {
+  std::string shown;
+  for (const char c : text) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b < 0x20 || b == 0x7F)
+      shown += "\\x" + HexText(b).substr(6);
+    else
+      shown += c;
+  }
+  return shown;
+}
+
 std::string DecimalText(int64_t value) { return std::to_string(static_cast<long long>(value)); }
 
 }  // namespace zut

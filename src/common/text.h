@@ -26,6 +26,9 @@ std::string ExtractFilePath(std::string_view path);
 // The text with one trailing backslash removed, if it has one.
 std::string ExcludeTrailingBackslash(std::string_view path);
 
+// The text as a message may show it: control characters (below 0x20, and 0x7F) as \xNN.
+std::string PrintableText(std::string_view text);
+
 // Replaces the first "%s" of a message pattern by the argument.
 std::string FormatMessage1(std::string_view pattern, std::string_view arg);
 

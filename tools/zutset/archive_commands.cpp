@@ -112,19 +112,7 @@ std::string AttributeLetters(int16_t a) {
 
 }  // namespace
 
-std::string Printable(const std::string& name) {
-  std::string s;
-  for (unsigned char c : name) {
-    if (c < 0x20 || c == 0x7F) {
-      char buf[8];
-      std::snprintf(buf, sizeof buf, "\\x%02X", c);
-      s += buf;
-    } else {
-      s += static_cast<char>(c);
-    }
-  }
-  return s;
-}
+std::string Printable(const std::string& name) { return PrintableText(name); }
 
 std::string EntryColumnsHeader() {
   char line[96];
