@@ -18,3 +18,8 @@ add_dependencies(zut_lh5_bench zutset)
 target_compile_definitions(zut_lh5_bench PRIVATE
   ZUT_JLHA_PATH="${bench_JLHA}" ZUT_LHASA_PATH="${bench_LHASA}" ZUT_7ZZ_PATH="${bench_7ZZ}"
   ZUT_ZUTSET_PATH="$<TARGET_FILE:zutset>")
+
+# Our LH5 decoder alone on the -lh5- members of LHA archives, memory to memory (prints figures):
+#   build/<tree>/tests/bench/engine_lh5_bench FILE.lzh...
+add_executable(engine_lh5_bench ${CMAKE_CURRENT_LIST_DIR}/lh5_decoder_bench.cpp)
+target_link_libraries(engine_lh5_bench PRIVATE zut_compress zut_platform_memory)

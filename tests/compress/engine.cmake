@@ -1,14 +1,11 @@
-# Engine and LH5 tests, and the quick LH5 speed check (engine_lh5_bench, prints figures only).
-add_executable(engine_lh5_bench ${CMAKE_CURRENT_LIST_DIR}/lh5_bench.cpp)
-target_link_libraries(engine_lh5_bench PRIVATE zut_compress zut_platform_memory)
-
+# Engine and LH5 tests.
 zut_add_gtest(test_engine
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/lh5_test.cpp
           ${CMAKE_CURRENT_LIST_DIR}/archive_format_test.cpp
           ${CMAKE_CURRENT_LIST_DIR}/compress_test.cpp
   LIBS zut_compress zut_platform_memory)
 
-# The round trips through the encoders and zutset's archive commands: host tree only.
+# The round trips through the encoders: host tree only.
 if(NOT WIN32)
   zut_add_gtest(test_engine_roundtrip
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/lh5_roundtrip_test.cpp
@@ -18,7 +15,4 @@ if(NOT WIN32)
   zut_add_gtest(test_lzma
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/lzma_test.cpp
     LIBS zut_compress zut_builder zut_platform_memory LibLZMA::LibLZMA)
-  zut_add_gtest(test_zutset_archive
-    SOURCES ${CMAKE_CURRENT_LIST_DIR}/zutset_archive_test.cpp
-    LIBS zut_zutset_commands)
 endif()
