@@ -238,6 +238,8 @@ TEST_F(ZutsetSetTest, HelpAndVersion) {
   for (const char* o : {"--config", "--payload", "--out", "--method", "--level", "--disk-size",
                         "--install-exe", "--payload-only", "--allow-64-bit"})
     EXPECT_NE(r.Out.find(o), std::string::npos) << o;
+  for (const char* c : {"list", "test"})
+    EXPECT_NE(Zutset(std::string(c) + " --help").Out.find("--json"), std::string::npos) << c;
   r = Zutset("--version");
   EXPECT_EQ(r.Code, 0);
   EXPECT_EQ(r.Out.rfind("zutset ", 0), 0u) << r.Out;

@@ -10,8 +10,12 @@ namespace zut::tool {
 
 namespace {
 
-constexpr char kKeyOption[] =
-    "  --key N            key for locked entries (decimal, or hexadecimal with 0x)\n";
+#define ZUT_KEY_OPTION \
+  "  --key N            key for locked entries (decimal, or hexadecimal with 0x)\n"
+constexpr char kKeyOption[] = ZUT_KEY_OPTION;
+constexpr char kKeyAndJsonOptions[] =
+    ZUT_KEY_OPTION "  --json             print one JSON object on one line instead of the text\n";
+#undef ZUT_KEY_OPTION
 
 }  // namespace
 
@@ -51,10 +55,11 @@ const TCommand kCommands[] = {
      "  --config FILE      the install.cfg to check\n"
      "  --payload DIR      the folder of files the set will carry\n",
      RunCheck},
-    {"list", "[--key N] ARCHIVE|SET", "list the entries of an archive or a segment set", kKeyOption,
-     RunList},
-    {"test", "[--key N] ARCHIVE|SET",
-     "decode every entry and test its checksum, as the installer would", kKeyOption, RunTest},
+    {"list", "[--key N] [--json] ARCHIVE|SET", "list the entries of an archive or a segment set",
+     kKeyAndJsonOptions, RunList},
+    {"test", "[--key N] [--json] ARCHIVE|SET",
+     "decode every entry and test its checksum, as the installer would", kKeyAndJsonOptions,
+     RunTest},
     {"extract", "[--key N] ARCHIVE|SET DIR",
      "expand an archive or what a set would install below DIR", kKeyOption, RunExtract},
 };
