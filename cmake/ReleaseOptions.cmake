@@ -39,12 +39,12 @@ function(zut_apply_release_options)
   # Optimised for size first (-Oz; the decoders choose their own levels in src/compress), and
   # with a call to a function of its own counted as costlier than the compiler's default: each
   # function that stays out of line also carries an unwind entry of 20 to 60 bytes, which the
-  # compiler does not count. Measured on install.exe: -Oz 1 KB, the call cost of 6 (default 2)
-  # 2 KB; higher costs gained nothing more.
+  # compiler does not count. A call cost of 6 (default 2) gained most; higher costs gained nothing
+  # more (docs/release-size.md has what each measure saves).
   set(size_flags -Oz --param=uninlined-function-insns=6)
   add_compile_options(${size_flags})
   add_link_options(${size_flags})
-  # Arguments pushed rather than stored into a frame kept for them (about 8 KB less code). The
+  # Arguments pushed rather than stored into a frame kept for them (less code). The
   # compiler allows that only without stack probes, which Windows needs only for a frame that
   # could pass the stack's guard page (a page, 4 KB): frames are kept far below it, and no
   # variable-length arrays.
@@ -52,7 +52,7 @@ function(zut_apply_release_options)
                  -Werror=frame-larger-than=3072 -Werror=vla)
   if(CMAKE_SIZEOF_VOID_P EQUAL 4)
     # The stack kept at the 4-byte alignment that 32-bit Windows guarantees, rather than padded
-    # to 16 bytes before every call (about 5% less code). The compiler of this target never
+    # to 16 bytes before every call (less code). The compiler of this target never
     # relies on more on entry: a function that needs a 16-byte aligned slot aligns its own frame,
     # in the libraries too, since callbacks from Windows arrive with 4 bytes. (64-bit Windows
     # guarantees 16 bytes, and its compiler accepts nothing less.)
@@ -61,7 +61,7 @@ function(zut_apply_release_options)
   # Link-time optimisation, as one unit. The Windows linker keeps every function of a linked
   # object (the object's unwind table refers to all of them), so --gc-sections alone cannot drop
   # what nothing calls; optimised whole, the program loses those functions and inlines across
-  # objects (install.exe about 38 KB smaller). The code is generated at the link, so the link
+  # objects. The code is generated at the link, so the link
   # gets the same code flags, the frame limit above included.
   list(APPEND code_flags -flto -flto-partition=one)
   add_compile_options(${code_flags})

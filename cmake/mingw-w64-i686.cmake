@@ -1,6 +1,6 @@
 # Cross build for 32-bit Windows: the release install.exe. Nothing built here runs on this machine.
 # The Windows threading model: the installer starts no threads, and the POSIX model would bring
-# its thread library along (about 26 KB).
+# its thread library along.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR i686)
 set(CMAKE_C_COMPILER i686-w64-mingw32-gcc-win32)

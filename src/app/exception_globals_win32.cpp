@@ -1,6 +1,6 @@
 // The exception state the C++ runtime keeps (the exceptions being handled, the count of those
 // thrown and not yet caught) lives, in the library's own version, in emulated thread-local storage:
-// that brings the emulation, its allocation and Windows' TLS calls along (about 1.5 KB). The
+// that brings the emulation, its allocation and Windows' TLS calls along. The
 // programs run all their code, and so throw and catch, on one thread, so one process-wide record
 // serves. Its layout is the one the C++ ABI gives it.
 #include <cxxabi.h>

@@ -1,8 +1,8 @@
 // The standard library reports a broken precondition of a string or container (an index out of
 // range, a length beyond max_size) through these helpers. Its own versions throw std::logic_error
 // and its kin, whose message is the library's old reference-counted string: linking them brings
-// that whole string, the classes of <stdexcept> and, through them, std::random_device, about
-// 85 KB of each program. These throw a light exception with the same text instead; a handler
+// that whole string, the classes of <stdexcept> and, through them, std::random_device, into
+// each program (docs/release-size.md has the figures). These throw a light exception with the same text instead; a handler
 // for std::exception (or for anything) sees it as before, and the memory errors keep their own
 // standard types. Every helper of the library's set is here, so its own is never linked.
 #include <bits/functexcept.h>

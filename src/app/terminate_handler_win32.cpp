@@ -1,5 +1,5 @@
 // The runtime library's default handler for an exception that leaves the program names the
-// exception's type through the C++ demangler, about 45 KB of install.exe. Nothing can leave
+// exception's type through the C++ demangler, which would be linked for it. Nothing can leave
 // WinMain (it catches everything), so ending at once is all this handler needs to do.
 #include <cstdlib>
 

@@ -15,7 +15,7 @@ namespace {
 
 // Eight tables, so that the loop takes eight bytes per step ("slicing by 8"). They are made on
 // first use, on the heap: as constants, or as a zeroed array (which the Windows compilers place in
-// initialised data), they would be 8 KB of install.exe.
+// initialised data), they would be stored in install.exe.
 using TCrcTables = std::array<std::array<uint32_t, 256>, 8>;
 
 const TCrcTables& Tables() {

@@ -2,14 +2,14 @@
 // differ only in the window (8 KiB and 64 KiB) and the number of distance slots (14 and 17, whose
 // count is sent in 4 and 5 bits); one core with those two as parameters decodes both. They are
 // run-time values, not template arguments: a second copy of the core would cost the installer
-// about 10 KB of code for no measurable speed.
+// its size again for no measurable speed.
 // Symbols are decoded through direct lookup tables (12 bits for literals and lengths, 8 bits for
 // distances and the pre-code) with small trees for the rare longer codes. Whatever the stream
 // says, no index leaves its table: every count, length and run is checked before it is used.
 // The file is built for speed (-O2) in the size-optimised installer too, but only the per-symbol
 // loop needs inlining: the per-block work (reading and building the code tables) and the byte-wise
-// refill are kept out of line (noinline), which takes about 7 KB off the installer at the same
-// decoding speed.
+// refill are kept out of line (noinline), which makes the installer smaller at the same decoding
+// speed (docs/release-size.md).
 #include <cstring>
 #include <memory>
 

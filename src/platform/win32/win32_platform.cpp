@@ -395,7 +395,7 @@ intptr_t TWin32Platform::ShellOpen(const std::string& file, const std::string& p
 namespace {
 
 // The shell-link class and the interfaces used, defined here: the import library that defines
-// them carries every GUID of the system, about 40 KB that install.exe would ship.
+// them carries every GUID of the system, which install.exe would ship (docs/release-size.md).
 constexpr GUID kClsidShellLink = {0x00021401, 0, 0, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
 constexpr GUID kIidUnknown = {0x00000000, 0, 0, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
 constexpr GUID kIidShellLinkA = {0x000214EE, 0, 0, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
