@@ -16,6 +16,7 @@
 #include "prepare/unzip_win32.h"
 #include "routines/run_log.h"
 #include "ui/application.h"
+#include "ui/system_dlls.h"
 #include "wizard/directory_dialog_win32.h"
 #include "wizard/install_page.h"
 #include "wizard/setup_wizard_win32.h"
@@ -32,6 +33,7 @@ int Finish(zut::TExitCode code) {
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR commandLine, int) {
+  zut::ui::LoadDllsFromSystemOnly();
   zut::TWin32Platform platform;
   zut::TPlatformScope scope(platform);
   const zut::TCommandLine line =

@@ -1,7 +1,6 @@
 #include "ui/child_controls.h"
 
-#include <commctrl.h>
-
+#include "ui/common_controls.h"
 #include "ui/window.h"
 
 namespace zut::ui {
@@ -117,7 +116,7 @@ void TButton::Notify(int code) {
 void TProgressBar::Create(HWND parent, int left, int top, int width, int height) {
   static const bool registered = [] {
     INITCOMMONCONTROLSEX icc{sizeof icc, ICC_PROGRESS_CLASS};
-    return InitCommonControlsEx(&icc) != FALSE;
+    return CommonControls().InitCommonControlsEx(&icc) != FALSE;
   }();
   (void)registered;
   CreateNative(parent, -1, PROGRESS_CLASSA, "", 0, 0, left, top, width, height, nullptr);

@@ -1,8 +1,7 @@
 #include "ui/list_controls.h"
 
-#include <commctrl.h>
-
 #include "common/text.h"
+#include "ui/common_controls.h"
 #include "ui/graphics.h"
 
 namespace zut::ui {
@@ -74,7 +73,7 @@ void TCheckListBox::Create(HWND parent, int id, int left, int top, int width, in
   Font = font;
   CreateList(parent, id, LBS_OWNERDRAWFIXED | LBS_HASSTRINGS, left, top, width, height, font);
   SendMessageA(Handle(), LB_SETITEMHEIGHT, 0, std::max(LineHeight(Handle(), font), kCheckSize) + 2);
-  SetWindowSubclass(Handle(), &TCheckListBox::Subclass, 1, reinterpret_cast<DWORD_PTR>(this));
+  CommonControls().SetWindowSubclass(Handle(), &TCheckListBox::Subclass, 1, reinterpret_cast<DWORD_PTR>(this));
 }
 
 void TCheckListBox::SetCheckItems(const std::vector<TItem>& items) {
@@ -129,19 +128,19 @@ LRESULT CALLBACK TCheckListBox::Subclass(HWND h, UINT msg, WPARAM w, LPARAM l, U
       if (w == ' ') return 0;  // no search for a blank
       break;
     case WM_LBUTTONDOWN: {
-      const LRESULT r = DefSubclassProc(h, msg, w, l);
+      const LRESULT r = CommonControls().DefSubclassProc(h, msg, w, l);
       const int x = static_cast<short>(LOWORD(l));
       const LRESULT hit = SendMessageA(h, LB_ITEMFROMPOINT, 0, l);
       if (HIWORD(hit) == 0 && x < kCheckSize + 4) self->Toggle(LOWORD(hit));
       return r;
     }
     case WM_NCDESTROY:
-      RemoveWindowSubclass(h, &TCheckListBox::Subclass, 1);
+      CommonControls().RemoveWindowSubclass(h, &TCheckListBox::Subclass, 1);
       break;
     default:
       break;
   }
-  return DefSubclassProc(h, msg, w, l);
+  return CommonControls().DefSubclassProc(h, msg, w, l);
 }
 
 void TCheckListBox::DrawItem(const DRAWITEMSTRUCT& item) {

@@ -18,6 +18,7 @@
 #include "common/text.h"
 #include "routines/run_log.h"
 #include "ui/application.h"
+#include "ui/system_dlls.h"
 #include "uninstall/progress_window_win32.h"
 #include "uninstall/temporary_copy_win32.h"
 #include "uninstall/uninstall_plan.h"
@@ -102,6 +103,7 @@ zut::TExitCode Remove(zut::TWin32Platform& platform, const zut::TUninstallPlan& 
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
+  zut::ui::LoadDllsFromSystemOnly();
   zut::TWin32Platform platform;
   zut::TPlatformScope scope(platform);
   platform.OnQuestion = [](const std::string& question, int answer) {

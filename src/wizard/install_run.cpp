@@ -330,8 +330,10 @@ class TInstallRun {
       RunLog().Line({"Not started: ", Settings.LaunchProgram});
       return;
     }
-    LaunchFile(Settings.LaunchProgram, "", InstallPath, swShow);
-    RunLog().Line({"Started: ", Settings.LaunchProgram});
+    // By its full path: a bare name would be looked for in the current folder and on the PATH.
+    const std::string program = InstalledPath(Settings.LaunchProgram);
+    LaunchFile(program, "", InstallPath, swShow);
+    RunLog().Line({"Started: ", program});
   }
 
   TSetupSettings& Settings;

@@ -43,12 +43,14 @@ make_set() {
 
 # run_script <folder> <name>: runs install.exe in folder with the script read from stdin; the log is
 # $work/<name>.log. Returns the driver's exit code. Steps that hold the program (hold ready go) are
-# served by on_hold <ready-file> (a function of the caller's, run while the program is held).
+# served by on_hold <ready-file> (a function of the caller's, run while the program is held). The
+# driver runs beside install.exe, or from $driver_dir when the caller sets it.
 run_script() {
-  local folder=$1 name=$2 rc=0
+  local folder=$1 name=$2 rc=0 from=${driver_dir:-$1} exe=install.exe
+  [ "$from" = "$folder" ] || exe=$(winepath -w "$folder/install.exe")
   cat >"$work/$name.script"
-  cp "$driver" "$folder/driver.exe"
-  (cd "$folder" && exec wine driver.exe script install.exe "$(winepath -w "$work/$name.script")" \
+  cp "$driver" "$from/driver.exe"
+  (cd "$folder" && exec wine "$from/driver.exe" script "$exe" "$(winepath -w "$work/$name.script")" \
     "$(winepath -w "$work/$name.log")") >/dev/null 2>&1 &
   local pid=$!
   while kill -0 "$pid" 2>/dev/null; do
@@ -61,7 +63,7 @@ run_script() {
     sleep 0.1
   done
   wait "$pid" || rc=$?
-  rm -f "$folder/driver.exe" "$folder"/*.go
+  rm -f "$from/driver.exe" "$folder"/*.go
   echo "--- $name"
   cat "$work/$name.log"
   return "$rc"

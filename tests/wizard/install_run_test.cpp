@@ -205,9 +205,13 @@ TEST_F(InstallRunTest, LaunchRule) {
       {"<INSTALLDIR>setup.exe", false, std::string(kDest) + "\\setup.exe",
        std::string(kDest) + "\\setup.exe"},
       {"C:\\Other\\mysetup.exe", false, "C:\\Other\\mysetup.exe", "C:\\Other\\mysetup.exe"},
-      {"run <INSTALLDIR>app.exe", true, "run <INSTALLDIR>app.exe", "run <INSTALLDIR>app.exe"},
+      // Started by its full path: a bare name lies in the install folder, never on the PATH.
+      {"notepad.exe", true, std::string(kDest) + "\\notepad.exe", "notepad.exe"},
+      {"run <INSTALLDIR>app.exe", true, std::string(kDest) + "\\run <INSTALLDIR>app.exe",
+       "run <INSTALLDIR>app.exe"},
       // The key at the front counts only in the case it is written in.
-      {"<InstallDir>app.exe", true, "<InstallDir>app.exe", "<InstallDir>app.exe"},
+      {"<InstallDir>app.exe", true, std::string(kDest) + "\\<InstallDir>app.exe",
+       "<InstallDir>app.exe"},
       {"", true, "", ""},
   };
   for (const auto& c : cases) {
