@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "builder/archive_writer.h"
+#include "builder/pe_resources.h"
+#include "builder/product_face.h"
 #include "builder/segment_writer.h"
 #include "builder/windows_program.h"
 #include "common/text.h"
@@ -61,6 +63,7 @@ class TBuilder {
   void RemovePartial();
   [[noreturn]] void FailWithReason(const std::exception& e);
   void WriteSet();
+  void DressInstaller();
 
   const TSetBuildRequest& Request;
   TPlatform& Os;
@@ -68,6 +71,8 @@ class TBuilder {
   std::string Out;                      // the output folder, expanded
   std::vector<std::string> CreatedOut;  // the folders this build made for it, parents first
   std::string InstallExe, Uninstaller, SetConfig;
+  std::vector<uint8_t> Installer;  // the set's install.exe, with the product's face
+  int32_t InstallerDate = 0;
   int32_t ConfigDate = 0;
   std::vector<TPayloadFolder> Folders;
   std::vector<TSegSetArchive> Archives;
@@ -116,6 +121,32 @@ std::string ConfigWithUninstaller(const std::string& configText, std::string& ad
   cfg.SetString("Files", key, value);
   added = key + "=" + value;
   return cfg.Text();
+}
+
+// The set's install.exe: the installer with the product's name, version, maker and icon in its
+// resources. An icon that is no icon file stops the build; a program that cannot carry the face
+// (a signed one, one with symbols behind its sections) is used as it is, with a warning.
+void TBuilder::DressInstaller() {
+  Installer = ReadWhole(InstallExe, InstallerDate);
+  std::string iconValue;
+  TProductFace face = ProductFaceOf(SetConfig, iconValue);
+  if (!iconValue.empty()) {
+    int32_t date = 0;
+    face.Icon = ReadWhole(SetupIconPath(Request.Config, iconValue), date);
+    try {
+      std::vector<TResource> probe;
+      ReplaceProgramIcon(probe, face.Icon);
+    } catch (const EPeImageError& e) {
+      throw ESetBuildError("Setup Icon=" + iconValue + ": " + e.Message);
+    }
+  }
+  std::vector<uint8_t> dressed = Installer;
+  try {
+    StampProductFace(dressed, face);
+    Installer = std::move(dressed);
+  } catch (const EPeImageError& e) {
+    Report.Warnings.push_back("install.exe keeps its own name and icon: " + e.Message);
+  }
 }
 
 // The disks' programs run on 32-bit Windows: say what a file is when it is no such program.
@@ -231,7 +262,7 @@ void TBuilder::WriteArchives(const std::string& scratch) {
 // of segments: when it no longer fits on disk 1, segment 1 is cut again, smaller by the excess.
 void TBuilder::WriteSegments() {
   const int64_t cfgSize = static_cast<int64_t>(SetConfig.size());
-  const int64_t exeSize = InstallExe.empty() ? 0 : Os.GetFileSize(InstallExe);
+  const int64_t exeSize = static_cast<int64_t>(Installer.size());
   const auto noRoom = [&](int64_t cfg) {
     return ESetBuildError("install.exe (" + DecimalText(exeSize) + " bytes) and install.cfg (" +
                           DecimalText(cfg) + " bytes) leave no room for segment 1 on a disk of " +
@@ -270,11 +301,8 @@ void TBuilder::WriteSegments() {
     firstSeg -= excess;
     if (firstSeg <= TSegIDHeader::kSize) throw noRoom(cfgSize + excess);
   }
-  if (!InstallExe.empty()) {
-    int32_t date = 0;
-    const auto exe = ReadWhole(InstallExe, date);
-    WriteWhole(Join(Out, "install.exe"), std::string(exe.begin(), exe.end()), date);
-  }
+  if (!InstallExe.empty())
+    WriteWhole(Join(Out, "install.exe"), std::string(Installer.begin(), Installer.end()), InstallerDate);
   Report.FirstSegmentLimit = firstSeg;
   Report.Disk1Extra = exeSize + Os.GetFileSize(cfgOut);
   for (const auto& s : segments) Report.Segments.push_back({ExtractFileName(s), Os.GetFileSize(s)});
@@ -420,8 +448,9 @@ TSetBuildReport TBuilder::Run() {
                   [](const TSetupFinding& f) { return f.Error; }))
     return Report;
   CollectPayload(payload);
+  if (!InstallExe.empty()) DressInstaller();
 
-  const int64_t exeSize = InstallExe.empty() ? 0 : Os.GetFileSize(InstallExe);
+  const int64_t exeSize = static_cast<int64_t>(Installer.size());
   if (Request.DiskSize - static_cast<int64_t>(SetConfig.size()) - exeSize <= TSegIDHeader::kSize)
     throw ESetBuildError("install.exe (" + DecimalText(exeSize) + " bytes) and install.cfg (" +
                          DecimalText(SetConfig.size()) +

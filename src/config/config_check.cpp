@@ -160,6 +160,7 @@ class TChecker {
     CheckIni();
     CheckLaunch();
     CheckBitmap();
+    CheckSetupIcon();
     CheckInstallDir();
     CheckSections();
     CheckMainKeys();
@@ -313,6 +314,24 @@ class TChecker {
               "\" is not in the payload; no picture is shown");
   }
 
+  // The builder gives the setup program this icon: it must be there and be an icon file.
+  void CheckSetupIcon() {
+    const std::string value = Main("Setup Icon");
+    if (value.empty()) return;
+    const std::string path = SetupIconPath(File, value);
+    const std::string where = "[Setup - Main] Setup Icon=" + value + ": ";
+    auto f = Platform().OpenFile(path, TFileAccess::faRead, TFileShare::fsDenyWrite,
+                                 TFileDisposition::fdOpenExisting);
+    if (!f) {
+      Add(true, MainLine("Setup Icon"), where + "no such file (relative paths start at install.cfg's folder)");
+      return;
+    }
+    uint8_t head[6] = {};
+    if (f->Read(head, sizeof head) != sizeof head || head[0] || head[1] || head[2] != 1 || head[3] ||
+        !(head[4] | head[5]))
+      Add(true, MainLine("Setup Icon"), where + "not an icon (.ico) file");
+  }
+
   static std::string DidYouMean(const std::string& word, const std::vector<std::string>& names) {
     const std::string near = NearestName(word, names);
     return near.empty() ? "" : " (did you mean \"" + near + "\"?)";
@@ -422,6 +441,9 @@ const std::vector<TSetupKeyRule>& SetupMainKeys() {
        "version shown in Windows' list of installed programs (DisplayVersion); empty: none"},
       {"Publisher", T::svString, "",
        "maker shown in Windows' list of installed programs (Publisher); empty: none"},
+      {"Setup Icon", T::svString, "",
+       "icon (.ico, relative to install.cfg's folder) that the setup program shows; empty: "
+       "the installer's own"},
       {"Add to Program Files", T::svBoolean, "0",
        "1 puts Install Dir below the Program Files folder"},
       {"Show Warning Screen", T::svBoolean, "1", "1 shows the warning page first, 0 skips it"},
@@ -449,6 +471,13 @@ const std::vector<TSetupKeyRule>& SetupMainKeys() {
       {"Header2 Font Shadow", T::svColour, "16777215", "shadow colour of the second header"},
   };
   return rules;
+}
+
+std::string SetupIconPath(const std::string& configPath, const std::string& value) {
+  const bool absolute =
+      (value.size() > 1 && value[1] == ':') || (!value.empty() && (value[0] == '\\' || value[0] == '/'));
+  if (absolute) return value;
+  return Platform().ExpandFileName(ExtractFilePath(Platform().ExpandFileName(configPath)) + value);
 }
 
 const std::vector<std::string>& KnownSetupSections() {

@@ -50,6 +50,10 @@ struct TPayload {
 };
 TPayload ScanPayload(const std::string& payloadDir);
 
+// Where [Setup - Main] Setup Icon points: an absolute path as it stands, a relative one against
+// the folder of install.cfg (configPath, a platform path).
+std::string SetupIconPath(const std::string& configPath, const std::string& value);
+
 // Checks the configuration (platform path) against the payload; the payload's problems come
 // first, then the configuration's findings in line order (the ones without a line first).
 std::vector<TSetupFinding> CheckSetupConfig(const std::string& configPath, const TPayload& payload);

@@ -1,4 +1,5 @@
 #include "builder/pe_resources.h"
+#include "builder/product_face.h"
 
 #include <gtest/gtest.h>
 
@@ -266,6 +267,51 @@ TEST(PeResourcesTest, DamagedResourcesAreErrorsNotCrashes) {
     } catch (const EPeImageError&) {
     }
   }
+}
+
+TEST(ProductFaceTest, TheConfigurationsNameVersionMakerAndIconAndTheManifestKept) {
+  Bytes program = MakeProgram();
+  TVersionInfo own;
+  own.Set("CompanyName", "ZUT Setup");
+  own.Set("OriginalFilename", "install.exe");
+  const Bytes manifest(700, 'm');
+  WriteResources(program, {{{kResourceVersion, {}}, {1, {}}, 0x0409, 0, BuildVersionInfo(own)},
+                           {{kResourceManifest, {}}, {1, {}}, 0x0409, 0, manifest}});
+
+  std::string icon;
+  TProductFace face = ProductFaceOf(
+      "\xEF\xBB\xBF[Setup - Main]\nHeader=Caf\xC3\xA9 Writer\nVersion=2.1.3\nSetup Icon=art\\q.ico\n", icon);
+  EXPECT_EQ(icon, "art\\q.ico");
+  face.Icon = MakeIcon({{16, false}, {256, true}});
+  StampProductFace(program, face);
+
+  TVersionInfo info;
+  int groups = 0;
+  bool manifestKept = false;
+  for (const TResource& r : ReadResources(program)) {
+    if (r.Type.Id == kResourceVersion) info = ParseVersionInfo(r.Data);
+    groups += r.Type.Id == kResourceGroupIcon;
+    manifestKept |= r.Type.Id == kResourceManifest && r.Data == manifest;
+  }
+  EXPECT_TRUE(manifestKept);
+  EXPECT_EQ(groups, 1);
+  EXPECT_EQ(info.Get("ProductName"), "Caf\xC3\xA9 Writer");
+  EXPECT_EQ(info.Get("FileDescription"), "Caf\xC3\xA9 Writer Setup");
+  EXPECT_EQ(info.Get("ProductVersion"), "2.1.3");
+  EXPECT_EQ(info.Get("FileVersion"), "2.1.3");
+  EXPECT_EQ(info.Get("CompanyName"), "ZUT Setup");  // no Publisher: the program's own maker
+  EXPECT_EQ(info.Get("OriginalFilename"), "install.exe");
+  EXPECT_EQ(info.FileVersion[2], 3);
+
+  // A text version is shown as it is; the numbers stay.
+  face = ProductFaceOf("[Setup - Main]\nVersion=2.2 beta\nPublisher=Tarrow\n", icon);
+  EXPECT_EQ(face.Header, "ZUT - Tarrow 32Bit");
+  StampProductFace(program, face);
+  for (const TResource& r : ReadResources(program))
+    if (r.Type.Id == kResourceVersion) info = ParseVersionInfo(r.Data);
+  EXPECT_EQ(info.Get("ProductVersion"), "2.2 beta");
+  EXPECT_EQ(info.Get("CompanyName"), "Tarrow");
+  EXPECT_EQ(info.FileVersion[2], 3);
 }
 
 // A real program's resources, as a linker and a resource compiler wrote them (Wine's regedit).

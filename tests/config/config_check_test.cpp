@@ -89,6 +89,9 @@ TEST_F(SetupCheckTest, EachProblemWithItsSeverityAndLine) {
        "only counts at the very front (letter case included)"},
       {dirs + "[Setup - Main]\nBitmap File=pic.gif\n", true, 4, "only .bmp, .ico, .wmf and .emf"},
       {dirs + "[Setup - Main]\nInstall Dir=\\Apps\\X\n", false, 4, "give a folder name"},
+      // The setup program's icon lies beside install.cfg (C:\set) or where an absolute path says.
+      {dirs + "[Setup - Main]\nSetup Icon=gone.ico\n", true, 4, "Setup Icon=gone.ico: no such file"},
+      {dirs + "[Setup - Main]\nSetup Icon=C:\\payload\\logo.bmp\n", true, 4, "not an icon (.ico) file"},
       {dirs + "[Setup - Main]\nInstall Dir=Apps:X\n", false, 4, "give a folder name"},
       {dirs + "[Setup - Main]\nBitmap File=gone.bmp\n", false, 4,
        "\"gone.bmp\" is not in the payload"},
@@ -138,6 +141,20 @@ TEST_F(SetupCheckTest, EachProblemWithItsSeverityAndLine) {
     EXPECT_TRUE(hit) << row.cfg << "\nexpected line " << row.line << ": " << row.message
                      << "\ngot:\n"
                      << all;
+  }
+}
+
+TEST_F(SetupCheckTest, ASetupIconBesideInstallCfgOrAnywhereByPathPasses) {
+  const std::string ico("\0\0\1\0\1\0", 6);
+  Os.AddFile("C:\\set\\art\\app.ico", ico);
+  Os.AddFile("D:\\icons\\app.ico", ico);
+  for (const char* value : {"art\\app.ico", "D:\\icons\\app.ico", "..\\set\\art\\app.ico"}) {
+    std::string cfg = kGood;
+    cfg.insert(cfg.find('\n') + 1, std::string("Setup Icon=") + value + "\n");
+    const auto found = Check(Os, cfg);
+    EXPECT_TRUE(std::none_of(found.begin(), found.end(), [](const TSetupFinding& f) {
+      return f.Message.find("Setup Icon") != std::string::npos;
+    })) << value;
   }
 }
 

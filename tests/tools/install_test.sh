@@ -25,7 +25,14 @@ if [ -f "$win32/install.exe" ] && [ -f "$win32/uninstaller.exe" ]; then
   cmp -s "$win32/uninstaller.exe" "$prefix/out/bin/uninstaller.exe" || fail "bin/uninstaller.exe"
   "$zutset" build --config "$sample/install.cfg" --payload "$sample/payload" \
     --out "$prefix/set" >"$prefix/build.log" 2>&1 || { cat "$prefix/build.log"; fail "build"; }
-  cmp -s "$prefix/set/install.exe" "$win32/install.exe" || fail "the set's install.exe"
+  # The set's install.exe is the release one with the sample's name in its version information.
+  header=$(sed -n 's/^Header=//p' "$sample/install.cfg" | tr -d '\r')
+  python3 - "$prefix/set/install.exe" "$win32/install.exe" "$header Setup" <<'PY' || fail "the set's install.exe"
+import sys
+dressed, plain, description = (open(sys.argv[1], "rb").read(), open(sys.argv[2], "rb").read(),
+                               sys.argv[3].encode("utf-16-le"))
+sys.exit(0 if dressed[:64] == plain[:64] and description in dressed and description not in plain else 1)
+PY
   grep -q "uninstaller.exe (.* bytes, $prefix/out/bin/uninstaller.exe) added" "$prefix/build.log" ||
     fail "the installed uninstaller.exe was not taken"
   echo "installed zutset with the release programs of $win32"
