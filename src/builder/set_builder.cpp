@@ -130,6 +130,7 @@ void TBuilder::DressInstaller() {
   Installer = ReadWhole(InstallExe, InstallerDate);
   std::string iconValue;
   TProductFace face = ProductFaceOf(SetConfig, iconValue);
+  Report.ProductName = face.Header;
   if (!iconValue.empty()) {
     int32_t date = 0;
     face.Icon = ReadWhole(SetupIconPath(Request.Config, iconValue), date);
@@ -262,7 +263,7 @@ void TBuilder::WriteArchives(const std::string& scratch) {
 // of segments: when it no longer fits on disk 1, segment 1 is cut again, smaller by the excess.
 void TBuilder::WriteSegments() {
   const int64_t cfgSize = static_cast<int64_t>(SetConfig.size());
-  const int64_t exeSize = static_cast<int64_t>(Installer.size());
+  const int64_t exeSize = static_cast<int64_t>(Installer.size()) + Request.SignatureRoom;
   const auto noRoom = [&](int64_t cfg) {
     return ESetBuildError("install.exe (" + DecimalText(exeSize) + " bytes) and install.cfg (" +
                           DecimalText(cfg) + " bytes) leave no room for segment 1 on a disk of " +
@@ -450,7 +451,7 @@ TSetBuildReport TBuilder::Run() {
   CollectPayload(payload);
   if (!InstallExe.empty()) DressInstaller();
 
-  const int64_t exeSize = static_cast<int64_t>(Installer.size());
+  const int64_t exeSize = static_cast<int64_t>(Installer.size()) + Request.SignatureRoom;
   if (Request.DiskSize - static_cast<int64_t>(SetConfig.size()) - exeSize <= TSegIDHeader::kSize)
     throw ESetBuildError("install.exe (" + DecimalText(exeSize) + " bytes) and install.cfg (" +
                          DecimalText(SetConfig.size()) +

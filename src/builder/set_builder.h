@@ -36,6 +36,8 @@ struct TSetBuildRequest {
   TCompressionMethod Method = TCompressionMethod::coLZMA;
   TEncodeLevel Level = TEncodeLevel::elNormal;
   int64_t DiskSize = kDefaultSegSize;
+  // Room kept on disk 1 beside install.exe for a signature added after the build.
+  int64_t SignatureRoom = 0;
   // How a path is shown in messages (the command shows host paths).
   std::function<std::string(const std::string&)> ShowPath = [](const std::string& p) { return p; };
   // The system's reason for the platform call that failed last, cleared by asking; empty when
@@ -68,6 +70,7 @@ struct TSetBuildReport {
   int64_t FirstSegmentLimit = 0;  // segment 1's room on disk 1
   int64_t Disk1Extra = 0;         // bytes of install.exe and install.cfg beside segment 1
   bool HasInstallExe = false;
+  std::string ProductName;  // the product's name in the set's install.exe ([Setup - Main] Header)
   struct TSegment {
     std::string Name;
     int64_t Size = 0;

@@ -14,6 +14,7 @@
 #include "compress/method_table.h"
 #include "platform/platform.h"
 #include "platform/posix/posix_platform.h"
+#include "tools/zutset/code_signing.h"
 #include "tools/zutset/commands.h"
 #include "tools/zutset/progress.h"
 
@@ -23,6 +24,9 @@ namespace {
 
 struct TBuildArgs {
   std::string Config, Payload, Out, InstallExe, Uninstaller;
+  // Signing the set's install.exe: the PKCS#12 file, its password's file, the product's URL and
+  // a time-stamp authority (host paths and texts).
+  std::string SignCertificate, SignPasswordFile, SignUrl, TimestampUrl;
   bool PayloadOnly = false;  // a set without install.exe, asked for explicitly
   bool Allow64Bit = false;
   TCompressionMethod Method = TCompressionMethod::coLZMA;
@@ -79,7 +83,16 @@ TBuildArgs ParseArgs(const std::vector<std::string>& args) {
       continue;
     }
     if (i + 1 >= args.size()) throw EUsageError("missing value after " + k);
-    const bool word = k == "--method" || k == "--disk-size" || k == "--level";
+    const bool word = k == "--method" || k == "--disk-size" || k == "--level" ||
+                      k == "--sign-url" || k == "--timestamp-url";
+    if (k == "--sign" || k == "--sign-password-file") {
+      (k == "--sign" ? a.SignCertificate : a.SignPasswordFile) = args[++i];
+      continue;
+    }
+    if (k == "--sign-url" || k == "--timestamp-url") {
+      (k == "--sign-url" ? a.SignUrl : a.TimestampUrl) = args[++i];
+      continue;
+    }
     const std::string v = word ? args[++i] : PlatformPath(args[++i]);
     if (k == "--config") {
       a.Config = v;
@@ -120,6 +133,11 @@ TBuildArgs ParseArgs(const std::vector<std::string>& args) {
   if (a.Out.empty()) throw EUsageError("--out DIR is required");
   if (a.PayloadOnly && !a.InstallExe.empty())
     throw EUsageError("--payload-only and --install-exe exclude each other");
+  if (a.SignCertificate.empty() &&
+      !(a.SignPasswordFile.empty() && a.SignUrl.empty() && a.TimestampUrl.empty()))
+    throw EUsageError("--sign-password-file, --sign-url and --timestamp-url go with --sign CERT.p12");
+  if (!a.SignCertificate.empty() && a.PayloadOnly)
+    throw EUsageError("--sign signs the set's install.exe, which --payload-only leaves out");
   return a;
 }
 
@@ -189,6 +207,7 @@ int Build(const TBuildArgs& a) {
   q.Method = a.Method;
   q.Level = a.Level;
   q.DiskSize = a.DiskSize;
+  if (!a.SignCertificate.empty()) q.SignatureRoom = SignatureRoom(a.SignCertificate);
   q.ShowPath = HostPath;
   q.ErrorReason = TPosixPlatform::TakeLastError;
   TProgressLine progress;
@@ -214,6 +233,23 @@ int Build(const TBuildArgs& a) {
     std::cerr << "zutset build: " << ShownFinding(a.Config, f) << "\n";
   if (!r.Built) return kExitDamaged;
   PrintReport(r, a.Out);
+  if (!a.SignCertificate.empty()) {
+    TSignRequest sign;
+    sign.Program = HostPath(a.Out) + "/install.exe";
+    sign.Certificate = a.SignCertificate;
+    sign.PasswordFile = a.SignPasswordFile;
+    sign.Description = r.ProductName;
+    sign.Url = a.SignUrl;
+    sign.TimestampUrl = a.TimestampUrl;
+    try {
+      SignProgram(sign);
+    } catch (const std::exception& e) {
+      throw std::runtime_error(std::string(e.what()) + "; the set in " + HostPath(a.Out) +
+                               " is built, its install.exe unsigned");
+    }
+    const TSignatureCheck check = CheckSignature(sign.Program);
+    std::cout << "install.exe signed (SHA-256) by " << check.Signer << "\n";
+  }
   return kExitOk;
 }
 

@@ -39,7 +39,12 @@ const TCommand kCommands[] = {
      "                     (default: the payload's own, else the release one, found as\n"
      "                     install.exe is)\n"
      "  --allow-64-bit     accept 64-bit GUI programs as install.exe and uninstaller.exe (for\n"
-     "                     tests under a 64-bit Wine; such disks do not start on 32-bit Windows)\n",
+     "                     tests under a 64-bit Wine; such disks do not start on 32-bit Windows)\n"
+     "  --sign CERT.p12    sign the set's install.exe (Authenticode, SHA-256, with osslsigncode)\n"
+     "  --sign-password-file FILE  the certificate's password, read from this file (never given\n"
+     "                     on the command line)\n"
+     "  --sign-url URL     where the signed product is described\n"
+     "  --timestamp-url URL  an RFC 3161 time-stamp authority for the signature\n",
      RunBuild},
     {"init", "--payload DIR --config FILE [--name \"Product name\"]",
      "write a starting install.cfg for a payload: every folder and file, the main settings "

@@ -18,6 +18,7 @@
 #include "platform/platform.h"
 #include "platform/posix/posix_platform.h"
 #include "segment/segment.h"
+#include "tools/zutset/code_signing.h"
 #include "tools/zutset/commands.h"
 #include "tools/zutset/progress.h"
 
@@ -199,12 +200,32 @@ class TSetWalker : public TSegCompress {
     } catch (const std::exception& e) {
       error = Describe(WithReason(e));
     }
+    if (action == TSetAction::saTest && error.empty()) TestSignature();
     if (!error.empty()) std::cerr << "zutset: " << error << "\n";
     if (Json) PrintJson(error);
     return Problems || !error.empty() ? kExitDamaged : kExitOk;
   }
 
  private:
+  // The set's install.exe carries its signature: say who signed it and whether the signature
+  // still covers the file as it is.
+  void TestSignature() {
+    const std::string exe = HostPath(SetFolder) + "/install.exe";
+    if (!Platform().FileExists(PlatformPath(exe))) return;
+    const TSignatureCheck c = CheckSignature(exe);
+    if (!c.Tool) {
+      Out() << "install.exe: signature not checked (osslsigncode is not installed)\n";
+    } else if (!c.Signed) {
+      Out() << "install.exe: not signed\n";
+    } else if (c.DigestMatches) {
+      Out() << "install.exe: signed by " << Printable(c.Signer) << ", the signature matches the file\n";
+    } else {
+      ++Problems;
+      Out() << "FAILED: install.exe: signed by " << Printable(c.Signer)
+            << ", but the file was changed after signing (its digest differs from the signed one)\n";
+    }
+  }
+
   std::string Describe(const std::string& message) {
     std::string where;
     if (Aborted() && !Platform().FileExists(SegPath())) {

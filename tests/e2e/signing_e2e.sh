@@ -1,0 +1,82 @@
+#!/usr/bin/env bash
+# End to end: a set whose install.exe zutset build signs, with a certificate made here.
+#   1. The product's face and the signature: osslsigncode verifies the signed install.exe
+#      against the certificate; its version information and icon are the product's; zutset test
+#      names the signer; the certificate's password appears in no output.
+#   2. The signed install.exe installs silently under Wine.
+#   3. One byte changed: the signature no longer verifies, and zutset test fails naming it.
+#   signing_e2e.sh <install.exe> <zut_e2e_driver.exe> <zutset> <build dir>
+set -euo pipefail
+source "$(dirname "$0")/e2e_lib.sh"
+e2e_begin "$1" "$2" "$3"
+sample=$(cd "$(dirname "$0")/../../examples/sample" && pwd)
+
+# 1. A self-signed certificate and its key in a PKCS#12 file with a password.
+password="Pa55 word-$RANDOM"
+printf '%s' "$password" >"$work/password"
+openssl req -x509 -newkey rsa:2048 -keyout "$work/key.pem" -out "$work/cert.pem" -days 2 -nodes \
+  -subj "/CN=ZUT Test Signer/O=ZUT Tests" >/dev/null 2>&1 || fail "openssl req"
+openssl pkcs12 -export -inkey "$work/key.pem" -in "$work/cert.pem" -out "$work/cert.p12" \
+  -passout "file:$work/password" || fail "openssl pkcs12"
+convert -size 256x256 xc:navy \( -size 48x48 xc:gold \) \( -size 32x32 xc:gold \) \
+  \( -size 16x16 xc:gold \) "$work/product.ico" || fail "convert: an icon"
+dest_win='C:\Signed Sample'
+dest="$WINEPREFIX/drive_c/Signed Sample"
+sed -e 's|^Header=.*|Header=Signed Sample|' -e '/^\[Setup - Main\]/a Version=3.4.5' \
+  -e '/^\[Setup - Main\]/a Publisher=Zut Works' -e '/^\[Setup - Main\]/a Setup Icon=product.ico' \
+  "$sample/install.cfg" >"$work/install.cfg"
+wine reg delete 'HKLM\Software\Microsoft\Windows\currentversion\uninstall\Signed Sample' /f \
+  >/dev/null 2>&1 || true
+"$zutset" build --config "$work/install.cfg" --payload "$sample/payload" --out "$work/set" \
+  --install-exe "$install_exe" --allow-64-bit --disk-size 100m \
+  --sign "$work/cert.p12" --sign-password-file "$work/password" >"$work/build.log" 2>&1 ||
+  { cat "$work/build.log"; fail "zutset build --sign"; }
+cat "$work/build.log"
+grep -q "install.exe signed (SHA-256) by /CN=ZUT Test Signer" "$work/build.log" ||
+  fail "the build does not name the signer"
+osslsigncode verify -CAfile "$work/cert.pem" -in "$work/set/install.exe" >"$work/verify.log" 2>&1 ||
+  { cat "$work/verify.log"; fail "osslsigncode verify of the signed install.exe"; }
+"$zutset" test "$work/set" >"$work/test.log" 2>&1 || { cat "$work/test.log"; fail "zutset test"; }
+grep -q "install.exe: signed by /CN=ZUT Test Signer/O=ZUT Tests, the signature matches" \
+  "$work/test.log" || { cat "$work/test.log"; fail "zutset test does not name the signer"; }
+! grep -rqF "$password" "$work/build.log" "$work/test.log" || fail "the password was shown"
+/usr/bin/python3 - "$work/set/install.exe" "$work/product.ico" <<'PY' || fail "the product's face"
+import sys, pefile
+pe = pefile.PE(sys.argv[1])
+strings = {}
+for info in pe.FileInfo[0]:
+    if info.Key == b"StringFileInfo":
+        for table in info.StringTable:
+            strings.update({k.decode(): v.decode() for k, v in table.entries.items()})
+want = {"ProductName": "Signed Sample", "FileDescription": "Signed Sample Setup",
+        "ProductVersion": "3.4.5", "CompanyName": "Zut Works"}
+for k, v in want.items():
+    assert strings.get(k) == v, (k, strings.get(k))
+fixed = pe.VS_FIXEDFILEINFO[0]
+assert (fixed.FileVersionMS, fixed.FileVersionLS) == (3 << 16 | 4, 5 << 16), "file version"
+assert pe.OPTIONAL_HEADER.CheckSum != 0
+PY
+wrestool -x -t 14 "$work/set/install.exe" -o "$work/shown.ico" 2>/dev/null
+[ "$(icotool -l "$work/shown.ico" | grep -c -- '--icon')" -eq 4 ] || fail "the icon's four sizes"
+icotool -l "$work/shown.ico" | grep -q -- '--width=256' || fail "the 256-pixel icon"
+
+# 2. The signed program installs the sample with no one at the screen.
+cp "$driver" "$work/driver.exe"
+(cd "$work/set" && exec wine "$work/driver.exe" start "install.exe /S /D=$dest_win" 120000) \
+  >"$work/install.run" 2>&1 || true
+cat "$work/install.run"
+tr -d '\r' <"$work/install.run" | grep -q '^exit code 0$' || fail "the signed install.exe: not exit 0"
+cmp -s "$sample/payload/readme.txt" "$dest/readme.txt" || fail "the signed install.exe installed nothing"
+wine reg delete 'HKLM\Software\Microsoft\Windows\currentversion\uninstall\Signed Sample' /f \
+  >/dev/null 2>&1 || true
+rm -rf "$dest"
+
+# 3. One byte of the program changed after signing.
+size=$(stat -c %s "$work/set/install.exe")
+printf '\x5a' | dd of="$work/set/install.exe" bs=1 seek=$((size / 3)) conv=notrunc 2>/dev/null
+osslsigncode verify -CAfile "$work/cert.pem" -in "$work/set/install.exe" >"$work/verify2.log" 2>&1 || true
+grep -q 'MISMATCH' "$work/verify2.log" || fail "osslsigncode still verifies the changed program"
+if "$zutset" test "$work/set" >"$work/test2.log" 2>&1; then fail "zutset test passed a changed program"; fi
+grep -q "the file was changed after signing" "$work/test2.log" ||
+  { cat "$work/test2.log"; fail "zutset test does not say the program was changed"; }
+echo "signing: signed, dressed, installed; a changed byte is caught"
