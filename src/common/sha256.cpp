@@ -33,7 +33,8 @@ void TSha256::Compress() {
   // The message schedule kept as a ring of 16 words.
   uint32_t w[16];
   for (int i = 0; i < 16; ++i)
-    w[i] = static_cast<uint32_t>(Block[4 * i]) << 24 | static_cast<uint32_t>(Block[4 * i + 1]) << 16 |
+    w[i] = static_cast<uint32_t>(Block[4 * i]) << 24 |
+           static_cast<uint32_t>(Block[4 * i + 1]) << 16 |
            static_cast<uint32_t>(Block[4 * i + 2]) << 8 | Block[4 * i + 3];
   uint32_t v[8];
   std::memcpy(v, State, sizeof v);
@@ -88,8 +89,8 @@ TSha256Digest Sha256(const uint8_t* p, size_t n) {
 std::string Sha256Text(const TSha256Digest& digest) {
   std::string r;
   for (size_t i = 0; i < digest.size(); i += 4)
-    r += HexText(static_cast<uint32_t>(digest[i]) << 24 | digest[i + 1] << 16 |
-                 digest[i + 2] << 8 | digest[i + 3]);
+    r += HexText(static_cast<uint32_t>(digest[i]) << 24 | digest[i + 1] << 16 | digest[i + 2] << 8 |
+                 digest[i + 3]);
   return LowerCase(r);
 }
 

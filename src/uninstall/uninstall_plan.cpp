@@ -4,11 +4,12 @@
 #include <set>
 #include <utility>
 
-#include "routines/file_routines.h"
+#include "common/canonical_path.h"
 #include "common/text.h"
+#include "config/install_entries.h"
 #include "config/setup_config.h"
 #include "platform/platform.h"
-#include "config/install_entries.h"
+#include "routines/file_routines.h"
 
 namespace zut {
 
@@ -22,22 +23,6 @@ constexpr const char* kSystemIniFiles[] = {"WIN.INI",     "SYSTEM.INI",   "CONTR
 // Shortcut folders the installation only ever adds to: never removed, even when empty.
 constexpr const char* kShortcutRoots[] = {"\\Start Menu\\Programs\\Startup",
                                           "\\Start Menu\\Programs", "\\Start Menu", "\\Desktop"};
-
-// Runs of backslashes made one (keeping a leading "\\"), the trailing one dropped unless it
-// follows a drive.
-std::string TidyPath(const std::string& path) {
-  std::string r;
-  for (size_t i = 0; i < path.size(); ++i) {
-    if (path[i] == '\\' && i > 1 && path[i - 1] == '\\') continue;
-    if (path[i] == '\\' && i == 1 && path[0] == '\\') {
-      r += '\\';
-      continue;
-    }
-    r += path[i];
-  }
-  if (r.size() > 1 && r.back() == '\\' && !(r.size() == 3 && r[1] == ':')) r.pop_back();
-  return r;
-}
 
 bool EndsWith(const std::string& s, const std::string& tail) {
   return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
@@ -92,15 +77,16 @@ int Depth(const std::string& path) {
 class TPlanner {
  public:
   TPlanner(const std::string& installFolder, const std::string& header)
-      : OwnFolder(TidyPath(installFolder)), CommandLineHeader(header) {}
+      : OwnFolder(CanonicalPath(installFolder)), CommandLineHeader(header) {}
 
   TUninstallPlan Make() {
     TPlatform& os = Platform();
+    if (OwnFolder.empty()) Fail("its folder is not a plain full path");
     Log = OwnFolder + "\\" + kUninstallLogName;
-    const std::string cfg = OwnFolder + "\\install.cfg";
+    Config = OwnFolder + "\\install.cfg";
     if (!os.FileExists(Log)) Fail("the uninstall log " + Log + " is missing");
-    if (!os.FileExists(cfg))
-      Fail("the installation's copy of install.cfg is missing (" + cfg + ")");
+    if (!os.FileExists(Config))
+      Fail("the installation's copy of install.cfg is missing (" + Config + ")");
 
     TMainScreenLook look = DesignMainScreenLook();
     TEndChoices choices;
@@ -110,6 +96,8 @@ class TPlanner {
 
     const std::vector<std::string> unins = os.GetProfileKeys(Log, "UNINS");
     FindInstallFolder(unins);
+    FindRegistration();
+    CheckDigests();
     Directories = ResolveDirectories(Settings.DirectoryList, Plan.InstallFolder);
     Files = FileEntries(Settings);
     Win = GetWindowsFolder();
@@ -122,7 +110,6 @@ class TPlanner {
         Plan.Folders.begin(), Plan.Folders.end(),
         [](const std::string& a, const std::string& b) { return Depth(a) > Depth(b); });
     Plan.Folders.push_back(Plan.InstallFolder);
-    PlanRegistryKey();
     return std::move(Plan);
   }
 
@@ -140,18 +127,86 @@ class TPlanner {
     for (const std::string& line : unins)
       if (EndsWith(line, "\\*.*") &&
           PathKey(line.substr(0, line.size() - 4)) == PathKey(OwnFolder)) {
-        Plan.InstallFolder = ExcludeTrailingBackslash(line.substr(0, line.size() - 4));
+        Plan.InstallFolder = OwnFolder;
         InstallLine = line;
         return;
       }
     Fail("the uninstall log " + Log + " does not name its own folder " + OwnFolder);
   }
 
+  // The registration is this installation's when its command names our folder's uninstaller.
+  void FindRegistration() {
+    if (Plan.Header.empty()) return;
+    const std::string key = kUninstallKeyPrefix + Plan.Header;
+    std::string command;
+    if (Platform().RegGetString(TRegRoot::rrLocalMachine, key, "UninstallString", command) &&
+        NamesProgram(command, Plan.InstallFolder + "\\" + kUninstallerName))
+      Plan.RegistryKey = key;
+  }
+
+  // A command starts the program: its quoted first word, or (unquoted, as older registrations
+  // are) the words up to a blank.
+  static bool NamesProgram(const std::string& command, const std::string& program) {
+    const std::string own = PathKey(program);
+    if (!command.empty() && command[0] == '"')
+      return PathKey(command.substr(1, command.find('"', 1) - 1)) == own;
+    for (size_t end = command.find(' ');; end = command.find(' ', end + 1)) {
+      if (PathKey(command.substr(0, end)) == own) return true;
+      if (end == std::string::npos) return false;
+    }
+  }
+
+  // Both files as the installation left them, by the digests only administrators can write; a
+  // registration with neither (made before they were recorded) leaves the plan unverified.
+  void CheckDigests() {
+    std::string logDigest, configDigest;
+    auto read = [&](const char* name, std::string& value) {
+      return !Plan.RegistryKey.empty() &&
+             Platform().RegGetString(TRegRoot::rrLocalMachine, Plan.RegistryKey, name, value);
+    };
+    const bool hasLog = read(kUninstallLogDigestValue, logDigest);
+    const bool hasConfig = read(kInstallCfgDigestValue, configDigest);
+    const std::string where = "HKEY_LOCAL_MACHINE\\" + Plan.RegistryKey;
+    if (hasLog != hasConfig) Fail("the registration " + where + " holds only one of its digests");
+    if (!hasLog) {
+      // Then "inside the install folder" must not mean a whole drive.
+      if (Plan.InstallFolder.back() == '\\' ||
+          (StartsWith(Plan.InstallFolder, "\\\\") && Depth(Plan.InstallFolder) == 3))
+        Fail("its registration holds no digests of its files, and its install folder is a root");
+      return;
+    }
+    auto check = [&](const std::string& file, const std::string& digest) {
+      if (digest.size() != 64 || !SameText(FileSha256Text(file), digest))
+        Fail(file + " was changed after the installation: its SHA-256 is not the one " + where +
+             " holds");
+    };
+    check(Log, logDigest);
+    check(Config, configDigest);
+    Plan.Verified = true;
+  }
+
+  // A path to remove, canonical: in the install folder, or named by the log itself (log) and
+  // then only when the log is verified. False when it stays (listed as unverified); a path with
+  // no canonical form, or one from install.cfg that leaves the install folder, fails the plan.
+  bool Admit(const std::string& path, bool log, std::string& canonical) {
+    canonical = CanonicalPath(path);
+    if (canonical.empty())
+      Fail("the installation names \"" + path + "\", which is not a plain full path");
+    if (PathIsInside(canonical, Plan.InstallFolder) || (log && Plan.Verified)) return true;
+    if (!log)
+      Fail("install.cfg names \"" + path + "\", which lies outside the install folder " +
+           Plan.InstallFolder);
+    if (UnverifiedSeen.insert(PathKey(canonical)).second) Plan.Unverified.push_back(canonical);
+    return false;
+  }
+
   void ClassifyLine(const std::string& line) {
     if (line == InstallLine) return;
+    std::string path;
     if (EndsWith(line, ".*")) {
       if (!IsShortcutLine(line)) Unmatched(line);
-      AddOnce(Plan.Shortcuts, ShortcutsSeen, TidyPath(line));
+      if (Admit(line.substr(0, line.size() - 2), true, path))
+        AddOnce(Plan.Shortcuts, ShortcutsSeen, path + ".*");
       return;
     }
     if (!Settings.IniFileName.empty() &&
@@ -160,7 +215,7 @@ class TPlanner {
       return;
     }
     if (!IsSubFolderFile(line)) Unmatched(line);
-    AddOnce(Plan.Files, FilesSeen, TidyPath(line));
+    if (Admit(line, true, path)) AddOnce(Plan.Files, FilesSeen, path);
   }
 
   // The longest shortcut root that holds path (or is path), or empty.
@@ -185,10 +240,11 @@ class TPlanner {
 
   // "folder\name" with folder a "<SUB" or "<ALT" folder and name one of its file entries.
   bool IsSubFolderFile(const std::string& line) const {
-    const std::string folder = PathKey(ExtractFilePath(line));
-    const std::string name = ExtractFileName(line);
+    const std::string path = CanonicalPath(line);
+    const std::string folder = PathKey(ExtractFilePath(path));
+    const std::string name = ExtractFileName(path);
     for (const TDirectory& d : Directories) {
-      if (!d.Sub || PathKey(d.Folder) != folder) continue;
+      if (path.empty() || !d.Sub || PathKey(d.Folder) != folder) continue;
       for (const TFileEntry& f : Files)
         if (f.Key == d.Key && SameText(f.Name, name)) return true;
     }
@@ -199,9 +255,11 @@ class TPlanner {
   // backslashes), but never a shortcut root itself.
   void AddShortcutFolder(const std::string& line) {
     const std::string root = ShortcutRoot(line);
+    std::string folder;
     if (root.empty()) Unmatched(line);
-    for (std::string f = TidyPath(line); PathKey(f).size() > PathKey(root).size();
-         f = TidyPath(ExtractFilePath(f)))
+    if (!Admit(line, true, folder)) return;
+    for (std::string f = folder; PathKey(f).size() > PathKey(root).size();
+         f = CanonicalPath(ExtractFilePath(f)))
       AddOnce(Plan.Folders, FoldersSeen, f);
   }
 
@@ -209,27 +267,27 @@ class TPlanner {
   // directory that is the install folder, the installer copies, the uninstaller, the log last.
   void AddInstallFolderFiles() {
     const std::string install = PathKey(Plan.InstallFolder);
+    std::string path;
     for (const TDirectory& d : Directories) {
       if (PathKey(d.Folder) != install) continue;
       for (const TFileEntry& f : Files)
-        if (f.Key == d.Key) AddOnce(Plan.Files, FilesSeen, Plan.InstallFolder + "\\" + f.Name);
+        if (f.Key == d.Key && Admit(Plan.InstallFolder + "\\" + f.Name, false, path))
+          AddOnce(Plan.Files, FilesSeen, path);
     }
     for (const char* name : {"install.exe", "install.cfg", kUninstallerName, kUninstallLogName})
-      AddOnce(Plan.Files, FilesSeen, Plan.InstallFolder + "\\" + name);
+      AddOnce(Plan.Files, FilesSeen, CanonicalPath(Plan.InstallFolder + "\\" + name));
     // The log goes last, so that an uninstall that stops half way can be run again.
-    const std::string log = PathKey(Plan.InstallFolder + "\\" + kUninstallLogName);
+    const std::string log = PathKey(Log);
     std::stable_partition(Plan.Files.begin(), Plan.Files.end(),
                           [&](const std::string& f) { return PathKey(f) != log; });
   }
 
   // Sub-folders made inside the install folder, with the levels between them and it.
   void AddInstallSubFolders() {
-    TPlatform& os = Platform();
-    const std::string install = PathKey(os.ExpandFileName(Plan.InstallFolder));
     for (const TDirectory& d : Directories) {
       if (!d.Sub) continue;
-      for (std::string f = TidyPath(os.ExpandFileName(d.Folder));
-           StartsWith(PathKey(f), install + "\\"); f = TidyPath(ExtractFilePath(f)))
+      for (std::string f = CanonicalPath(d.Folder); PathIsInside(f, Plan.InstallFolder);
+           f = CanonicalPath(ExtractFilePath(f)))
         AddOnce(Plan.Folders, FoldersSeen, f);
     }
   }
@@ -238,10 +296,12 @@ class TPlanner {
   // the directory keys.
   void PlanIni() {
     if (Plan.HasIni) return;
-    Plan.HasIni = true;
     TIniRemoval& ini = Plan.Ini;
     ini.File = Settings.IniFileName;
-    ini.FullPath = ExtractFilePath(ini.File).empty() ? Win + "\\" + ini.File : ini.File;
+    if (!Admit(ExtractFilePath(ini.File).empty() ? Win + "\\" + ini.File : ini.File, true,
+               ini.FullPath))
+      return;
+    Plan.HasIni = true;
     for (const char* name : kSystemIniFiles)
       if (SameText(ExtractFileName(ini.File), name)) ini.SystemFile = true;
     for (const std::string& text : Settings.IniSetupList) {
@@ -254,32 +314,20 @@ class TPlanner {
     }
   }
 
-  // The registration goes only when it is this installation's: its command names our folder.
-  void PlanRegistryKey() {
-    if (Plan.Header.empty()) return;
-    const std::string key = kUninstallKeyPrefix + Plan.Header;
-    std::string command;
-    if (!Platform().RegGetString(TRegRoot::rrLocalMachine, key, "UninstallString", command)) return;
-    const std::string own = PathKey(Plan.InstallFolder + "\\" + kUninstallerName);
-    std::string program = command;
-    if (!program.empty() && program[0] == '"')
-      program = program.substr(1, program.find('"', 1) - 1);
-    if (StartsWith(PathKey(program), own) &&
-        (program.size() == own.size() || PathKey(program)[own.size()] == ' '))
-      Plan.RegistryKey = key;
-  }
-
-  std::string OwnFolder, CommandLineHeader, Log, InstallLine, Win;
+  std::string OwnFolder, CommandLineHeader, Log, Config, InstallLine, Win;
   TSetupSettings Settings;
   std::vector<TDirectory> Directories;
   std::vector<TFileEntry> Files;
-  std::set<std::string> ShortcutsSeen, FilesSeen, FoldersSeen;
+  std::set<std::string> ShortcutsSeen, FilesSeen, FoldersSeen, UnverifiedSeen;
   TUninstallPlan Plan;
 };
 
 }  // namespace
 
-std::string PathKey(const std::string& path) { return UpperCase(TidyPath(path)); }
+std::string PathKey(const std::string& path) {
+  const std::string canonical = CanonicalPath(path);
+  return UpperCase(canonical.empty() ? path : canonical);
+}
 
 TUninstallPlan PlanUninstall(const std::string& installFolder, const std::string& header) {
   return TPlanner(installFolder, header).Make();

@@ -44,7 +44,9 @@ void ListFiles(const std::string& folder, std::vector<std::string>& out) {
 class TRemoval {
  public:
   TRemoval(const TUninstallPlan& plan, const TUninstallProgress& progress)
-      : Plan(plan), Progress(progress), Total(plan.StepCount()) {}
+      : Plan(plan), Progress(progress), Total(plan.StepCount()) {
+    Result.Unverified = plan.Unverified;
+  }
 
   TUninstallResult Run() {
     TPlatform& os = Platform();
@@ -165,7 +167,7 @@ bool ConfirmRemoval(const std::string& header) {
 }
 
 void ShowUninstallResult(const std::string& header, const TUninstallResult& result) {
-  if (result.NotRemoved.empty() && result.Kept.empty()) {
+  if (result.NotRemoved.empty() && result.Kept.empty() && result.Unverified.empty()) {
     Platform().MessageBox(header + " was removed.", kUninstallTitle, mbOK | mbIconInformation);
     return;
   }
@@ -175,6 +177,12 @@ void ShowUninstallResult(const std::string& header, const TUninstallResult& resu
   if (!result.Kept.empty())
     text += "\r\n\r\nThese files were not installed by the setup and were left in place:" +
             Lines(result.Kept);
+  if (!result.Unverified.empty())
+    text +=
+        "\r\n\r\nNo registration of this installation vouches for its uninstall.cfg and "
+        "install.cfg (an older setup made it, or another installation of the same name "
+        "replaced it), so nothing outside the install folder was removed:" +
+        Lines(result.Unverified);
   Platform().MessageBox(text, kUninstallTitle, mbOK | mbIconWarning);
 }
 

@@ -14,6 +14,7 @@ namespace zut {
 struct TUninstallResult {
   std::vector<std::string> NotRemoved;  // ours, but the system refused (in use, access denied)
   std::vector<std::string> Kept;        // left in the install folder: not put there by the setup
+  std::vector<std::string> Unverified;  // left outside it: the log was not verified (the plan's)
 };
 
 // Called before each step with the steps done so far, their total and what comes next.

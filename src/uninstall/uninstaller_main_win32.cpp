@@ -52,6 +52,10 @@ int Finish(zut::TExitCode code) {
 bool Plan(const std::string& folder, const std::string& header, zut::TUninstallPlan& plan) {
   try {
     plan = zut::PlanUninstall(folder, header);
+    if (!plan.Verified)
+      zut::RunLog().Line(
+          {"No registration of this installation vouches for uninstall.cfg and "
+           "install.cfg: only what lies in the install folder is removed"});
     return true;
   } catch (const zut::EUninstallLogError& e) {
     zut::RunLog().Line({"ERROR: ", e.what()});
@@ -96,8 +100,10 @@ zut::TExitCode Remove(zut::TWin32Platform& platform, const zut::TUninstallPlan& 
   for (const std::string& item : result.NotRemoved)
     zut::RunLog().Line({"ERROR: not removed: ", item});
   for (const std::string& item : result.Kept) zut::RunLog().Line({"Kept (not installed): ", item});
+  for (const std::string& item : result.Unverified)
+    zut::RunLog().Line({"Kept (outside the install folder, not verified): ", item});
   if (!platform.Unattended) zut::ShowUninstallResult(plan.Header, result);
-  return result.NotRemoved.empty() ? zut::ecSuccess : zut::ecPartial;
+  return result.NotRemoved.empty() && result.Unverified.empty() ? zut::ecSuccess : zut::ecPartial;
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "config/install_entries.h"
 #include "platform/platform.h"
 #include "routines/file_routines.h"
+#include "routines/installation_record.h"
 #include "routines/run_log.h"
 #include "wizard/install_journal.h"
 #include "wizard/install_space.h"
@@ -20,8 +21,6 @@
 namespace zut {
 
 namespace {
-
-const char kUninstallKeyBase[] = "Software\\Microsoft\\Windows\\currentversion\\uninstall\\";
 
 // A profile file written entry by entry; every failure is the run's end.
 class TProfileWriter {
@@ -313,6 +312,14 @@ class TInstallRun {
     number("EstimatedSize", static_cast<uint32_t>((InstalledBytes + 1023) / 1024));
     number("NoModify", 1);
     number("NoRepair", 1);
+    // Last, when both files are complete: the uninstaller trusts them only while they match.
+    auto digest = [&](const char* name, const std::string& file) {
+      const std::string text = FileSha256Text(file);
+      if (text.empty()) throw Exception(FormatMessage1("Cannot read file %s", file));
+      set(name, text);
+    };
+    digest(kUninstallLogDigestValue, Log->File);
+    digest(kInstallCfgDigestValue, InstallPath + "\\install.cfg");
   }
 
   // A path as the launch step opens it: a bare name lies in the install folder.
@@ -360,7 +367,7 @@ bool FileNeededLater(const TStrings& list, const std::string& fileName, int inde
 }
 
 std::string UninstallKeyPath(const std::string& headerText) {
-  return kUninstallKeyBase + headerText;
+  return kUninstallKeyPrefix + headerText;
 }
 
 std::string InstallJournalFile(const TSetupSettings& settings) {

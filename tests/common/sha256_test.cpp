@@ -1,10 +1,11 @@
+#include "common/sha256.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <string>
 #include <vector>
 
-#include "common/sha256.h"
 #include "interop/interop_tools.h"
 
 using namespace zut;

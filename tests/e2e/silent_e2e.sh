@@ -7,9 +7,11 @@
 #      log names each file and ends with the exit code; the marker not started; the working folder
 #      gone; exit 0.
 #   2. /S over it, the ask-flagged file changed by the user: kept, and the log says so; exit 0.
-#   3. "QuietUninstallString" as Windows runs it: everything removed but the user's file (the
-#      running uninstaller.exe goes at the next start of Windows); exit 0. The uninstaller with
-#      an unknown switch: exit 5, and its log says why.
+#   3. "QuietUninstallString" as Windows runs it, over an install.cfg edited to name another
+#      program's file (registration with its digests, then without): nothing removed, exit 2, the
+#      log says why. Then as installed: everything removed but the user's file (the running
+#      uninstaller.exe goes at the next start of Windows); exit 0. The uninstaller with an unknown
+#      switch: exit 5, and its log says why.
 #   4. A missing disk: exit 2 within seconds, nothing installed.
 #   5. An unknown switch, /D= without a folder, /? in a silent run: exit 5, nothing installed.
 #   6. The wizard's Cancel in a run with windows: exit 1.
@@ -118,9 +120,47 @@ logtext | grep -qxF "Question: File Already Exists (settings.ini). Overwrite? An
   fail "again: the question is not in the log"
 logtext | grep -qxF "Kept: $D\\settings.ini" || fail "again: the kept file is not in the log"
 
-# 3. The quiet uninstall as Windows runs it.
+# 3. The quiet uninstall as Windows runs it. First over an install.cfg edited after the
+# installation to name another program's file: nothing is removed (exit 2), and the log says why;
+# the same once the registration's digests are gone too, as for an installation made before they
+# were recorded (install.cfg cannot name anything outside the install folder). Then, with
+# install.cfg and the digests as the installation left them, everything goes.
 echo "mine" >"$dest/my notes.txt"
 quiet=$(value QuietUninstallString | sed 's/^REG_SZ    //')
+ulog=$(winepath -w "$work/uninstall.log")
+victim="$c/Program Files/victim/precious.txt"
+mkdir -p "$(dirname "$victim")" && echo "another program's" >"$victim"
+cp "$dest/install.cfg" "$work/installed.cfg"
+sed -i '/^File1=/a F90=../victim/precious.txt~<INSTALLDIR>\r' "$dest/install.cfg"
+grep -q '^F90=' "$dest/install.cfg" || fail "install.cfg not edited"
+log_digest=$(value ZutUninstallCfgSha256 | sed 's/^REG_SZ *//')
+cfg_digest=$(value ZutInstallCfgSha256 | sed 's/^REG_SZ *//')
+echo "digests: uninstall.cfg $log_digest, install.cfg $cfg_digest"
+[[ "$log_digest/$cfg_digest" =~ ^[0-9a-f]{64}/[0-9a-f]{64}$ ]] || fail "no digests registered"
+[ "$cfg_digest" = "$(sha256sum <"$work/installed.cfg" | cut -c1-64)" ] ||
+  fail "the registered digest is not install.cfg's"
+machine() { (cd "$c" && find "Program Files" windows/Desktop "windows/Start Menu" -type f | sort &&
+  cat "$ini" && wine reg query "$key" | tr -d '\r'); }
+for record in "as installed" "without digests"; do
+  if [ "$record" = "without digests" ]; then
+    for v in ZutUninstallCfgSha256 ZutInstallCfgSha256; do wine reg delete "$key" /v $v /f >/dev/null; done
+    why='lies outside the install folder'
+  else
+    why='install.cfg was changed after the installation'
+  fi
+  before=$(machine)
+  (cd "$work" && exec wine driver.exe start "\"$D\\uninstaller.exe\" /S /LOG=\"$ulog\" $header" \
+    60000) >"$work/edited.run" 2>&1 || true
+  echo "--- edited install.cfg, record $record"; cat "$work/edited.run" "$work/uninstall.log"
+  tr -d '\r' <"$work/edited.run" | grep -qx 'exit code 2' || fail "edited install.cfg ($record): not exit code 2"
+  [ -f "$victim" ] || fail "edited install.cfg ($record): the other program's file is gone"
+  [ "$(machine)" = "$before" ] || fail "edited install.cfg ($record): the machine changed"
+  tr -d '\r' <"$work/uninstall.log" | grep -q "^ERROR: .*$why" ||
+    fail "edited install.cfg ($record): the log does not say why"
+done
+cp "$work/installed.cfg" "$dest/install.cfg"
+wine reg add "$key" /v ZutUninstallCfgSha256 /t REG_SZ /d "$log_digest" /f >/dev/null
+wine reg add "$key" /v ZutInstallCfgSha256 /t REG_SZ /d "$cfg_digest" /f >/dev/null
 (cd "$work" && exec wine driver.exe start "$quiet" 60000) >"$work/quiet.run" 2>&1 || true
 cat "$work/quiet.run"
 tr -d '\r' <"$work/quiet.run" | grep -qx 'exit code 0' || fail "quiet uninstall: not exit code 0"
@@ -132,8 +172,9 @@ for l in "$win/Desktop/Sample Read Me.lnk" "$win/Start Menu/Sample Read Me.lnk" 
 done
 ! grep -q 'Sample' "$ini" 2>/dev/null || fail "quiet uninstall: INI entries left"
 ! wine reg query "$key" >/dev/null 2>&1 || fail "quiet uninstall: the registration is still there"
+[ -f "$victim" ] || fail "quiet uninstall: the other program's file is gone"
+rm -rf "$c/Program Files/victim"
 # The uninstaller's own bad command line, with its log.
-ulog=$(winepath -w "$work/uninstall.log")
 (cd "$work" && exec wine driver.exe start "\"$D\\uninstaller.exe\" /S /LOG=\"$ulog\" /Q $header" \
   20000) >"$work/ubad.run" 2>&1 || true
 cat "$work/ubad.run" "$work/uninstall.log"

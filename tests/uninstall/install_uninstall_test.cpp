@@ -135,8 +135,9 @@ TEST(InstallThenUninstall, LeavesTheMachineAsItWasButForTheUsersFile) {
     ASSERT_GT(os.Links.size(), 2u);
 
     os.AddFile(kDest + "\\my notes.txt", "mine");
-    ExpectRemoved(os, before, input,
-                  RunUninstall(PlanUninstall(kDest, "ZUT Sample Application"), nullptr));
+    const TUninstallPlan plan = PlanUninstall(kDest, "ZUT Sample Application");
+    EXPECT_TRUE(plan.Verified);
+    ExpectRemoved(os, before, input, RunUninstall(plan, nullptr));
   }
 }
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "common/sha256.h"
 #include "platform/memory/memory_platform.h"
 #include "uninstall/uninstall_plan.h"
 #include "uninstall/uninstall_run.h"
@@ -96,6 +97,18 @@ struct TInstalled {
     Os.RegSetString(TRegRoot::rrLocalMachine, kKey, "DisplayName", kHeader);
     Os.RegSetString(TRegRoot::rrLocalMachine, kKey, "UninstallString",
                     kInstall + "\\uninstaller.exe " + kHeader);
+    Record();
+  }
+
+  // The digests the installation records of its two files, as they are now.
+  void Record() {
+    for (const auto& [value, file] : {std::pair{kUninstallLogDigestValue, "uninstall.cfg"},
+                                      std::pair{kInstallCfgDigestValue, "install.cfg"}}) {
+      const std::string text = Os.FileText(kInstall + "\\" + file);
+      Os.RegSetString(
+          TRegRoot::rrLocalMachine, kKey, value,
+          Sha256Text(Sha256(reinterpret_cast<const uint8_t*>(text.data()), text.size())));
+    }
   }
 
   TUninstallResult Uninstall(const std::string& header = kHeader) {
@@ -174,6 +187,7 @@ TEST(Uninstall, SystemIniFileIsNeverDeleted) {
   std::string cfg = kConfig;
   cfg.replace(cfg.find("zutsample.ini"), 13, "WIN.INI");
   m.Os.AddFile(kInstall + "\\install.cfg", cfg);
+  m.Record();
   m.Os.AddFile(kWin + "\\win.ini", "[Sample]\r\nInstallFolder=" + kInstall + "\\readme.txt\r\n");
   m.Uninstall();
   EXPECT_TRUE(m.Os.FileExists(kWin + "\\win.ini"));
@@ -298,6 +312,23 @@ TEST(Uninstall, DamagedLogRemovesNothing) {
        {kPrograms},
        "Sample Read Me.*"},
       {"a folder outside the shortcut folders", {}, {"C:\\Program Files"}, "C:\\Program Files"},
+      {"a folder that climbs out of them",
+       {},
+       {kWin + "\\Start Menu\\Programs\\..\\..\\System"},
+       "..\\System"},
+      {"a drive-relative line", {"C:docs\\manual.txt"}, {kPrograms}, "C:docs"},
+      {"a line that climbs out of a sub-folder",
+       {kInstall + "\\docs\\..\\..\\victim\\manual.txt"},
+       {kPrograms},
+       "victim"},
+      {"a line with a trailing dot",
+       {kInstall + "\\docs\\manual.txt."},
+       {kPrograms},
+       "manual.txt."},
+      {"a shortcut that climbs out of the shortcut folders",
+       {kWin + "\\Desktop\\..\\..\\Sample Read Me.*"},
+       {kPrograms},
+       "Sample Read Me.*"},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.What);
@@ -342,6 +373,175 @@ TEST(Uninstall, DamagedLogRemovesNothing) {
   }
 }
 
+const std::string kVictim = "C:\\Program Files\\victim\\precious.txt";
+
+// install.cfg with one more [Files] entry.
+std::string ConfigWith(const std::string& entry) {
+  std::string cfg = kConfig;
+  const std::string after = "File6=sample.dll~<WINDOWS>\r\n";
+  return cfg.insert(cfg.find(after) + after.size(), entry + "\r\n");
+}
+
+void ExpectRefused(TInstalled& m, const char* expected) {
+  const auto before = m.Everything();
+  try {
+    PlanUninstall(kInstall, kHeader);
+    ADD_FAILURE() << "accepted";
+  } catch (const EUninstallLogError& e) {
+    EXPECT_NE(std::string(e.what()).find(expected), std::string::npos) << e.what();
+    EXPECT_NE(std::string(e.what()).find("Nothing was removed."), std::string::npos);
+  }
+  EXPECT_EQ(m.Everything(), before);
+  EXPECT_TRUE(m.Os.RegKeyExists(TRegRoot::rrLocalMachine, kKey));
+}
+
+// The two files count only as the registration's digests say they were left: either one changed,
+// or a record with one digest, and nothing is removed.
+TEST(Uninstall, DigestCheck) {
+  struct TCase {
+    const char* What;
+    void (*Change)(TInstalled&);
+    const char* Refused;  // part of the message; empty: accepted
+  } cases[] = {
+      {"both as installed", [](TInstalled&) {}, ""},
+      {"uninstall.cfg changed",
+       [](TInstalled& m) {
+         m.Os.AddFile(kInstall + "\\uninstall.cfg",
+                      LogText(LogLines(), {kPrograms, "C:\\Program Files\\victim"}));
+       },
+       "uninstall.cfg was changed after the installation"},
+      {"install.cfg changed",
+       [](TInstalled& m) {
+         m.Os.AddFile(kInstall + "\\install.cfg",
+                      ConfigWith("F90=../victim/precious.txt~<INSTALLDIR>"));
+       },
+       "install.cfg was changed after the installation"},
+      {"install.cfg given the log's digest",
+       [](TInstalled& m) {
+         std::string log;
+         m.Os.RegGetString(TRegRoot::rrLocalMachine, kKey, kUninstallLogDigestValue, log);
+         m.Os.RegSetString(TRegRoot::rrLocalMachine, kKey, kInstallCfgDigestValue, log);
+       },
+       "install.cfg was changed after the installation"},
+      {"the log's digest missing",
+       [](TInstalled& m) {
+         m.Os.RegDeleteValue(TRegRoot::rrLocalMachine, kKey, kUninstallLogDigestValue);
+       },
+       "holds only one of its digests"},
+      {"install.cfg's digest missing",
+       [](TInstalled& m) {
+         m.Os.RegDeleteValue(TRegRoot::rrLocalMachine, kKey, kInstallCfgDigestValue);
+       },
+       "holds only one of its digests"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    TInstalled m;
+    m.Os.AddFile(kVictim, "another program's");
+    c.Change(m);
+    if (*c.Refused) {
+      ExpectRefused(m, c.Refused);
+      continue;
+    }
+    EXPECT_TRUE(PlanUninstall(kInstall, kHeader).Verified);
+    EXPECT_TRUE(m.Uninstall().Unverified.empty());
+    EXPECT_EQ(m.Everything(), (std::vector<std::string>{kVictim, kWin + "\\sample.dll"}));
+  }
+}
+
+// A registration with no digests (an older setup's, or one another installation of the same
+// header has since taken): the files are not the record's, so only what lies in the install
+// folder goes; the shortcuts, the program folder and the INI entries stay and are listed.
+TEST(Uninstall, WithoutDigestsOnlyTheInstallFolderGoes) {
+  struct TCase {
+    const char* What;
+    void (*Change)(TInstalled&);
+    bool OwnRegistration;
+  } cases[] = {
+      {"no digests",
+       [](TInstalled& m) {
+         m.Os.RegDeleteValue(TRegRoot::rrLocalMachine, kKey, kUninstallLogDigestValue);
+         m.Os.RegDeleteValue(TRegRoot::rrLocalMachine, kKey, kInstallCfgDigestValue);
+       },
+       true},
+      {"another installation's registration",
+       [](TInstalled& m) {
+         m.Os.RegSetString(TRegRoot::rrLocalMachine, kKey, "UninstallString",
+                           "\"D:\\Sample\\uninstaller.exe\" " + kHeader);
+       },
+       false},
+      {"no registration", [](TInstalled& m) { m.Os.RegDeleteKey(TRegRoot::rrLocalMachine, kKey); },
+       false},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    TInstalled m;
+    c.Change(m);
+    const bool registered = m.Os.RegKeyExists(TRegRoot::rrLocalMachine, kKey);
+    const TUninstallPlan plan = PlanUninstall(kInstall, kHeader);
+    EXPECT_FALSE(plan.Verified);
+    const TUninstallResult r = RunUninstall(plan, nullptr);
+    EXPECT_FALSE(m.Exists(kInstall));
+    EXPECT_EQ(r.Unverified,
+              (std::vector<std::string>{
+                  kWin + "\\Desktop\\Sample Read Me", kWin + "\\Start Menu\\Sample Read Me",
+                  kPrograms + "\\Sample Read Me", kWin + "\\Start Menu\\Sample Manual",
+                  kPrograms + "\\Sample Manual", kIni, kPrograms}));
+    EXPECT_EQ(m.Everything(),
+              (std::vector<std::string>{
+                  kWin + "\\Desktop\\Sample Read Me.lnk", kPrograms + "\\Sample Manual.lnk",
+                  kPrograms + "\\Sample Read Me.lnk", kWin + "\\Start Menu\\Sample Manual.lnk",
+                  kWin + "\\Start Menu\\Sample Read Me.lnk", kWin + "\\sample.dll", kIni}));
+    EXPECT_EQ(m.Os.GetProfileKeys("zutsample.ini", "Sample"),
+              (std::vector<std::string>{"InstallFolder", "Manual"}));
+    EXPECT_EQ(m.Os.RegKeyExists(TRegRoot::rrLocalMachine, kKey), registered && !c.OwnRegistration);
+  }
+}
+
+// Every path to delete is made canonical first and must lie in the install folder, or be a line
+// of a verified log: install.cfg's file names cannot reach out of the install folder, whether
+// the record vouches for install.cfg (a crafted set) or holds no digests at all.
+TEST(Uninstall, PathsToDeleteStayInTheInstallFolder) {
+  struct TCase {
+    const char* Entry;
+    const char* Refused;  // part of the message; empty: accepted, and the named file goes
+    const char* Removed;
+  } cases[] = {
+      {"F90=../victim/precious.txt~<INSTALLDIR>", "lies outside the install folder", ""},
+      {"F90=docs/../../victim/precious.txt~<INSTALLDIR>", "lies outside the install folder", ""},
+      {"F90=./../victim/./precious.txt~<INSTALLDIR>", "lies outside the install folder", ""},
+      {"F90=precious.txt.~<INSTALLDIR>", "not a plain full path", ""},
+      {"F90=precious.txt ~<INSTALLDIR>", "not a plain full path", ""},
+      {"F90=DOCS/Extra.TXT~<INSTALLDIR>", "", "C:\\Program Files\\ZUT Sample\\docs\\extra.txt"},
+      {"F90=docs/../Extra.txt~<INSTALLDIR>", "", "C:\\Program Files\\ZUT Sample\\extra.txt"},
+  };
+  for (const bool recorded : {true, false})
+    for (const TCase& c : cases) {
+      SCOPED_TRACE(std::string(c.Entry) + (recorded ? ", recorded" : ", no digests"));
+      TInstalled m;
+      m.Os.AddFile(kVictim, "another program's");
+      if (*c.Removed) m.Os.AddFile(c.Removed, "ours");
+      m.Os.AddFile(kInstall + "\\install.cfg", ConfigWith(c.Entry));
+      if (recorded)
+        m.Record();
+      else
+        m.Os.RegDeleteKey(TRegRoot::rrLocalMachine, kKey);
+      if (*c.Refused) {
+        if (recorded)
+          ExpectRefused(m, c.Refused);
+        else
+          EXPECT_THROW(PlanUninstall(kInstall, kHeader), EUninstallLogError);
+        EXPECT_TRUE(m.Os.FileExists(kVictim));
+        EXPECT_TRUE(m.Os.FileExists(kInstall + "\\readme.txt"));
+        continue;
+      }
+      m.Uninstall();
+      EXPECT_FALSE(m.Exists(c.Removed));
+      EXPECT_FALSE(m.Exists(kInstall));
+      EXPECT_TRUE(m.Os.FileExists(kVictim));
+    }
+}
+
 TEST(Uninstall, NetworkInstallFilesCount) {
   TInstalled m;
   std::string cfg =
@@ -352,6 +552,7 @@ TEST(Uninstall, NetworkInstallFilesCount) {
   std::vector<std::string> lines = LogLines();
   lines.push_back(kInstall + "\\docs\\net.txt");
   m.Os.AddFile(kInstall + "\\uninstall.cfg", LogText(lines, {kPrograms}));
+  m.Record();
   m.Uninstall();
   EXPECT_FALSE(m.Exists(kInstall));
 }
@@ -394,6 +595,15 @@ TEST(Uninstall, QuestionAndResultMessages) {
       "These files were not installed by the setup and were left in place:\r\nC:\\P\\mine.txt",
       kUninstallTitle, mbOK | mbIconWarning, idOK);
   ShowUninstallResult(kHeader, r);
+  TUninstallResult unverified;
+  unverified.Unverified = {"C:\\WINDOWS\\Desktop\\Sample Read Me"};
+  os.ExpectMessage(
+      "ZUT Sample Application was removed, except for what is listed here.\r\n\r\n"
+      "No registration of this installation vouches for its uninstall.cfg and install.cfg (an "
+      "older setup made it, or another installation of the same name replaced it), so nothing "
+      "outside the install folder was removed:\r\nC:\\WINDOWS\\Desktop\\Sample Read Me",
+      kUninstallTitle, mbOK | mbIconWarning, idOK);
+  ShowUninstallResult(kHeader, unverified);
   EXPECT_TRUE(os.Unexpected.empty());
   EXPECT_EQ(os.PendingQuestions(), 0u);
 }

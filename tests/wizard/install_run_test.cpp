@@ -9,11 +9,13 @@
 #include <vector>
 
 #include "common/exceptions.h"
+#include "common/sha256.h"
 #include "common/text.h"
-#include "platform/memory/memory_platform.h"
-#include "routines/run_log.h"
 #include "config/install_entries.h"
+#include "platform/memory/memory_platform.h"
 #include "routines/file_routines.h"
+#include "routines/installation_record.h"
+#include "routines/run_log.h"
 #include "wizard/install_journal.h"
 #include "wizard/install_page.h"
 #include "wizard/setup_wizard.h"
@@ -464,6 +466,26 @@ TEST_F(InstallRunTest, FailedCopiesAreReportedAndTheRunGoesOn) {
   EXPECT_TRUE(View.Closed);
 }
 
+// The registration ends with the SHA-256 of uninstall.cfg and install.cfg as the run leaves them
+// (the uninstaller trusts them only while they match), over an older installation too.
+TEST_F(InstallRunTest, RegistersTheDigestsOfTheUninstallersFiles) {
+  S.DirectoryList = {"<INSTALLDIR>~", "<SUBD>~d"};
+  S.FileList = {"app.exe~<INSTALLDIR>~", "doc.txt~<SUBD>~"};
+  Payload("app.exe", "MZ");
+  Payload("doc.txt", "text");
+  Os.AddFile(Log(), "[UNINS]\r\nC:\\old\\*.*=\r\n[Other]\r\nKeep=1\r\n");
+  ASSERT_EQ(Install(), "");
+  const std::string files[] = {Log(), std::string(kDest) + "\\install.cfg"};
+  const char* values[] = {kUninstallLogDigestValue, kInstallCfgDigestValue};
+  for (int i = 0; i < 2; ++i) {
+    const std::string text = Text(files[i]);
+    EXPECT_EQ(Reg(values[i]),
+              Sha256Text(Sha256(reinterpret_cast<const uint8_t*>(text.data()), text.size())))
+        << files[i];
+  }
+  EXPECT_NE(Text(Log()).find("doc.txt"), std::string::npos);
+}
+
 TEST_F(InstallRunTest, RegistersWhatProgramsAndFeaturesShows) {
   struct Case {
     std::string launch, version, publisher;
@@ -582,9 +604,13 @@ TEST_F(InstallRunTest, EveryOtherFailureStopsTheRunAndUndoesIt) {
        },
        "Unable to write to C:\\ro.ini", ""},
       {"registry key", [](TInstallMachine& t) { t.Os.RegCreateKeyFails = true; },
-       "Failed to create key Software\\Microsoft\\Windows\\currentversion\\uninstall\\Sample App", ""},
+       "Failed to create key Software\\Microsoft\\Windows\\currentversion\\uninstall\\Sample App",
+       ""},
       {"registry value", [](TInstallMachine& t) { t.Os.RegSetStringFailsFor = "UninstallString"; },
        "Failed to set data for 'UninstallString'", ""},
+      {"the last registry value, a digest",
+       [](TInstallMachine& t) { t.Os.RegSetStringFailsFor = kInstallCfgDigestValue; },
+       "Failed to set data for 'ZutInstallCfgSha256'", ""},
       {"INI file's name taken by a folder",
        [](TInstallMachine& t) {
          t.S.IniFileName = "C:\\app.ini";

@@ -1,0 +1,19 @@
+// What the registration under HKEY_LOCAL_MACHINE records of an installation for its uninstaller:
+// the key, and the SHA-256 of the two files in the install folder that say what to remove. Only
+// administrators write there; the install folder may be a place where others can write too.
+#pragma once
+
+#include <string>
+
+namespace zut {
+
+// Followed by the header text.
+constexpr char kUninstallKeyPrefix[] = "Software\\Microsoft\\Windows\\currentversion\\uninstall\\";
+// Values of our own beside Windows' ones: 64 lower-case hexadecimal digits each.
+constexpr char kUninstallLogDigestValue[] = "ZutUninstallCfgSha256";
+constexpr char kInstallCfgDigestValue[] = "ZutInstallCfgSha256";
+
+// The SHA-256 of a file's bytes as those values hold it; empty when it cannot be read.
+std::string FileSha256Text(const std::string& path);
+
+}  // namespace zut
