@@ -32,8 +32,8 @@ constexpr char kUninstallerHelp[] =
     "uninstaller.exe [/S] [/LOG=file] name\n\n"
     "/S\tsilent: no question, no report\n"
     "/LOG=file\ta log of the run\n\n"
-    "Exit codes: 0 removed, 1 answered No, 2 no readable uninstall log, 3 some items not "
-    "removed, 5 bad command line";
+    "Exit codes: 0 removed, 1 answered No, 2 nothing removed (uninstall log missing, damaged or "
+    "changed), 3 some items not removed, 5 bad command line";
 
 std::string ModulePath() {
   char buffer[MAX_PATH + 1] = {};
