@@ -1,7 +1,7 @@
 #include "common/canonical_path.h"
 
+#include <algorithm>
 #include <cstring>
-#include <vector>
 
 #include "common/text.h"
 
@@ -19,52 +19,45 @@ bool IsPlainPart(std::string_view part) {
   return true;
 }
 
-// The parts between separators, from start on.
-std::vector<std::string_view> Parts(std::string_view path, size_t start) {
-  std::vector<std::string_view> parts;
-  while (start < path.size()) {
-    size_t end = start;
-    while (end < path.size() && !IsSeparator(path[end])) ++end;
-    if (end > start) parts.push_back(path.substr(start, end - start));
-    start = end + 1;
-  }
-  return parts;
+// The part that starts at or after start (separators skipped); start moves past it.
+std::string_view NextPart(std::string_view path, size_t& start) {
+  while (start < path.size() && IsSeparator(path[start])) ++start;
+  const size_t from = start;
+  while (start < path.size() && !IsSeparator(path[start])) ++start;
+  return path.substr(from, start - from);
 }
 
 }  // namespace
 
 std::string CanonicalPath(std::string_view path) {
-  std::string root;
-  size_t rest;
+  std::string r;
+  size_t at = 3;
   if (path.size() >= 3 && UpCaseChar(path[0]) >= 'A' && UpCaseChar(path[0]) <= 'Z' &&
       path[1] == ':' && IsSeparator(path[2])) {
-    root = std::string(path.substr(0, 2)) + "\\";
-    rest = 3;
+    r = std::string(path.substr(0, 2)) + "\\";
   } else if (path.size() >= 3 && IsSeparator(path[0]) && IsSeparator(path[1]) &&
              !IsSeparator(path[2])) {
-    // "\\server\share": both names plain, neither "." nor "..", which also refuses "\\?\" and
-    // "\\.\".
-    const std::vector<std::string_view> share = Parts(path, 2);
-    if (share.size() < 2) return "";
-    for (size_t i = 0; i < 2; ++i)
-      if (!IsPlainPart(share[i]) || share[i] == "..") return "";
-    root = "\\\\" + std::string(share[0]) + "\\" + std::string(share[1]);
-    rest = static_cast<size_t>(share[1].data() - path.data()) + share[1].size();
+    // "\\server\share": both names plain and not "..", which also refuses "\\?\" and "\\.\".
+    at = 2;
+    r = "\\";
+    for (int i = 0; i < 2; ++i) {
+      const std::string_view name = NextPart(path, at);
+      if (!IsPlainPart(name) || name == "..") return "";
+      r += "\\";
+      r += name;
+    }
   } else {
     return "";
   }
-  std::vector<std::string_view> kept;
-  for (std::string_view part : Parts(path, rest)) {
+  const size_t root = r.size();
+  for (std::string_view part = NextPart(path, at); !part.empty(); part = NextPart(path, at)) {
     if (part == ".") continue;
     if (part == "..") {
-      if (!kept.empty()) kept.pop_back();
+      // Back to the separator before the last part, never into the root.
+      if (r.size() > root) r.resize(std::max(root, r.rfind('\\')));
       continue;
     }
     if (!IsPlainPart(part)) return "";
-    kept.push_back(part);
-  }
-  std::string r = root;
-  for (std::string_view part : kept) {
     if (r.back() != '\\') r += '\\';
     r += part;
   }
