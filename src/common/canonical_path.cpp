@@ -1,8 +1,8 @@
 #include "common/canonical_path.h"
 
 #include <algorithm>
-#include <cstring>
 
+#include "common/entry_name.h"
 #include "common/text.h"
 
 namespace zut {
@@ -10,14 +10,6 @@ namespace zut {
 namespace {
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
-
-// A part as Windows keeps it: Win32 drops trailing dots and blanks, and ':' names a stream.
-bool IsPlainPart(std::string_view part) {
-  if (part.empty() || part.back() == '.' || part.back() == ' ') return false;
-  for (char c : part)
-    if (static_cast<unsigned char>(c) < 32 || std::strchr(":*?\"<>|", c)) return false;
-  return true;
-}
 
 // The part that starts at or after start (separators skipped); start moves past it.
 std::string_view NextPart(std::string_view path, size_t& start) {
@@ -37,12 +29,12 @@ std::string CanonicalPath(std::string_view path) {
     r = std::string(path.substr(0, 2)) + "\\";
   } else if (path.size() >= 3 && IsSeparator(path[0]) && IsSeparator(path[1]) &&
              !IsSeparator(path[2])) {
-    // "\\server\share": both names plain and not "..", which also refuses "\\?\" and "\\.\".
+    // "\\server\share": both names plain, which also refuses "\\?\" and "\\.\".
     at = 2;
     r = "\\";
     for (int i = 0; i < 2; ++i) {
       const std::string_view name = NextPart(path, at);
-      if (!IsPlainPart(name) || name == "..") return "";
+      if (NamePartProblem(name)) return "";
       r += "\\";
       r += name;
     }
@@ -57,7 +49,7 @@ std::string CanonicalPath(std::string_view path) {
       if (r.size() > root) r.resize(std::max(root, r.rfind('\\')));
       continue;
     }
-    if (!IsPlainPart(part)) return "";
+    if (NamePartProblem(part)) return "";
     if (r.back() != '\\') r += '\\';
     r += part;
   }

@@ -48,6 +48,8 @@ TEST(CanonicalPath, Table) {
       {"C:\\App\\a?b", ""},
       {"C:\\App\\a\tb", ""},
       {"C:\\App\\a|b", ""},
+      {"C:\\App\\con.txt", ""},
+      {"\\\\server\\nul\\x", ""},
   };
   for (const Case& c : cases) EXPECT_EQ(CanonicalPath(c.path), c.canonical) << c.path;
 }

@@ -131,7 +131,10 @@ ulog=$(winepath -w "$work/uninstall.log")
 victim="$c/Program Files/victim/precious.txt"
 mkdir -p "$(dirname "$victim")" && echo "another program's" >"$victim"
 cp "$dest/install.cfg" "$work/installed.cfg"
-sed -i '/^File1=/a F90=../victim/precious.txt~<INSTALLDIR>\r' "$dest/install.cfg"
+# Another program's file through "/" and "..", and the folder above through ".." alone (outside
+# however the file parts are split).
+sed -i -e '/^File1=/a F90=../victim/precious.txt~<INSTALLDIR>\r' \
+  -e '/^File1=/a F91=..~<INSTALLDIR>\r' "$dest/install.cfg"
 grep -q '^F90=' "$dest/install.cfg" || fail "install.cfg not edited"
 log_digest=$(value ZutUninstallCfgSha256 | sed 's/^REG_SZ *//')
 cfg_digest=$(value ZutInstallCfgSha256 | sed 's/^REG_SZ *//')
