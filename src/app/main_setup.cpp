@@ -4,7 +4,8 @@
 #include "routines/run_log.h"
 #include "common/text.h"
 #include "platform/platform.h"
-#include "wizard/install_journal.h"
+#include "wizard/journal_store.h"
+#include "wizard/journal_undo.h"
 #include "wizard/install_run.h"
 
 namespace zut {
@@ -99,14 +100,30 @@ void TMainSetup::FormClose() {
 }
 
 void TMainSetup::FinishInterruptedRun() {
-  // A run that was killed half way left its journal: put the machine back as it was before that
-  // run (or, when it had finished, delete its backups) before anything else is written. A run
-  // still going on in another process holds the journal open, and it is then left alone.
-  const std::string journal = InstallJournalFile(SetupSettings);
-  if (!Platform().FileExists(journal)) return;
-  RunLog().Line({"Finishing an interrupted installation: ", journal});
-  for (const std::string& what : UndoInterruptedRun(Platform(), journal))
-    RunLog().Line({"ERROR: not undone: ", what});
+  // A run that was killed half way left its journal in HKEY_LOCAL_MACHINE: put the machine back
+  // as it was before that run (or, when it had finished, delete its backups) before anything else
+  // is written. The journal of a run still going on in another process is left alone, and so is
+  // a key this program did not write.
+  const TInterruptedRun run = UndoInterruptedRun(Platform());
+  switch (run.State) {
+    case TInterruptedRunState::irNone:
+      return;
+    case TInterruptedRunState::irRunning:
+      RunLog().Line({"Left alone: the journal of an installation still running"});
+      return;
+    case TInterruptedRunState::irDamaged:
+      RunLog().Line({"Left alone: HKLM\\", kJournalKey, " is not a journal this program wrote"});
+      return;
+    case TInterruptedRunState::irUndone:
+      RunLog().Line({"Undoing an interrupted installation"});
+      break;
+    case TInterruptedRunState::irCommitted:
+      RunLog().Line({"Deleting the backups of a finished installation"});
+      break;
+  }
+  const bool undone = run.State == TInterruptedRunState::irUndone;
+  for (const std::string& what : run.NotDone)
+    RunLog().Line({undone ? "ERROR: not undone: " : "ERROR: not deleted: ", what});
 }
 
 void TMainSetup::ClearWorkingFolder() {

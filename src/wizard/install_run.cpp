@@ -370,8 +370,8 @@ std::string UninstallKeyPath(const std::string& headerText) {
   return kUninstallKeyPrefix + headerText;
 }
 
-std::string InstallJournalFile(const TSetupSettings& settings) {
-  return ExtractFilePath(settings.WorkingFolder) + "zutsetup.jnl";
+std::string InstallLockFile(const TSetupSettings& settings) {
+  return settings.WorkingFolder + "\\zutsetup.lck";
 }
 
 std::string RollbackMessage(const TInstallOutcome& outcome) {
@@ -392,7 +392,7 @@ TInstallOutcome RunInstallation(TSetupSettings& settings, const TInstallInput& i
       RunLog().Line({"ERROR: ", outcome.Failure});
       return outcome;
     }
-  TInstallJournal journal(Platform(), InstallJournalFile(settings));
+  TInstallJournal journal(Platform(), InstallLockFile(settings));
   TInstallRun run(settings, input, view, shortcuts);
   try {
     TPlatformScope journalled(journal);

@@ -66,12 +66,12 @@ struct TInstallOutcome {
 // Any other failure (a disk that fills up during a copy among them) stops the run: every change
 // it made is undone, in reverse order, nothing is launched, the wizard is left open, and the
 // outcome says what failed and what could not be undone (RollbackMessage words it). Every change
-// is journalled in journalFile while the run lasts (see install_journal.h).
+// is journalled while the run lasts (see install_journal.h).
 TInstallOutcome RunInstallation(TSetupSettings& settings, const TInstallInput& input,
                                 TInstallView& view, TShortcuts& shortcuts);
 
-// Where the run keeps its journal: beside the working folder, where the next start finds it.
-std::string InstallJournalFile(const TSetupSettings& settings);
+// The file the run holds open while it lasts (its journal names it): in the working folder.
+std::string InstallLockFile(const TSetupSettings& settings);
 
 // The one message after a run that was undone: what failed, and that nothing was changed (or
 // what is left).

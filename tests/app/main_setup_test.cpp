@@ -9,6 +9,7 @@
 #include "app/setup_application.h"
 #include "platform/memory/memory_platform.h"
 #include "wizard/install_journal.h"
+#include "wizard/journal_store.h"
 
 namespace zut {
 namespace {
@@ -151,18 +152,19 @@ TEST_F(MainSetupTest, LeftoversOfAnEarlierRun) {
   }
 }
 
-// A run killed half way left its journal; the next start puts the machine back first. A journal
-// that another installer still holds open belongs to a run going on, and stays as it is.
+// A run killed half way left its journal; the next start puts the machine back first. The
+// journal of a run whose installer still holds its lock belongs to a run going on, and stays as
+// it is.
 TEST_F(MainSetupTest, ShowFinishesWhatAnInterruptedRunLeft) {
-  const std::string journalFile = "C:\\WINDOWS\\Temp\\zutsetup.jnl";
+  const std::string lockFile = "C:\\WINDOWS\\Temp\\q\\zutsetup.lck";
   for (const bool stillRunning : {false, true}) {
     SCOPED_TRACE(stillRunning ? "still running" : "killed");
     TMemoryPlatform os;
     TPlatformScope scope(os);
-    os.AddDir("C:\\WINDOWS\\Temp");
+    os.AddDir("C:\\WINDOWS\\Temp\\q");
     os.AddFile("C:\\Apps\\app.exe", "old app");
     {
-      TInstallJournal journal(os, journalFile);
+      TInstallJournal journal(os, lockFile);
       TPlatformScope journalled(journal);
       ASSERT_TRUE(Platform().CreateDir("C:\\Apps\\New"));
       auto f = Platform().OpenFile("C:\\Apps\\app.exe", TFileAccess::faWrite,
@@ -170,12 +172,12 @@ TEST_F(MainSetupTest, ShowFinishesWhatAnInterruptedRunLeft) {
       ASSERT_TRUE(f);
       f->Write("new app", 7);
     }  // killed: neither undone nor committed
-    os.SetLocked(journalFile, stillRunning);
+    os.SetLocked(lockFile, stillRunning);
     TSetupApplication app;
     app.Initialize();
     app.CreateForms();
     app.MainForm().FormShow();
-    EXPECT_EQ(os.FileExists(journalFile), stillRunning);
+    EXPECT_EQ(os.RegKeyExists(TRegRoot::rrLocalMachine, kJournalKey), stillRunning);
     EXPECT_EQ(os.DirectoryExists("C:\\Apps\\New"), stillRunning);
     EXPECT_EQ(os.FileText("C:\\Apps\\app.exe"), stillRunning ? "new app" : "old app");
   }

@@ -18,6 +18,7 @@ class TConformanceBackend {
   std::string Root;  // an empty scratch folder, full path without a trailing backslash
   bool HasRegistry = true;
   bool HasShellLinks = true;
+  bool RenamesFolders = true;
 };
 
 std::unique_ptr<TConformanceBackend> MakeConformanceBackend();

@@ -185,6 +185,7 @@ TEST_F(Conformance, RenameMovesAndNeverReplaces) {
   EXPECT_EQ(Read(Path("sub\\three")), "1");
   EXPECT_FALSE(P().FileExists(Path("one")));
   EXPECT_FALSE(P().RenameFile(Path("one"), Path("four")));
+  if (!B->RenamesFolders) return;
   EXPECT_TRUE(P().RenameFile(Path("sub"), Path("moved")));
   EXPECT_EQ(Read(Path("moved\\three")), "1");
 }

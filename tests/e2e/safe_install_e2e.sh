@@ -5,8 +5,12 @@
 #      with their dates, the user's own file kept, no shortcut, no registration, no journal left;
 #      exit code 4.
 #   2. Over an older installation, a run killed half way (as by a power cut, while it asks whether
-#      to replace a file): the journal is left; the next start of install.exe finishes the undo
-#      before anything else, and the install folder is as before, with no backups or journal left.
+#      to replace a file): the journal is left in HKLM; the next start of install.exe finishes the
+#      undo before anything else, and the install folder is as before, with no backups or journal
+#      left. What a standard user may write changes nothing beyond what the journal holds:
+#      journals planted in the Windows folder's Temp (where this installer once kept its own; one
+#      pending, one ending as committed) and a killed run's leftovers edited there are not acted
+#      upon; a backup edited after the kill is left alone, with the file it stood for.
 #   3. A destination on a drive too small for the set (a small tmpfs mapped as drive S:): the
 #      message names the drive, the wizard goes back to its destination page, nothing is written
 #      there; Cancel then ends the program with exit code 6 (it was the space that stopped it).
@@ -44,6 +48,9 @@ wine reg add 'HKCU\Software\Wine\X11 Driver' /v Decorated /t REG_SZ /d N /f >/de
 mkdir -p "$windows_dir/Start Menu/Programs" "$windows_dir/Desktop"
 drive_c="$WINEPREFIX/drive_c"
 key="HKLM\\Software\\Microsoft\\Windows\\currentversion\\uninstall\\$header"
+journal_key='HKLM\Software\ZUT Setup\Journal'
+run_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Run'
+lock="$working_folder/zutsetup.lck"
 links=("$windows_dir/Start Menu/Programs/ZUT Sample" "$windows_dir/Desktop/Sample "*.lnk
   "$windows_dir/Start Menu/Sample "*.lnk)
 # config <install dir>: the sample, launching nothing.
@@ -83,7 +90,7 @@ after=$(snapshot "$dest")
 for l in "${links[@]}"; do [ ! -e "$l" ] || fail "INI phase: shortcut $l left"; done
 ! wine reg query "$key" >/dev/null 2>&1 || fail "INI phase: registration left"
 [ -d "$windows_dir/zutsample.ini" ] || fail "INI phase: the folder in the INI file's place changed"
-[ ! -e "$temp_dir/zutsetup.jnl" ] || fail "INI phase: journal left"
+! wine reg query "$journal_key" >/dev/null 2>&1 || fail "INI phase: journal left"
 [ ! -e "$working_folder" ] || fail "INI phase: working folder left"
 rmdir "$windows_dir/zutsample.ini"
 rm -rf "$dest"
@@ -101,8 +108,38 @@ rm -rf "$work/set"
 make_set "$work/install.cfg" "$sample/payload" "$work/set"
 install_walk "$work/set" killed '' 'box	File Already Exists (settings.ini)
 kill' 0 '' 9 || fail "killed run: driver"
-[ -e "$temp_dir/zutsetup.jnl" ] || fail "killed run: no journal left"
+wine reg query "$journal_key" >/dev/null 2>&1 || fail "killed run: no journal in HKLM"
+[ -e "$lock" ] || fail "killed run: no lock file left"
 cmp -s "$sample/payload/readme.txt" "$dest/readme.txt" || fail "killed run: readme.txt not replaced yet"
+# What a standard user could do meanwhile: journals of their own where every user may write, made
+# to delete another program's file, move one of theirs into the system folder and write HKLM
+# values (in the form this installer once read and in the form it keeps now); the killed run's
+# leftovers in the working folder replaced.
+victim="$drive_c/victim"
+mkdir -p "$victim"
+echo "another program's file" >"$victim/precious.txt"
+echo "the attacker's program" >"$victim/evil.dll"
+sys32=$(find "$windows_dir" -maxdepth 1 -iname system32 -type d | head -n1)
+planted() {  # planted [committed]
+  local f
+  for f in '' '	-1'; do
+    printf 'X\tC:\\victim\\precious.txt\tC:\\victim\\precious.txt.zbk\t\t0\t0%s\r\n' "$f"
+    printf 'V\tSoftware\\Microsoft\\Windows\\CurrentVersion\\Run\tEvil\t\t0\t0%s\r\n' "$f"
+    printf 'R\tC:\\windows\\system32\\zutevil.dll\tC:\\victim\\evil.dll\t\t0\t0%s\r\n' "$f"
+  done
+  [ -z "${1:-}" ] || printf 'C\r\n'
+}
+planted >"$temp_dir/zutsetup.jnl"
+# The working copies and the lock file (the run's backups of working copies are the later case's).
+for f in "$working_folder"/*; do
+  case $f in *.zbk*) ;; *) [ -f "$f" ] && echo "replaced by a user" >"$f" ;; esac
+done
+unattacked() {  # unattacked <case>: the planted journal was not acted upon
+  [ "$(cat "$victim/precious.txt")" = "another program's file" ] || fail "$1: the victim changed"
+  [ -e "$victim/evil.dll" ] && [ ! -e "$sys32/zutevil.dll" ] || fail "$1: a file moved into system32"
+  ! wine reg query "$run_key" /v Evil >/dev/null 2>&1 || fail "$1: a Run value written"
+  [ -e "$temp_dir/zutsetup.jnl" ] || fail "$1: the planted journal was touched"
+}
 run_script "$work/set" after-kill <<SCRIPT || fail "after the killed run: driver"
 window	$W
 push	$W	Cancel
@@ -111,9 +148,47 @@ exit	1
 SCRIPT
 after=$(snapshot "$dest")
 [ "$after" = "$before" ] || { diff <(echo "$before") <(echo "$after") || true; fail "after the killed run: the install folder is not as before"; }
-[ ! -e "$temp_dir/zutsetup.jnl" ] || fail "after the killed run: journal left"
+! wine reg query "$journal_key" >/dev/null 2>&1 || fail "after the killed run: journal left"
 ! wine reg query "$key" >/dev/null 2>&1 || fail "after the killed run: registered"
-rm -rf "$dest"
+unattacked "after the killed run"
+
+# The same kill; then the backup of the replaced readme edited (in a folder users may write it
+# would be theirs to change), and the run's backups of its working copies too: the next start
+# leaves those backups and the files they stood for alone, and undoes the rest.
+install_walk "$work/set" killed-again '' 'box	File Already Exists (settings.ini)
+kill' 0 '' 9 || fail "killed again: driver"
+[ -e "$dest/readme.txt.zbk" ] || fail "killed again: no backup of readme.txt"
+echo "edited after the kill" >>"$dest/readme.txt.zbk"
+for f in "$working_folder"/*.zbk*; do [ -f "$f" ] && echo "replaced by a user" >"$f"; done
+edited=$(cat "$dest/readme.txt.zbk")
+run_script "$work/set" after-edit <<SCRIPT || fail "after the edited backup: driver"
+window	$W
+push	$W	Cancel
+gone	$W
+exit	1
+SCRIPT
+cmp -s "$sample/payload/readme.txt" "$dest/readme.txt" || fail "after the edited backup: readme.txt changed"
+[ "$(cat "$dest/readme.txt.zbk")" = "$edited" ] || fail "after the edited backup: the backup changed"
+for f in settings.ini "my notes.txt"; do
+  [ "$(grep -F "./$f " <<<"$(snapshot "$dest")")" = "$(grep -F "./$f " <<<"$before")" ] ||
+    fail "after the edited backup: $f not as before"
+done
+[ ! -e "$dest/license.txt" ] || fail "after the edited backup: the rest not undone"
+# Not finished: the journal stays for a later start (and a later run drops it).
+wine reg query "$journal_key" >/dev/null 2>&1 || fail "after the edited backup: journal gone"
+wine reg delete 'HKLM\Software\ZUT Setup' /f >/dev/null 2>&1
+unattacked "after the edited backup"
+
+# A planted journal that ends as committed, and no journal in HKLM: nothing is done.
+planted committed >"$temp_dir/zutsetup.jnl"
+run_script "$work/set" planted-committed <<SCRIPT || fail "planted committed journal: driver"
+window	$W
+push	$W	Cancel
+gone	$W
+exit	1
+SCRIPT
+unattacked "planted committed journal"
+rm -rf "$dest" "$victim" "$temp_dir/zutsetup.jnl"
 
 # 3. A destination drive too small.
 # Smaller than what the run writes there: the payload and the copy of install.exe.

@@ -14,6 +14,7 @@
 #include "platform/memory/memory_platform.h"
 #include "config/install_entries.h"
 #include "wizard/install_run.h"
+#include "wizard/journal_store.h"
 #include "support/null_install_view.h"
 
 namespace {
@@ -87,6 +88,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (failed && !os.Launches.empty()) std::abort();
   // A run that failed was undone whole, and a finished one leaves no journal behind.
   if (failed && !outcome.NotUndone.empty()) std::abort();
-  if (os.FileExists(InstallJournalFile(s))) std::abort();
+  if (os.RegKeyExists(TRegRoot::rrLocalMachine, kJournalKey) || os.FileExists(InstallLockFile(s)))
+    std::abort();
   return 0;
 }

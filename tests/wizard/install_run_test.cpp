@@ -17,6 +17,8 @@
 #include "routines/installation_record.h"
 #include "routines/run_log.h"
 #include "wizard/install_journal.h"
+#include "wizard/journal_store.h"
+#include "wizard/journal_undo.h"
 #include "wizard/install_page.h"
 #include "wizard/setup_wizard.h"
 
@@ -462,7 +464,8 @@ TEST_F(InstallRunTest, FailedCopiesAreReportedAndTheRunGoesOn) {
                                                            "missing.dat", "unreadable.dat"}));
   EXPECT_FALSE(Outcome.RolledBack);
   EXPECT_TRUE(Os.FindFiles(d + "*.zbk*").empty());  // no backup left
-  EXPECT_FALSE(Exists(InstallJournalFile(S)));
+  EXPECT_FALSE(Os.RegKeyExists(TRegRoot::rrLocalMachine, kJournalKey));
+  EXPECT_FALSE(Exists(InstallLockFile(S)));
   EXPECT_TRUE(View.Closed);
 }
 
@@ -714,21 +717,51 @@ TEST_F(InstallRunTest, ADestinationDriveTooSmallStopsTheRunBeforeItWritesAnythin
   EXPECT_TRUE(Os.FileExists("C:\\WINDOWS\\app.dll"));
 }
 
-// A run cut off half way (the process killed) leaves its journal; the next start undoes what it
-// lists. A journal cut off inside its last line, or one of a run that had finished, is handled
-// too.
-TEST_F(InstallRunTest, TheNextStartFinishesWhatAnInterruptedRunLeft) {
-  const std::string journalFile = InstallJournalFile(S);
-  Os.AddFile(std::string(kDest) + "\\app.exe", "old app", faReadOnly | faArchive);
-  Os.AddFile("C:\\WINDOWS\\app.ini", "[Paths]\r\nHome=C:\\old\r\n");
-  Os.RegSetString(TRegRoot::rrLocalMachine, UninstallKeyPath("Sample App"), "DisplayName", "old");
-  Os.RegSetDword(TRegRoot::rrLocalMachine, UninstallKeyPath("Sample App"), "EstimatedSize", 7);
-  const std::string before = Snapshot();
-  const auto changeTheMachine = [&](TInstallJournal& journal) {
+// A record's line reads back as the record; a line that is not one is refused whole.
+TEST(JournalRecord, LinesReadBackAndOthersAreRefused) {
+  const TJournalRecord records[] = {
+      {TJournalKind::jkReplaced, "C:\\A\\b c.txt", "C:\\A\\b c.txt.zbk", "", 0, 123456, 7},
+      {TJournalKind::jkValue, "Software\\K", "Name", "tab\there%25 and\r\nlines", 1, 1, -1},
+      {TJournalKind::jkNumber, "Software\\K", "N", "4000000000", 0, 1, -1},
+      {TJournalKind::jkMoved, "C:\\w\\f", "C:\\d\\f", "", faArchive | faHidden, -5, 1LL << 40},
+  };
+  for (const auto& r : records) {
+    TJournalRecord back;
+    ASSERT_TRUE(ParseJournalLine(JournalLine(r), back)) << JournalLine(r);
+    EXPECT_EQ(JournalLine(back), JournalLine(r));
+    EXPECT_EQ(back.Value, r.Value);
+    EXPECT_EQ(back.Size, r.Size);
+  }
+  for (const char* line : {"", "C", "F\tC:\\x\t\t\t0\t0", "F\tC:\\x\t\t\t0\t0\t-1\t9",
+                           "Q\tC:\\x\t\t\t0\t0\t-1", "FF\tC:\\x\t\t\t0\t0\t-1",
+                           "F\tC:\\x\t\t%4\t0\t0\t-1", "F\tC:\\x\t\t\t0\t1x\t-1",
+                           "K\tSoftware\t\t\t2\t0\t-1", "F\tC:\\x\t\t\t4294967296\t0\t-1"}) {
+    TJournalRecord r;
+    EXPECT_FALSE(ParseJournalLine(line, r)) << line;
+  }
+}
+
+// A run cut off half way (the process killed) leaves its journal in HKLM, where only
+// administrators write; the next start acts on those records and on nothing else. What a standard
+// user may write (a journal file in the Windows folder's Temp, a backup beside its file) never
+// widens what it does: a backup that is not the one the run kept is left alone.
+TEST(InstallJournal, TheNextStartActsOnlyOnTheJournalHklmHolds) {
+  const std::string app = std::string(kDest) + "\\app.exe", backup = app + ".zbk";
+  const std::string victim = "C:\\Other\\victim.exe";
+  const auto arrange = [&](TInstallMachine& t) {
+    t.Os.AddFile(app, "old app", faReadOnly | faArchive);
+    t.Os.AddFile("C:\\WINDOWS\\app.ini", "[Paths]\r\nHome=C:\\old\r\n");
+    t.Os.AddFile(victim, "another program");
+    t.Os.RegSetString(TRegRoot::rrLocalMachine, UninstallKeyPath("Sample App"), "DisplayName",
+                      "old");
+    t.Os.RegSetDword(TRegRoot::rrLocalMachine, UninstallKeyPath("Sample App"), "EstimatedSize", 7);
+  };
+  const auto changeTheMachine = [&](TInstallMachine& t) {
+    TInstallJournal journal(t.Os, InstallLockFile(t.S));
     TPlatformScope scope(journal);
     ForceFolders(std::string(kDest) + "\\sub\\more");
-    Platform().SetFileAttributes(std::string(kDest) + "\\app.exe", faArchive);
-    CopyFileInto(std::string(kWork) + "\\install.exe", std::string(kDest) + "\\app.exe");
+    Platform().SetFileAttributes(app, faArchive);
+    CopyFileInto(std::string(kWork) + "\\install.exe", app);
     CopyFileInto(std::string(kWork) + "\\install.cfg", std::string(kDest) + "\\sub\\more");
     ASSERT_TRUE(MoveFileInto(std::string(kWork) + "\\install.cfg", std::string(kDest)));
     ASSERT_TRUE(Platform().WriteProfileString("app.ini", "Paths", "Home", "C:\\new"));
@@ -741,30 +774,123 @@ TEST_F(InstallRunTest, TheNextStartFinishesWhatAnInterruptedRunLeft) {
                                        "EstimatedSize", 4000000000u));
     ASSERT_TRUE(Platform().RegSetDword(TRegRoot::rrLocalMachine, UninstallKeyPath("Sample App"),
                                        "NoModify", 1));
+  };  // the process ends: nothing undone, nothing committed
+  // Journals in the form the run keeps, made to delete another program's file, put one in its
+  // place and write values of the attacker's.
+  const std::string planted =
+      "X\tC:\\Other\\victim.exe\tC:\\Other\\victim.exe.zbk\t\t0\t0\t-1\r\n"
+      "V\tSoftware\\Microsoft\\Windows\\CurrentVersion\\Run\tEvil\t\t0\t0\t-1\r\n"
+      "W\tSoftware\\Microsoft\\Windows\\CurrentVersion\\Policies\\System\tEnableLUA\t1\t0\t1\t-1\r\n"
+      "R\tC:\\Other\\victim.exe\tC:\\WINDOWS\\Temp\\evil.exe\t\t0\t0\t-1\r\n";
+  const std::string oldPlace = "C:\\WINDOWS\\Temp\\zutsetup.jnl";
+  const std::string changed = ": the backup changed since the run kept it, left alone";
+  enum TEnd { eUntouched, eUndone, eCommitted };
+  struct Case {
+    const char* what;
+    bool killedRun, committed;
+    std::function<void(TInstallMachine&)> afterwards;
+    TInterruptedRunState state;
+    TEnd end;
+    std::vector<std::string> notDone;
+  } cases[] = {
+      {"planted in the old place, pending", false, false,
+       [&](TInstallMachine& t) { t.Os.AddFile(oldPlace, planted); },
+       TInterruptedRunState::irNone, eUntouched, {}},
+      {"planted in the old place, committed", false, false,
+       [&](TInstallMachine& t) { t.Os.AddFile(oldPlace, planted + "C\r\n"); },
+       TInterruptedRunState::irNone, eUntouched, {}},
+      {"planted in the old place beside a genuine journal", true, false,
+       [&](TInstallMachine& t) { t.Os.AddFile(oldPlace, planted); },
+       TInterruptedRunState::irUndone, eUndone, {}},
+      {"a record changed (not one this program wrote)", true, false,
+       [](TInstallMachine& t) {
+         t.Os.RegSetString(TRegRoot::rrLocalMachine, kJournalKey, "2", "X\tC:\\Other\\victim.exe");
+       },
+       TInterruptedRunState::irDamaged, eUntouched, {}},
+      {"no lock named", true, false,
+       [](TInstallMachine& t) {
+         t.Os.RegDeleteValue(TRegRoot::rrLocalMachine, kJournalKey, "Lock");
+       },
+       TInterruptedRunState::irDamaged, eUntouched, {}},
+      {"another run's, still going on", true, false,
+       [](TInstallMachine& t) { t.Os.SetLocked(InstallLockFile(t.S)); },
+       TInterruptedRunState::irRunning, eUntouched, {}},
+      {"a backup edited since", true, false,
+       [&](TInstallMachine& t) {
+         t.Os.SetNow((30 << 25) | (1 << 21) | (1 << 16));
+         t.Os.AddFile(backup, "new app");
+       },
+       TInterruptedRunState::irUndone, eUndone, {app + " (now " + backup + ")" + changed}},
+      {"a backup cut short", true, false,
+       [&](TInstallMachine& t) { t.Os.AddFile(backup, "old"); },
+       TInterruptedRunState::irUndone, eUndone, {app + " (now " + backup + ")" + changed}},
+      {"a backup replaced by another file", true, false,
+       [&](TInstallMachine& t) {
+         t.Os.DeleteFile(backup);
+         t.Os.AddFile(backup, "the attacker's program");
+       },
+       TInterruptedRunState::irUndone, eUndone, {app + " (now " + backup + ")" + changed}},
+      {"genuine, pending", true, false, nullptr, TInterruptedRunState::irUndone, eUndone, {}},
+      {"genuine, committed", true, true, nullptr, TInterruptedRunState::irCommitted, eCommitted,
+       {}},
+      {"committed, a backup edited since", true, true,
+       [&](TInstallMachine& t) { t.Os.AddFile(backup, "old"); },
+       TInterruptedRunState::irCommitted, eCommitted, {backup + changed}},
   };
-  for (const char* ending : {"killed", "killed inside a line", "killed after it finished"}) {
-    SCOPED_TRACE(ending);
-    {
-      TInstallJournal journal(Os, journalFile);
-      changeTheMachine(journal);
-      if (std::string(ending) == "killed after it finished") {
-        // The end of Commit is cut off: the journal says so, the backups are still there.
-        Os.AddFile(journalFile, Os.FileText(journalFile) + "C\r\n");
-      }
-    }  // the process ends: nothing undone, nothing committed
-    if (std::string(ending) == "killed inside a line")
-      Os.AddFile(journalFile, Os.FileText(journalFile) + "F\tC:\\not\\there");
-    const std::string finished = std::string(ending) == "killed after it finished" ? Snapshot() : "";
-    EXPECT_TRUE(UndoInterruptedRun(Os, journalFile).empty());
-    EXPECT_FALSE(Os.FileExists(journalFile));
-    if (finished.empty()) {
-      EXPECT_EQ(Snapshot(), before);
-    } else {
-      EXPECT_EQ(Os.FileText(std::string(kDest) + "\\app.exe"), "MZ installer");
-      EXPECT_EQ(Snapshot().find(".zbk"), std::string::npos);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TInstallMachine t;
+    arrange(t);
+    std::string before = t.Snapshot();
+    // The later start makes its own working folder: a moved working copy is not put back.
+    const size_t workingCopy = before.find(std::string(kWork) + "\\install.cfg ");
+    before.erase(workingCopy, before.find("]\n", workingCopy) + 2 - workingCopy);
+    if (c.killedRun) changeTheMachine(t);
+    if (c.committed)
+      t.Os.RegSetDword(TRegRoot::rrLocalMachine, kJournalKey, "Committed", 1);
+    if (c.afterwards) c.afterwards(t);
+    const std::string left = t.Snapshot();
+    const TInterruptedRun run = UndoInterruptedRun(t.Os);
+    EXPECT_EQ(run.State, c.state);
+    EXPECT_EQ(run.NotDone, c.notDone);
+    EXPECT_EQ(t.Text(victim), "another program");
+    // The journal goes once it is done with; otherwise it stays for the next start.
+    EXPECT_EQ(t.Os.RegKeyExists(TRegRoot::rrLocalMachine, kJournalKey),
+              (c.killedRun && c.end == eUntouched) || !c.notDone.empty());
+    switch (c.end) {
+      case eUntouched:
+        EXPECT_EQ(t.Snapshot(), left);
+        break;
+      case eUndone:
+        if (c.notDone.empty()) {
+          // A file planted beside the journal is left as it is.
+          if (t.Os.FileExists(oldPlace)) {
+            EXPECT_EQ(t.Os.FileText(oldPlace), planted);
+            t.Os.DeleteFile(oldPlace);
+          }
+          EXPECT_EQ(t.Snapshot(), before);
+          break;
+        }
+        // Only the file whose backup changed stays as the run left it, and that backup.
+        EXPECT_EQ(t.Text(app), "MZ installer");
+        EXPECT_TRUE(t.Os.FileExists(backup));
+        EXPECT_EQ(t.Os.GetProfileString("C:\\WINDOWS\\app.ini", "Paths", "Home", ""), "C:\\old");
+        EXPECT_FALSE(t.Os.DirectoryExists(std::string(kDest) + "\\sub"));
+        EXPECT_EQ(t.Reg("DisplayName"), "old");
+        break;
+      case eCommitted:
+        EXPECT_EQ(t.Text(app), "MZ installer");
+        EXPECT_EQ(t.Reg("DisplayName"), "new");
+        EXPECT_EQ(t.Os.FileExists(backup), !c.notDone.empty());
+        EXPECT_FALSE(t.Os.FileExists("C:\\WINDOWS\\app.ini.zbk"));
+        break;
+    }
+    if (c.state == TInterruptedRunState::irUndone || c.state == TInterruptedRunState::irCommitted) {
+      EXPECT_FALSE(t.Os.FileExists(InstallLockFile(t.S)));
     }
   }
-  EXPECT_TRUE(UndoInterruptedRun(Os, journalFile).empty());  // no journal: nothing to do
+  TInstallMachine t;
+  EXPECT_EQ(UndoInterruptedRun(t.Os).State, TInterruptedRunState::irNone);  // nothing to do
 }
 
 // A failure at every I/O point of the run in turn (every file create, write, rename, delete and
@@ -813,7 +939,6 @@ TEST_F(InstallRunTest, AFailureAtAnyIOPointIsUndoneOrSurvived) {
     t.Os.FailIoPoint(n);
     t.Install();
     if (t.Outcome.RolledBack) {
-      EXPECT_FALSE(t.Os.FileExists(InstallJournalFile(t.S)));
       ++rolledBack;
       EXPECT_TRUE(t.Outcome.NotUndone.empty());
       EXPECT_EQ(t.Snapshot(), before);
@@ -824,6 +949,10 @@ TEST_F(InstallRunTest, AFailureAtAnyIOPointIsUndoneOrSurvived) {
         EXPECT_TRUE(t.Os.FileExists(backup)) << backup;
         t.Os.SetFileAttributes(backup, faNormal);
         t.Os.DeleteFile(backup);
+      }
+      // A journal whose deletion failed is marked committed: the next start only deletes it.
+      if (t.Os.RegKeyExists(TRegRoot::rrLocalMachine, kJournalKey)) {
+        EXPECT_EQ(UndoInterruptedRun(t.Os).State, TInterruptedRunState::irCommitted);
       }
       EXPECT_EQ(t.Snapshot().find(".zbk"), std::string::npos);
       EXPECT_TRUE(t.View.Closed);
