@@ -53,10 +53,18 @@ void TSegmentFileWriter::OpenNext() {
   if (FCurrent->Write(b, sizeof b) != static_cast<int32_t>(sizeof b))
     throw ESegWriteError("Cannot write segment file " + path);
   FChecks.push_back({sizeof b, Crc32cUpdate(0, b, sizeof b)});
+  FDigest = std::make_unique<TSha256>();
+  FDigest->Update(b, sizeof b);
   FRoom = (FNumber == 1 ? FFirstSegSize : FSegSize) - TSegIDHeader::kSize;
 }
 
-void TSegmentFileWriter::CloseCurrent() { FCurrent.reset(); }
+void TSegmentFileWriter::CloseCurrent() {
+  FCurrent.reset();
+  if (!FDigest) return;
+  FChecks.back().Digest = FDigest->Final();
+  FChecks.back().HasDigest = true;
+  FDigest.reset();
+}
 
 void TSegmentFileWriter::Write(const uint8_t* data, size_t size) {
   while (size > 0) {
@@ -67,6 +75,7 @@ void TSegmentFileWriter::Write(const uint8_t* data, size_t size) {
       throw ESegWriteError("Cannot write segment file " + FFiles.back());
     TSegmentCheck& check = FChecks.back();
     check.Crc = Crc32cUpdate(check.Crc, data, static_cast<size_t>(n));
+    FDigest->Update(data, static_cast<size_t>(n));
     check.Size += n;
     data += n;
     size -= static_cast<size_t>(n);
@@ -237,10 +246,15 @@ void AppendSection(const std::string& configFile, const char* section, const std
 
 void WriteSegmentChecks(const std::string& configFile, const std::vector<std::string>& segmentFiles,
                         const std::vector<TSegmentCheck>& checks) {
-  std::string body;
-  for (size_t i = 0; i < segmentFiles.size() && i < checks.size(); ++i)
+  std::string body, digests;
+  for (size_t i = 0; i < segmentFiles.size() && i < checks.size(); ++i) {
     body += ExtractFileName(segmentFiles[i]) + "=" + FormatSegmentCheck(checks[i]) + "\r\n";
+    if (checks[i].HasDigest)
+      digests += ExtractFileName(segmentFiles[i]) + "=" + Sha256Text(checks[i].Digest) + "\r\n";
+  }
   AppendSection(configFile, kSegCheckSection, body);
+  // A section of its own: readers that know only the CRC record read it as before.
+  if (!digests.empty()) AppendSection(configFile, kSegDigestSection, digests);
 }
 
 void WriteSetSize(const std::string& configFile, const TSetSize& size) {

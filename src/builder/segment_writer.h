@@ -35,7 +35,8 @@ class TSegmentFileWriter {
   // Closes the last segment; at least one segment exists afterwards.
   void Finish();
 
-  // Full paths of the segment files written, first to last, and the size and CRC-32C of each.
+  // Full paths of the segment files written, first to last, and the size, CRC-32C and SHA-256
+  // of each (the last one's digest once Finish has closed it).
   const std::vector<std::string>& SegmentFiles() const { return FFiles; }
   const std::vector<TSegmentCheck>& SegmentChecks() const { return FChecks; }
   int64_t BytesWritten() const { return FBytes; }
@@ -52,6 +53,7 @@ class TSegmentFileWriter {
   int64_t FBytes = 0;
   std::vector<std::string> FFiles;
   std::vector<TSegmentCheck> FChecks;
+  std::unique_ptr<TSha256> FDigest;  // of the open segment, taken into its check at closing
 };
 
 // One archive of a set.

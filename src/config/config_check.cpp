@@ -481,10 +481,10 @@ std::string SetupIconPath(const std::string& configPath, const std::string& valu
 }
 
 const std::vector<std::string>& KnownSetupSections() {
-  // The last two are the set's records, which zutset build adds to the set's copy.
+  // The last three are the set's records, which zutset build adds to the set's copy.
   static const std::vector<std::string> sections = {
       "Setup - Main", "Directories", "Files",         "Files - OverWrite", "Desktop",
-      "INI - Setup",  "WorkStation", "Segment Check", "Set Size"};
+      "INI - Setup",  "WorkStation", "Segment Check", "Segment Digest", "Set Size"};
   return sections;
 }
 

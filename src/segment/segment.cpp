@@ -200,7 +200,7 @@ void TSegCompress::ReadSegIDHeader() {
   if (!h.Valid()) Fail(kMsgSegIDHeader);
   FSegRemaining -= TSegIDHeader::kSize;
   if (FSegChecked) {
-    FSegCrc = Crc32cUpdate(FSegCrc, b, TSegIDHeader::kSize);
+    TakeSegmentBytes(b, TSegIDHeader::kSize);
     FSegUnread -= TSegIDHeader::kSize;
     if (FSegUnread == 0) FinishSegmentCheck();
   }
@@ -264,11 +264,29 @@ void TSegCompress::LoadSegmentChecks() {
     FSegChecks.emplace_back(UpperCase(key), check);
   }
   FSegChecked = !FSegChecks.empty();
+  // The digests, where the set has them, go with the checks of the same names (a segment the
+  // checks do not name is refused when it is opened).
+  for (const auto& key : Platform().GetProfileKeys(file, kSegDigestSection)) {
+    const auto it = std::find_if(FSegChecks.begin(), FSegChecks.end(),
+                                 [&](const auto& c) { return c.first == UpperCase(key); });
+    if (it == FSegChecks.end()) continue;
+    if (!ParseSha256Text(Platform().GetProfileString(file, kSegDigestSection, key, ""),
+                         it->second.Digest))
+      throw ESegDamaged(SegCheckFile, std::string("its [") + kSegDigestSection + "] entry " + key +
+                                          " is not a SHA-256");
+    it->second.HasDigest = true;
+  }
+}
+
+void TSegCompress::TakeSegmentBytes(const uint8_t* p, int32_t n) {
+  FSegCrc = Crc32cUpdate(FSegCrc, p, static_cast<size_t>(n));
+  if (FSegDigest) FSegDigest->Update(p, static_cast<size_t>(n));
 }
 
 void TSegCompress::StartSegmentCheck() {
   FSegUnread = FSegRemaining;
   FSegCrc = 0;
+  FSegDigest.reset();
   if (!FSegChecked) return;
   const std::string key = UpperCase(FSegName);
   const auto it = std::find_if(FSegChecks.begin(), FSegChecks.end(),
@@ -278,6 +296,7 @@ void TSegCompress::StartSegmentCheck() {
     problem = "the set's record does not name it";
   } else {
     FSegExpected = it->second;
+    if (FSegExpected.HasDigest) FSegDigest = std::make_unique<TSha256>();
     if (FSegRemaining != FSegExpected.Size)
       problem = DecimalText(FSegRemaining) + " bytes, the set's record says " +
                 DecimalText(FSegExpected.Size) +
@@ -290,9 +309,14 @@ void TSegCompress::StartSegmentCheck() {
 }
 
 void TSegCompress::FinishSegmentCheck() {
-  if (!FSegChecked || FSegCrc == FSegExpected.Crc) return;
-  throw ESegDamaged(FSegName, "CRC-32C " + HexText(FSegCrc) + ", the set's record says " +
-                                  HexText(FSegExpected.Crc));
+  if (!FSegChecked) return;
+  if (FSegCrc != FSegExpected.Crc)
+    throw ESegDamaged(FSegName, "CRC-32C " + HexText(FSegCrc) + ", the set's record says " +
+                                    HexText(FSegExpected.Crc));
+  if (FSegDigest && FSegDigest->Final() != FSegExpected.Digest)
+    throw ESegDamaged(FSegName, "its SHA-256 is not the set's record's: the set was changed after "
+                                "it was built");
+  FSegDigest.reset();
 }
 
 void TSegCompress::VerifySegmentsRead() {
@@ -306,7 +330,7 @@ void TSegCompress::VerifySegmentsRead() {
     const int32_t n = static_cast<int32_t>(std::min<int64_t>(kSegBufferSize, FSegUnread));
     const int32_t got = FSegStream->Read(buf.data(), n);
     if (got <= 0) throw ESegError(std::string(kMsgSegmentShort) + FSegName);
-    FSegCrc = Crc32cUpdate(FSegCrc, buf.data(), static_cast<size_t>(got));
+    TakeSegmentBytes(buf.data(), got);
     FSpill->WriteBuffer(buf.data(), got);
     FSegUnread -= got;
     Platform().ProcessMessages();
@@ -387,7 +411,7 @@ void TSegCompress::ReadSpanned(uint8_t* Buffer, int32_t Count) {
         // otherwise be asked for forever.
         if (got <= 0) throw ESegError(std::string(kMsgSegmentShort) + FSegName);
         if (FSegChecked) {
-          FSegCrc = Crc32cUpdate(FSegCrc, Buffer + done, static_cast<size_t>(got));
+          TakeSegmentBytes(Buffer + done, got);
           FSegUnread -= got;
           if (FSegUnread == 0) FinishSegmentCheck();
         }

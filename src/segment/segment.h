@@ -204,11 +204,14 @@ class TSegCompress : public TCompress {
   void LoadSegmentChecks();
   void StartSegmentCheck();
   void FinishSegmentCheck();
+  // Bytes of the open segment as they are read, into its CRC and digest.
+  void TakeSegmentBytes(const uint8_t* p, int32_t n);
   void DropSpill();
   bool FSegChecked = false;
   std::vector<std::pair<std::string, TSegmentCheck>> FSegChecks;  // upper-cased file name
   TSegmentCheck FSegExpected;                                     // of the open segment
   uint32_t FSegCrc = 0;
+  std::unique_ptr<TSha256> FSegDigest;  // when the record has the open segment's digest
   int64_t FSegUnread = 0;  // bytes of the open segment file not yet read from it
   std::unique_ptr<TFileStream> FSpill;
   std::string FSpillPath;

@@ -53,6 +53,20 @@ void TSegArcHeader::Parse(const uint8_t* p) {
 }
 bool TSegArcHeader::Valid() const { return IsID(ID, "SArc"); }
 
+bool ParseSha256Text(std::string_view text, TSha256Digest& digest) {
+  if (text.size() != 64) return false;
+  for (size_t i = 0; i < 64; ++i) {
+    const char c = text[i];
+    const int d = c >= '0' && c <= '9'   ? c - '0'
+                  : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                  : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                                         : -1;
+    if (d < 0) return false;
+    digest[i / 2] = static_cast<uint8_t>(i % 2 ? (digest[i / 2] | d) : d << 4);
+  }
+  return true;
+}
+
 bool ParseSegmentCheck(std::string_view text, TSegmentCheck& check) {
   const size_t comma = text.find(',');
   if (comma == std::string_view::npos) return false;

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "common/sha256.h"
+
 namespace zut {
 
 // Every segment read goes through one buffer of this size; templates and scan-list lines must
@@ -82,11 +84,19 @@ inline constexpr char kSegCheckSection[] = "Segment Check";
 struct TSegmentCheck {
   int64_t Size = 0;
   uint32_t Crc = 0;
+  // SHA-256 of the whole file, from the "Segment Digest" section (sets made since it exists).
+  // The CRC finds damage; the digest, with install.cfg's own digest inside the signed
+  // install.exe, finds any change made after the build.
+  bool HasDigest = false;
+  TSha256Digest Digest{};
 };
+inline constexpr char kSegDigestSection[] = "Segment Digest";
 // "size,CRC" with the CRC in eight upper-case hexadecimal digits.
 std::string FormatSegmentCheck(const TSegmentCheck& check);
 // false for anything but a size of 0 to 2^31 - 1 and a CRC of one to eight hex digits.
 bool ParseSegmentCheck(std::string_view text, TSegmentCheck& check);
+// 64 hexadecimal digits, either case; false for anything else.
+bool ParseSha256Text(std::string_view text, TSha256Digest& digest);
 
 // The room a set needs, in a section beside the integrity record: the bytes of every file it
 // expands to, and of its largest archive (the reader keeps a copy of one archive at a time in the

@@ -539,7 +539,8 @@ class SegmentCheckTest : public SegmentFailureTest {
     std::vector<TSegmentCheck> checks;
     for (const auto& f : Segs) {
       const auto b = P.FileBytes(f);
-      checks.push_back({static_cast<int64_t>(b.size()), Crc32cUpdate(0, b.data(), b.size())});
+      checks.push_back({static_cast<int64_t>(b.size()), Crc32cUpdate(0, b.data(), b.size()), true,
+                        Sha256(b.data(), b.size())});
     }
     P.AddFile(Cfg, std::string("[Setup - Main]\r\nFolder=Sample\r\n"));
     WriteSegmentChecks(Cfg, Segs, checks);
@@ -572,8 +573,9 @@ TEST_F(SegmentCheckTest, IntactSetReadsAsWithoutTheRecord) {
   EXPECT_EQ(withRecord.size(), 4u);
   ExpectNoLeftovers(Segs);
 
-  // The same set without the section: the same files, the same segment events.
+  // The same set without the record: the same files, the same segment events.
   P.EraseProfileSection(Cfg, kSegCheckSection);
+  P.EraseProfileSection(Cfg, kSegDigestSection);
   for (const auto& f : P.ListTree("C:\\APP")) P.DeleteFile(f);
   Log.clear();
   auto r = Reader();
@@ -608,6 +610,19 @@ TEST_F(SegmentCheckTest, DamageIsNamedBeforeAnyFileIsWritten) {
       {"record without segment 3",
        [&](auto&) { P.DeleteProfileKey(Cfg, kSegCheckSection, "zutsetup.003"); }, "zutsetup.003",
        "the set's record does not name it"},
+      // A change made on purpose, with the CRC record made to match: the digest tells.
+      {"flip with its CRC rewritten",
+       [&](auto& f) {
+         Flip(f[1], 30);
+         const auto b = P.FileBytes(f[1]);
+         P.WriteProfileString(Cfg, kSegCheckSection, "zutsetup.002",
+                              FormatSegmentCheck({static_cast<int64_t>(b.size()),
+                                                  Crc32cUpdate(0, b.data(), b.size())}));
+       },
+       "zutsetup.002", "the set was changed after it was built"},
+      {"digest damaged",
+       [&](auto&) { P.WriteProfileString(Cfg, kSegDigestSection, "zutsetup.001", "00ff"); },
+       "install.cfg", "zutsetup.001 is not a SHA-256"},
       {"record value damaged",
        [&](auto&) { P.WriteProfileString(Cfg, kSegCheckSection, "zutsetup.002", "8192,XYZ"); },
        "install.cfg", "zutsetup.002 is not a size and a CRC-32C"},
