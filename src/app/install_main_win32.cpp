@@ -30,6 +30,16 @@ int Finish(zut::TExitCode code) {
   return code;
 }
 
+// The SHA-256 of the set's install.cfg that the builder put into this program's resources (see
+// src/builder/product_face.h); empty when the program carries none.
+std::string ConfigDigestResource() {
+  HRSRC found = FindResourceW(nullptr, L"ZUTSETCFG", MAKEINTRESOURCEW(10));
+  HGLOBAL loaded = found ? LoadResource(nullptr, found) : nullptr;
+  const void* data = loaded ? LockResource(loaded) : nullptr;
+  if (!data || SizeofResource(nullptr, found) != 32) return {};
+  return std::string(static_cast<const char*>(data), 32);
+}
+
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR commandLine, int) {
@@ -60,6 +70,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR commandLine, int) {
     app.Initialize();
     app.CreateForms();
     app.ApplyCommandLine(line);
+    app.MainForm().ConfigDigest = ConfigDigestResource();
     if (line.Silent) {
       app.RunUnattended();
       return Finish(app.ExitCode);

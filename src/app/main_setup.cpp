@@ -2,6 +2,9 @@
 
 #include "routines/file_routines.h"
 #include "routines/run_log.h"
+#include <algorithm>
+
+#include "common/sha256.h"
 #include "common/text.h"
 #include "platform/platform.h"
 #include "wizard/journal_store.h"
@@ -11,6 +14,9 @@
 namespace zut {
 
 const char* const kMainScreenCaption = "ZUT 32Bit Installer";
+const char* const kMsgSetChanged =
+    "This installation set was changed after it was built: its install.cfg is not the one this "
+    "install.exe was made with. Get the set again from its publisher.";
 
 void TMainSetup::FormCreate() {
   std::string current = Platform().GetCurrentDir();
@@ -27,6 +33,13 @@ void TMainSetup::FormCreate() {
 void TMainSetup::FormShow() {
   if (CurrentState != TMainSetupState::msCreated) return;
   Platform().ProcessMessages();
+  if (!ConfigIsAuthentic()) {
+    RunLog().Line({"ERROR: ", kMsgSetChanged});
+    Platform().MessageBox(kMsgSetChanged, kApplicationTitle, mbOK | mbIconError);
+    SetExitCode(ecSetUnreadable);
+    CloseMain();
+    return;
+  }
   // Here and not at creation: this sets controls of the wizard, which is created later.
   ReadSetupConfig(SetupSettings, Look, ZUT->Choices, [this] { ZUT->nextClick(); });
   ListsCreated = true;
@@ -97,6 +110,21 @@ void TMainSetup::FormClose() {
   }
   RunLog().Line({"Restarting Windows"});
   WinReboot1.RestartWindows(ewxReboot);
+}
+
+bool TMainSetup::ConfigIsAuthentic() const {
+  if (ConfigDigest.empty()) return true;
+  auto f = Platform().OpenFile(SetupSettings.SourceFolder + "install.cfg", TFileAccess::faRead,
+                               TFileShare::fsDenyWrite, TFileDisposition::fdOpenExisting);
+  const int64_t size = f ? f->Size() : -1;
+  if (size < 0 || size > 0x7FFFFFFF) return false;
+  std::string text(static_cast<size_t>(size), '\0');
+  if (size > 0 && f->Read(text.data(), static_cast<int32_t>(size)) != static_cast<int32_t>(size))
+    return false;
+  const TSha256Digest digest = Sha256(reinterpret_cast<const uint8_t*>(text.data()), text.size());
+  return ConfigDigest.size() == digest.size() &&
+         std::equal(digest.begin(), digest.end(), ConfigDigest.begin(),
+                    [](uint8_t d, char c) { return d == static_cast<uint8_t>(c); });
 }
 
 void TMainSetup::FinishInterruptedRun() {

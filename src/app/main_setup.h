@@ -58,6 +58,10 @@ class TMainSetup : public TForm {
   TExitCode* ExitCode = nullptr;
   // Never restart Windows: a chosen restart becomes the exit code that asks for one.
   bool NoRestart = false;
+  // The SHA-256 of the set's install.cfg that this program carries (32 bytes; empty when it
+  // carries none): the signature on the program then covers the configuration too, and a
+  // configuration that does not match is not used.
+  std::string ConfigDigest;
 
   TSetupSettings SetupSettings;
   TMainScreenLook Look = DesignMainScreenLook();
@@ -84,6 +88,7 @@ class TMainSetup : public TForm {
 
  private:
   void SetTimer1(bool enabled);
+  bool ConfigIsAuthentic() const;
   void SetExitCode(TExitCode code) {
     if (ExitCode) *ExitCode = code;
   }

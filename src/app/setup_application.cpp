@@ -80,6 +80,7 @@ void TSetupApplication::ApplyCommandLine(const TCommandLine& line) {
 void TSetupApplication::RunUnattended() {
   TMainSetup& main = *MainSetup;
   main.FormShow();
+  if (main.State() != TMainSetupState::msWaiting) return;  // it refused the set
   Unzip->RunExpansion();
   if (Unzip->PrepareFailed) {
     // A missing or damaged disk (the preparation logged which): nobody can insert another one.

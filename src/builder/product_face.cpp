@@ -32,6 +32,16 @@ TProductFace ProductFaceOf(const std::string& configText, std::string& iconPath)
   return face;
 }
 
+void StampConfigDigest(std::vector<uint8_t>& program, const TSha256Digest& digest) {
+  std::vector<TResource> resources = ReadResources(program);
+  const TResourceName name{0, kConfigDigestResource};
+  std::erase_if(resources, [&](const TResource& r) {
+    return r.Type.Text.empty() && r.Type.Id == kResourceData && r.Name == name;
+  });
+  resources.push_back({{kResourceData, {}}, name, 0, 0, {digest.begin(), digest.end()}});
+  WriteResources(program, resources);
+}
+
 void StampProductFace(std::vector<uint8_t>& program, const TProductFace& face) {
   std::vector<TResource> resources = ReadResources(program);
   auto old = std::find_if(resources.begin(), resources.end(), IsVersionResource);

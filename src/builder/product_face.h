@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "common/sha256.h"
+
 namespace zut {
 
 struct TProductFace {
@@ -19,6 +21,16 @@ struct TProductFace {
 // The face that install.cfg's text asks for ([Setup - Main] Header, Version, Publisher); the
 // icon is not read here (IconPath says where "Setup Icon" points, empty when it is not set).
 TProductFace ProductFaceOf(const std::string& configText, std::string& iconPath);
+
+// The resource (RT_RCDATA) in which the set's install.exe carries the SHA-256 of the set's
+// install.cfg, which the installer checks before it reads the file.
+inline constexpr char16_t kConfigDigestResource[] = u"ZUTSETCFG";
+constexpr uint16_t kResourceData = 10;
+
+// Puts install.cfg's digest into the program (a resource of 32 bytes: a digest of zeros keeps
+// the place while install.cfg is still being written; the layout stays the same when it is
+// replaced by the real one).
+void StampConfigDigest(std::vector<uint8_t>& program, const TSha256Digest& digest);
 
 // Writes the face into the program's resources, keeping every other resource (its manifest
 // above all). EPeImageError when the program cannot carry it or the icon is no icon file.

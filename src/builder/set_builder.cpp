@@ -72,6 +72,7 @@ class TBuilder {
   std::vector<std::string> CreatedOut;  // the folders this build made for it, parents first
   std::string InstallExe, Uninstaller, SetConfig;
   std::vector<uint8_t> Installer;  // the set's install.exe, with the product's face
+  bool CarriesConfigDigest = false;  // ... and with the place for install.cfg's digest
   int32_t InstallerDate = 0;
   int32_t ConfigDate = 0;
   std::vector<TPayloadFolder> Folders;
@@ -144,9 +145,12 @@ void TBuilder::DressInstaller() {
   std::vector<uint8_t> dressed = Installer;
   try {
     StampProductFace(dressed, face);
+    StampConfigDigest(dressed, {});
     Installer = std::move(dressed);
+    CarriesConfigDigest = true;
   } catch (const EPeImageError& e) {
-    Report.Warnings.push_back("install.exe keeps its own name and icon: " + e.Message);
+    Report.Warnings.push_back("install.exe keeps its own name and icon, and does not authenticate "
+                              "install.cfg: " + e.Message);
   }
 }
 
@@ -302,8 +306,14 @@ void TBuilder::WriteSegments() {
     firstSeg -= excess;
     if (firstSeg <= TSegIDHeader::kSize) throw noRoom(cfgSize + excess);
   }
-  if (!InstallExe.empty())
+  if (!InstallExe.empty()) {
+    if (CarriesConfigDigest) {
+      int32_t date = 0;
+      const std::vector<uint8_t> cfg = ReadWhole(cfgOut, date);
+      StampConfigDigest(Installer, Sha256(cfg.data(), cfg.size()));
+    }
     WriteWhole(Join(Out, "install.exe"), std::string(Installer.begin(), Installer.end()), InstallerDate);
+  }
   Report.FirstSegmentLimit = firstSeg;
   Report.Disk1Extra = exeSize + Os.GetFileSize(cfgOut);
   for (const auto& s : segments) Report.Segments.push_back({ExtractFileName(s), Os.GetFileSize(s)});

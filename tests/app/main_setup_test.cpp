@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/setup_application.h"
+#include "common/sha256.h"
 #include "platform/memory/memory_platform.h"
 #include "wizard/install_journal.h"
 #include "wizard/journal_store.h"
@@ -112,6 +113,38 @@ TEST_F(MainSetupTest, ShowReadsTheConfigurationFromTheSourceFolder) {
   // Emptied and removed: the preparation makes it again.
   EXPECT_FALSE(Os.DirectoryExists(WorkingFolder));
   EXPECT_TRUE(Os.DirectoryExists("C:\\WINDOWS\\Temp"));
+}
+
+// The program carries install.cfg's digest: the configuration it was built with is used, any
+// other (one byte changed after the build) is refused before it is read.
+TEST_F(MainSetupTest, AConfigurationChangedAfterTheBuildIsRefused) {
+  const std::string cfg = "[Setup - Main]\r\nHeader=Acme Tools\r\nLaunch=<INSTALLDIR>app.exe\r\n";
+  const TSha256Digest digest = Sha256(reinterpret_cast<const uint8_t*>(cfg.data()), cfg.size());
+  for (const bool changed : {false, true}) {
+    TMemoryPlatform os;
+    TPlatformScope scope(os);
+    os.AddDir("C:\\Setup");
+    os.SetCurrentDir("C:\\Setup");
+    std::string text = cfg;
+    if (changed) text.replace(text.find("app.exe"), 7, "cmd.exe");
+    os.AddFile("C:\\Setup\\install.cfg", text);
+    TSetupApplication app;
+    TExitCode code = ecSuccess;
+    app.Initialize();
+    app.CreateForms();
+    app.MainForm().ExitCode = &code;
+    app.MainForm().ConfigDigest.assign(digest.begin(), digest.end());
+    if (changed)
+      os.ExpectMessage(
+          "This installation set was changed after it was built: its install.cfg is not the one "
+          "this install.exe was made with. Get the set again from its publisher.",
+          "ZUT - Setup", mbOK | mbIconError, idOK);
+    app.MainForm().FormShow();
+    EXPECT_EQ(app.MainForm().State(),
+              changed ? TMainSetupState::msClosed : TMainSetupState::msWaiting);
+    EXPECT_EQ(code, changed ? ecSetUnreadable : ecSuccess);
+    EXPECT_EQ(app.MainForm().Look.Setup_Header.Caption, changed ? "ZUT - Tarrow 32Bit" : "Acme Tools");
+  }
 }
 
 TEST_F(MainSetupTest, MissingConfigurationTakesTheDesignLook) {

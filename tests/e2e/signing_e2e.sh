@@ -4,7 +4,9 @@
 #      against the certificate; its version information and icon are the product's; zutset test
 #      names the signer; the certificate's password appears in no output.
 #   2. The signed install.exe installs silently under Wine.
-#   3. One byte changed: the signature no longer verifies, and zutset test fails naming it.
+#   3. install.cfg edited after the build (Launch= pointed at cmd.exe): zutset test fails, and
+#      install.exe refuses the set (exit 2) and installs nothing.
+#   4. One byte changed: the signature no longer verifies, and zutset test fails naming it.
 #   signing_e2e.sh <install.exe> <zut_e2e_driver.exe> <zutset> <build dir>
 set -euo pipefail
 source "$(dirname "$0")/e2e_lib.sh"
@@ -39,6 +41,8 @@ osslsigncode verify -CAfile "$work/cert.pem" -in "$work/set/install.exe" >"$work
 "$zutset" test "$work/set" >"$work/test.log" 2>&1 || { cat "$work/test.log"; fail "zutset test"; }
 grep -q "install.exe: signed by /CN=ZUT Test Signer/O=ZUT Tests, the signature matches" \
   "$work/test.log" || { cat "$work/test.log"; fail "zutset test does not name the signer"; }
+grep -q "install.cfg: its SHA-256 is the one install.exe carries" "$work/test.log" ||
+  { cat "$work/test.log"; fail "zutset test does not check install.cfg's digest"; }
 ! grep -rqF "$password" "$work/build.log" "$work/test.log" || fail "the password was shown"
 /usr/bin/python3 - "$work/set/install.exe" "$work/product.ico" <<'PY' || fail "the product's face"
 import sys, pefile
@@ -71,7 +75,20 @@ wine reg delete 'HKLM\Software\Microsoft\Windows\currentversion\uninstall\Signed
   >/dev/null 2>&1 || true
 rm -rf "$dest"
 
-# 3. One byte of the program changed after signing.
+# 3. install.cfg changed after the build: the signed program no longer vouches for it.
+cp "$work/set/install.cfg" "$work/install.cfg.built"
+sed -i 's|^Launch=.*|Launch=cmd.exe /c echo owned|' "$work/set/install.cfg"
+if "$zutset" test "$work/set" >"$work/test3.log" 2>&1; then fail "zutset test passed an edited install.cfg"; fi
+grep -q "install.cfg was changed after the set was built" "$work/test3.log" ||
+  { cat "$work/test3.log"; fail "zutset test does not say install.cfg was changed"; }
+(cd "$work/set" && exec wine "$work/driver.exe" start "install.exe /S /D=$dest_win" 120000) \
+  >"$work/install3.run" 2>&1 || true
+cat "$work/install3.run"
+tr -d '\r' <"$work/install3.run" | grep -q '^exit code 2$' || fail "an edited install.cfg: not exit 2"
+[ ! -e "$dest" ] || fail "an edited install.cfg: something was installed"
+cp "$work/install.cfg.built" "$work/set/install.cfg"
+
+# 4. One byte of the program changed after signing.
 size=$(stat -c %s "$work/set/install.exe")
 printf '\x5a' | dd of="$work/set/install.exe" bs=1 seek=$((size / 3)) conv=notrunc 2>/dev/null
 osslsigncode verify -CAfile "$work/cert.pem" -in "$work/set/install.exe" >"$work/verify2.log" 2>&1 || true

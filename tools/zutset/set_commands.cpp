@@ -8,12 +8,17 @@
 #include <iomanip>
 #include <iostream>
 #include <memory>
+#include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
+#include "builder/pe_resources.h"
+#include "builder/product_face.h"
 #include "builder/set_builder.h"
+#include "common/sha256.h"
 #include "common/text.h"
 #include "platform/platform.h"
 #include "platform/posix/posix_platform.h"
@@ -212,6 +217,7 @@ class TSetWalker : public TSegCompress {
   void TestSignature() {
     const std::string exe = HostPath(SetFolder) + "/install.exe";
     if (!Platform().FileExists(PlatformPath(exe))) return;
+    TestConfigDigest(exe);
     const TSignatureCheck c = CheckSignature(exe);
     if (!c.Tool) {
       Out() << "install.exe: signature not checked (osslsigncode is not installed)\n";
@@ -224,6 +230,39 @@ class TSetWalker : public TSegCompress {
       Out() << "FAILED: install.exe: signed by " << Printable(c.Signer)
             << ", but the file was changed after signing (its digest differs from the signed one)\n";
     }
+  }
+
+  // install.exe carries the SHA-256 of the set's install.cfg (a set made since it does).
+  void TestConfigDigest(const std::string& exe) {
+    std::vector<uint8_t> program, cfg;
+    if (!ReadHostFile(exe, program) || !ReadHostFile(HostPath(SetFolder) + "/install.cfg", cfg))
+      return;
+    std::vector<TResource> resources;
+    try {
+      resources = ReadResources(program);
+    } catch (const EPeImageError&) {
+      return;
+    }
+    for (const TResource& r : resources) {
+      if (!r.Type.Text.empty() || r.Type.Id != kResourceData ||
+          r.Name.Text != kConfigDigestResource)
+        continue;
+      const TSha256Digest digest = Sha256(cfg.data(), cfg.size());
+      if (r.Data.size() == digest.size() && std::equal(digest.begin(), digest.end(), r.Data.begin())) {
+        Out() << "install.cfg: its SHA-256 is the one install.exe carries\n";
+      } else {
+        ++Problems;
+        Out() << "FAILED: install.cfg was changed after the set was built (its SHA-256 is not "
+                 "the one install.exe carries)\n";
+      }
+    }
+  }
+
+  static bool ReadHostFile(const std::string& path, std::vector<uint8_t>& bytes) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return true;
   }
 
   std::string Describe(const std::string& message) {
