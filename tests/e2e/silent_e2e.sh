@@ -11,7 +11,8 @@
 #      program's file (registration with its digests, then without): nothing removed, exit 2, the
 #      log says why. Then as installed: everything removed but the user's file (the running
 #      uninstaller.exe goes at the next start of Windows); exit 0. The uninstaller with an unknown
-#      switch: exit 5, and its log says why.
+#      switch: exit 5, and its log says why. An installation whose registration holds no
+#      digests: only the install folder's files go, the rest is listed; exit 3.
 #   4. A missing disk: exit 2 within seconds, nothing installed.
 #   5. An unknown switch, /D= without a folder, /? in a silent run: exit 5, nothing installed.
 #   6. The wizard's Cancel in a run with windows: exit 1.
@@ -185,6 +186,27 @@ tr -d '\r' <"$work/ubad.run" | grep -qx 'exit code 5' || fail "uninstaller /Q: n
 tr -d '\r' <"$work/uninstall.log" | grep -qx 'ERROR: Unknown switch: /Q' || fail "uninstaller log: no error"
 [ "$(tr -d '\r' <"$work/uninstall.log" | tail -n1)" = "Exit code: 5" ] || fail "uninstaller log: no exit code"
 rm -rf "$dest"
+
+# 3b. An installation whose registration holds no digests, as older setups made them: the quiet
+# uninstall removes what lies in the install folder and the registration, keeps the shortcuts,
+# the program folder and the INI entries, lists them in its log, and ends with exit code 3.
+run legacy 120000 "\"$exe\" /S /D=$D"
+[ "$code" = 0 ] || fail "legacy: the installation ended with exit code $code"
+for v in ZutUninstallCfgSha256 ZutInstallCfgSha256; do wine reg delete "$key" /v $v /f >/dev/null; done
+(cd "$work" && exec wine driver.exe start "\"$D\\uninstaller.exe\" /S /LOG=\"$ulog\" $header" \
+  60000) >"$work/legacy-un.run" 2>&1 || true
+cat "$work/legacy-un.run" "$work/uninstall.log"
+tr -d '\r' <"$work/legacy-un.run" | grep -qx 'exit code 3' || fail "legacy uninstall: not exit code 3"
+left=$(cd "$dest" && find . -mindepth 1 | sort | tr '\n' ' ')
+[ "$left" = "./uninstaller.exe " ] || fail "legacy uninstall left in the install folder: $left"
+for l in "$win/Desktop/Sample Read Me.lnk" "$programs/Sample Manual.lnk"; do
+  [ -f "$l" ] || fail "legacy uninstall: $l is gone"
+  tr -d '\r' <"$work/uninstall.log" | grep -qxF "Kept (outside the install folder, not verified): $(winepath -w "${l%.lnk}")" ||
+    fail "legacy uninstall: the log does not list $l"
+done
+grep -q 'Sample' "$ini" || fail "legacy uninstall: the INI entries are gone"
+! wine reg query "$key" >/dev/null 2>&1 || fail "legacy uninstall: the registration is still there"
+rm -rf "$dest" "$programs" "$win/Desktop/Sample "*.lnk "$win/Start Menu/Sample "*.lnk "$ini"
 
 # 4. A missing disk: no prompt, no wait.
 cp -r "$work/set" "$work/short"
