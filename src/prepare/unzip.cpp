@@ -29,6 +29,12 @@ constexpr int kMaxDiskPrompts = 2;
 
 std::string DamagedDiskLabel(const std::string& SegmentName) { return SegmentName + " is damaged"; }
 
+std::string SetMissingMessage(const std::string& SourceFolder) {
+  return "This setup program needs install.cfg and zutsetup.001 beside it, or a set inside it. "
+         "It looked in " + SourceFolder + " and found neither: copy the whole set into one "
+         "folder (or start the program from the first disk).";
+}
+
 std::string InsertDiskPrompt(uint16_t SegNumber) {
   return "Please Insert Disk #" + DecimalText(SegNumber) + " into Floppy Drive.";
 }
@@ -103,6 +109,18 @@ void TUnzip::RunExpansion() {
     NoDiskSpace = true;
     RunLog().Line({"ERROR: ", spaceProblem});
     Platform().MessageBox(spaceProblem, kApplicationTitle, mbOK | mbIconError);
+    if (Links.reboot) Links.reboot->Checked = false;
+    PrepareFailed = true;
+    Close();
+    return;
+  }
+  // The program alone (a download without the rest of its set): say what is missing instead of
+  // asking for a first disk that was never there.
+  if (!Platform().FileExists(settings.SourceFolder + kSegCheckFile) &&
+      !Platform().FileExists(settings.SourceFolder + SegmentFileName(kPromptBaseName, "", 1))) {
+    LastFailure = SetMissingMessage(settings.SourceFolder);
+    RunLog().Line({"ERROR: ", LastFailure});
+    Platform().MessageBox(LastFailure, kApplicationTitle, mbOK | mbIconError);
     if (Links.reboot) Links.reboot->Checked = false;
     PrepareFailed = true;
     Close();

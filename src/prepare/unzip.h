@@ -22,6 +22,8 @@ extern const char* const kErrorExpandingFiles;    // "Error Expanding Files!!"
 extern const char* const kAbortQuestion;          // "Abort Setup Process ?"
 // "Please Insert Disk #" + n + " into Floppy Drive."
 std::string InsertDiskPrompt(uint16_t SegNumber);
+// Shown when the source folder holds neither install.cfg nor the first segment.
+std::string SetMissingMessage(const std::string& SourceFolder);
 // What the file label shows when a disk fails its integrity check ("zutsetup.002 is damaged").
 std::string DamagedDiskLabel(const std::string& SegmentName);
 

@@ -7,6 +7,8 @@
 #   3. install.cfg edited after the build (Launch= pointed at cmd.exe): zutset test fails, and
 #      install.exe refuses the set (exit 2) and installs nothing.
 #   4. One byte changed: the signature no longer verifies, and zutset test fails naming it.
+#   5. The program alone in a folder (a download without its set): exit 2 at once, and the log
+#      says what it needs and where it looked.
 #   signing_e2e.sh <install.exe> <zut_e2e_driver.exe> <zutset> <build dir>
 set -euo pipefail
 source "$(dirname "$0")/e2e_lib.sh"
@@ -96,4 +98,14 @@ grep -q 'MISMATCH' "$work/verify2.log" || fail "osslsigncode still verifies the 
 if "$zutset" test "$work/set" >"$work/test2.log" 2>&1; then fail "zutset test passed a changed program"; fi
 grep -q "the file was changed after signing" "$work/test2.log" ||
   { cat "$work/test2.log"; fail "zutset test does not say the program was changed"; }
-echo "signing: signed, dressed, installed; a changed byte is caught"
+
+# 5. install.exe alone.
+mkdir -p "$work/alone"
+cp "$install_exe" "$work/alone/install.exe"
+(cd "$work/alone" && exec wine "$work/driver.exe" start "install.exe /S /LOG=alone.log" 60000) \
+  >"$work/alone.run" 2>&1 || true
+cat "$work/alone.run"
+tr -d '\r' <"$work/alone.run" | grep -q '^exit code 2$' || fail "install.exe alone: not exit 2"
+grep -q "needs install.cfg and zutsetup.001 beside it, or a set inside it" "$work/alone/alone.log" ||
+  { cat "$work/alone/alone.log"; fail "install.exe alone: the log does not say what it needs"; }
+echo "signing: signed, dressed, installed; a changed byte is caught; the program alone says why"

@@ -200,6 +200,22 @@ TEST(Unzip, MissingDiskIsPromptedTwiceThenTheReaderAsks) {
   }
 }
 
+// install.exe downloaded alone: neither install.cfg nor the first segment beside it. The
+// message says what is missing and where it looked; no disk is asked for.
+TEST(Unzip, TheProgramAloneSaysWhatItNeeds) {
+  TPrepareRig t;
+  for (const std::string& f : t.MakeSet()) t.Os.DeleteFile(f);
+  t.Os.DeleteFile(std::string(kSource) + "install.cfg");
+  const std::string message = SetMissingMessage(kSource);
+  EXPECT_NE(message.find("needs install.cfg and zutsetup.001 beside it, or a set inside it"),
+            std::string::npos);
+  EXPECT_NE(message.find(std::string("It looked in ") + kSource), std::string::npos);
+  t.Os.ExpectMessage(message, "ZUT - Setup", mbOK | mbIconError, idOK);
+  t.U.ShowModal();
+  t.ExpectFailed();
+  t.ExpectAllQuestionsAsked();
+}
+
 TEST(Unzip, FailuresEndInTheOneMessage) {
   struct TCase {
     const char* name;
