@@ -37,7 +37,8 @@ void TWindow::CreateHandle(const TCreateParams& p) {
     wc.hInstance = instance;
     wc.hCursor = LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_ARROW));
     wc.hbrBackground = p.Background;
-    wc.hIcon = p.Icon;
+    // The program's own icon (its first icon resource) unless the window has one.
+    wc.hIcon = p.Icon ? p.Icon : LoadIconA(instance, MAKEINTRESOURCEA(1));
     wc.lpszClassName = p.ClassName.c_str();
     if (!RegisterClassExA(&wc))
       throw EWindowError("Cannot register window class " + p.ClassName);
