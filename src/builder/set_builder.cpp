@@ -38,7 +38,7 @@ class TBuilder {
  private:
   std::string ShownPath(const std::string& path) const { return Request.ShowPath(path); }
   // ": " and the system's reason for the call that just failed, when the platform tells it.
-  std::string Why() const {
+  std::string ReasonSuffix() const {
     const std::string reason = Request.ErrorReason ? Request.ErrorReason() : std::string();
     return reason.empty() ? reason : ": " + reason;
   }
@@ -82,12 +82,13 @@ class TBuilder {
 std::vector<uint8_t> TBuilder::ReadWhole(const std::string& path, int32_t& dosDate) const {
   auto f = Os.OpenFile(path, TFileAccess::faRead, TFileShare::fsDenyWrite,
                        TFileDisposition::fdOpenExisting);
-  if (!f) throw ESetBuildError("cannot open " + ShownPath(path) + Why());
+  if (!f) throw ESetBuildError("cannot open " + ShownPath(path) + ReasonSuffix());
   const int64_t size = f->Size();
-  if (size < 0 || size > 0x7FFFFFFF) throw ESetBuildError("cannot read " + ShownPath(path) + Why());
+  if (size < 0 || size > 0x7FFFFFFF)
+    throw ESetBuildError("cannot read " + ShownPath(path) + ReasonSuffix());
   std::vector<uint8_t> data(static_cast<size_t>(size));
   if (size > 0 && f->Read(data.data(), static_cast<int32_t>(size)) != static_cast<int32_t>(size))
-    throw ESetBuildError("cannot read " + ShownPath(path) + Why());
+    throw ESetBuildError("cannot read " + ShownPath(path) + ReasonSuffix());
   if (!f->GetDosDateTime(dosDate)) dosDate = 0;
   return data;
 }
@@ -95,10 +96,10 @@ std::vector<uint8_t> TBuilder::ReadWhole(const std::string& path, int32_t& dosDa
 void TBuilder::WriteWhole(const std::string& path, const std::string& data, int32_t dosDate) const {
   auto f = Os.OpenFile(path, TFileAccess::faWrite, TFileShare::fsExclusive,
                        TFileDisposition::fdCreateAlways);
-  if (!f) throw ESetBuildError("cannot create " + ShownPath(path) + Why());
+  if (!f) throw ESetBuildError("cannot create " + ShownPath(path) + ReasonSuffix());
   if (!data.empty() &&
       f->Write(data.data(), static_cast<int32_t>(data.size())) != static_cast<int32_t>(data.size()))
-    throw ESetBuildError("cannot write " + ShownPath(path) + Why());
+    throw ESetBuildError("cannot write " + ShownPath(path) + ReasonSuffix());
   if (dosDate) f->SetDosDateTime(dosDate);
 }
 
@@ -158,7 +159,7 @@ void TBuilder::DressInstaller() {
 void TBuilder::CheckProgram(const std::string& path, const char* option) const {
   auto f = Os.OpenFile(path, TFileAccess::faRead, TFileShare::fsDenyWrite,
                        TFileDisposition::fdOpenExisting);
-  if (!f) throw ESetBuildError("cannot open " + ShownPath(path) + Why());
+  if (!f) throw ESetBuildError("cannot open " + ShownPath(path) + ReasonSuffix());
   uint8_t head[4096];
   const int32_t n = f->Read(head, sizeof head);
   const TProgramInfo info = InspectWindowsProgram(head, n > 0 ? static_cast<size_t>(n) : 0);
@@ -226,7 +227,7 @@ void TBuilder::WriteArchives(const std::string& scratch) {
     arc.ArchivePath = Join(scratch, "arc" + DecimalText(i));
     auto out = Os.OpenFile(arc.ArchivePath, TFileAccess::faReadWrite, TFileShare::fsExclusive,
                            TFileDisposition::fdCreateAlways);
-    if (!out) throw ESetBuildError("cannot create " + ShownPath(arc.ArchivePath) + Why());
+    if (!out) throw ESetBuildError("cannot create " + ShownPath(arc.ArchivePath) + ReasonSuffix());
     TArchiveWriter w(*out, MethodCode(Request.Method), 0);
     w.Level = Request.Level;
     const int64_t filesBefore = static_cast<int64_t>(filesDone);
@@ -240,7 +241,7 @@ void TBuilder::WriteArchives(const std::string& scratch) {
       try {
         step();
       } catch (const EWriteError&) {
-        throw ESetBuildError("cannot write " + ShownPath(arc.ArchivePath) + Why());
+        throw ESetBuildError("cannot write " + ShownPath(arc.ArchivePath) + ReasonSuffix());
       }
     };
     for (const auto& file : Folders[i].Files) {
@@ -346,7 +347,7 @@ bool IsSetFile(const std::string& name) {
 void TBuilder::MakeFolders(const std::string& folder) {
   std::string failed;
   if (!MakeFolderPath(folder, failed, &CreatedOut))
-    throw ESetBuildError("cannot create the folder " + ShownPath(failed) + Why());
+    throw ESetBuildError("cannot create the folder " + ShownPath(failed) + ReasonSuffix());
 }
 
 // What an earlier build left that this one would not write again: its segments, and install.exe
@@ -357,7 +358,8 @@ void TBuilder::RemoveSet() {
       const std::string path = Join(Out, e.Name);
       if (e.Attributes & faReadOnly) Os.SetFileAttributes(path, e.Attributes & ~faReadOnly);
       if (!Os.DeleteFile(path))
-        throw ESetBuildError("cannot remove " + ShownPath(path) + " of an earlier build" + Why());
+        throw ESetBuildError("cannot remove " + ShownPath(path) + " of an earlier build" +
+                             ReasonSuffix());
     }
 }
 
@@ -365,11 +367,11 @@ void TBuilder::RemoveSet() {
 // from the progress event) removes the scratch files and what was written of the set.
 void TBuilder::WriteSet() {
   MakeFolders(Out);
-  Why();  // forget failures that did not matter (a probe for a file that is not there)
+  ReasonSuffix();  // forget failures that did not matter (a probe for a file that is not there)
   try {
     RemoveSet();
     const std::string scratchPath = Join(Out, std::string(kBaseName) + ".tmp");
-    TScratchFolder scratch(scratchPath, [&] { return ShownPath(scratchPath) + Why(); });
+    TScratchFolder scratch(scratchPath, [&] { return ShownPath(scratchPath) + ReasonSuffix(); });
     WriteArchives(scratch.Path);
     WriteSegments();
   } catch (const ESetBuildError&) {
@@ -390,7 +392,7 @@ void TBuilder::WriteSet() {
 // A write that failed below the builder: its message (with the paths in the output folder shown
 // as the user names them), and the system's reason of that call.
 void TBuilder::FailWithReason(const std::exception& e) {
-  const std::string reason = Why();
+  const std::string reason = ReasonSuffix();
   RemovePartial();
   std::string message = e.what();
   for (size_t at = message.find(Out); at != std::string::npos;) {
