@@ -8,11 +8,15 @@ namespace zut {
 std::string FileSha256Text(const std::string& path) {
   auto f = Platform().OpenFile(path, TFileAccess::faRead, TFileShare::fsDenyWrite,
                                TFileDisposition::fdOpenExisting);
-  if (!f) return "";
+  return f ? StreamSha256Text(*f) : "";
+}
+
+std::string StreamSha256Text(TFileStream& file) {
+  if (file.Seek(0, TSeekOrigin::soBeginning) != 0) return "";
   TSha256 h;
   uint8_t buffer[1024];  // the release programs carry no stack probes: small frames only
   for (;;) {
-    const int32_t got = f->Read(buffer, sizeof buffer);
+    const int32_t got = file.Read(buffer, sizeof buffer);
     if (got < 0) return "";
     if (got == 0) return Sha256Text(h.Final());
     h.Update(buffer, static_cast<size_t>(got));

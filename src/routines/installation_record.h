@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "platform/stream.h"
+
 namespace zut {
 
 // Followed by the header text.
@@ -15,5 +17,7 @@ constexpr char kInstallCfgDigestValue[] = "ZutInstallCfgSha256";
 
 // The SHA-256 of a file's bytes as those values hold it; empty when it cannot be read.
 std::string FileSha256Text(const std::string& path);
+// The same for an open file, read from its start.
+std::string StreamSha256Text(TFileStream& file);
 
 }  // namespace zut

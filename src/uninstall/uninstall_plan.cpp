@@ -1,6 +1,7 @@
 #include "uninstall/uninstall_plan.h"
 
 #include <algorithm>
+#include <memory>
 #include <set>
 #include <utility>
 
@@ -87,6 +88,10 @@ class TPlanner {
     if (!os.FileExists(Log)) Fail("the uninstall log " + Log + " is missing");
     if (!os.FileExists(Config))
       Fail("the installation's copy of install.cfg is missing (" + Config + ")");
+    // Held open from here until the plan is made, others kept from writing them: what is read is
+    // what the digests check.
+    HeldLog = Hold(Log);
+    HeldConfig = Hold(Config);
 
     TMainScreenLook look = DesignMainScreenLook();
     TEndChoices choices;
@@ -120,6 +125,13 @@ class TPlanner {
   [[noreturn]] void Unmatched(const std::string& line) {
     Fail("the uninstall log " + Log + " is damaged: it names \"" + line +
          "\", which does not match the installation's install.cfg");
+  }
+
+  std::unique_ptr<TFileStream> Hold(const std::string& file) {
+    auto f = Platform().OpenFile(file, TFileAccess::faRead, TFileShare::fsDenyWrite,
+                                 TFileDisposition::fdOpenExisting);
+    if (!f) Fail(file + " cannot be read");
+    return f;
   }
 
   // The "folder\*.*" line of the install folder: it must name the folder the log lies in.
@@ -175,13 +187,13 @@ class TPlanner {
         Fail("its registration holds no digests of its files, and its install folder is a root");
       return;
     }
-    auto check = [&](const std::string& file, const std::string& digest) {
-      if (digest.size() != 64 || !SameText(FileSha256Text(file), digest))
+    auto check = [&](const std::string& file, TFileStream& held, const std::string& digest) {
+      if (digest.size() != 64 || !SameText(StreamSha256Text(held), digest))
         Fail(file + " was changed after the installation: its SHA-256 is not the one " + where +
              " holds");
     };
-    check(Log, logDigest);
-    check(Config, configDigest);
+    check(Log, *HeldLog, logDigest);
+    check(Config, *HeldConfig, configDigest);
     Plan.Verified = true;
   }
 
@@ -315,6 +327,7 @@ class TPlanner {
   }
 
   std::string OwnFolder, CommandLineHeader, Log, Config, InstallLine, Win;
+  std::unique_ptr<TFileStream> HeldLog, HeldConfig;
   TSetupSettings Settings;
   std::vector<TDirectory> Directories;
   std::vector<TFileEntry> Files;

@@ -73,11 +73,12 @@ std::string LogText(const std::vector<std::string>& unins,
 }
 
 // The installed machine.
-struct TInstalled {
-  TMemoryPlatform Os;
+template <class TOs>
+struct TInstalledOn {
+  TOs Os;
   TPlatformScope Scope{Os};
 
-  explicit TInstalled(const std::vector<std::string>& unins = LogLines(),
+  explicit TInstalledOn(const std::vector<std::string>& unins = LogLines(),
                       const std::vector<std::string>& folders = {kPrograms}) {
     for (const char* f : {"readme.txt", "settings.ini", "uninstaller.exe", "install.exe"})
       Os.AddFile(kInstall + "\\" + f, std::string("data of ") + f);
@@ -121,6 +122,7 @@ struct TInstalled {
     return all;
   }
 };
+using TInstalled = TInstalledOn<TMemoryPlatform>;
 
 TEST(Uninstall, RemovesWhatTheInstallationMadeAndKeepsTheUsersFile) {
   TInstalled m;
@@ -447,6 +449,34 @@ TEST(Uninstall, DigestCheck) {
     EXPECT_TRUE(m.Uninstall().Unverified.empty());
     EXPECT_EQ(m.Everything(), (std::vector<std::string>{kVictim, kWin + "\\sample.dll"}));
   }
+}
+
+// Another user who writes the two files while the uninstaller reads them: refused from their
+// check until the plan is made, so what is read is what the digests vouch for.
+struct TRacingPlatform : TMemoryPlatform {
+  std::vector<std::string> GetProfileKeys(const std::string& file,
+                                          const std::string& section) override {
+    for (const std::string& f : {kInstall + "\\uninstall.cfg", kInstall + "\\install.cfg"})
+      if (auto s = OpenFile(f, TFileAccess::faWrite, TFileShare::fsDenyNone,
+                            TFileDisposition::fdOpenExisting))
+        Written.push_back(f);
+    return TMemoryPlatform::GetProfileKeys(file, section);
+  }
+  std::vector<std::string> Written;
+};
+
+TEST(Uninstall, NobodyWritesTheFilesWhileTheyArePlanned) {
+  TInstalledOn<TRacingPlatform> m;
+  EXPECT_TRUE(PlanUninstall(kInstall, kHeader).Verified);
+  EXPECT_TRUE(m.Os.Written.empty()) << m.Os.Written.front();
+  // Once the plan is made they are free again.
+  m.Os.GetProfileKeys(kIni, "Sample");
+  EXPECT_EQ(m.Os.Written.size(), 2u);
+
+  // Held by another program, a file cannot be checked: nothing is removed.
+  TInstalled locked;
+  locked.Os.SetLocked(kInstall + "\\uninstall.cfg");
+  ExpectRefused(locked, "uninstall.cfg cannot be read");
 }
 
 // A registration with no digests (an older setup's, or one another installation of the same
