@@ -1,15 +1,16 @@
 #include "app/main_setup.h"
 
-#include "routines/file_routines.h"
-#include "routines/run_log.h"
 #include <algorithm>
 
 #include "common/sha256.h"
 #include "common/text.h"
 #include "platform/platform.h"
+#include "routines/file_routines.h"
+#include "routines/private_folder.h"
+#include "routines/run_log.h"
+#include "wizard/install_run.h"
 #include "wizard/journal_store.h"
 #include "wizard/journal_undo.h"
-#include "wizard/install_run.h"
 
 namespace zut {
 
@@ -17,6 +18,7 @@ const char* const kMainScreenCaption = "ZUT 32Bit Installer";
 const char* const kMsgSetChanged =
     "This installation set was changed after it was built: its install.cfg is not the one this "
     "install.exe was made with. Get the set again from its publisher.";
+const char* const kWorkingFolderPrefix = "zutsetup-";
 
 void TMainSetup::FormCreate() {
   std::string current = Platform().GetCurrentDir();
@@ -24,8 +26,15 @@ void TMainSetup::FormCreate() {
   SetupSettings.SourceFolder = current;
   const std::string windows = GetWindowsFolder();
   SetupSettings.SystemDrive = windows.substr(0, 3);
-  SetupSettings.WorkingFolder = windows + "\\Temp\\q";
-  ForceFolders(SetupSettings.WorkingFolder);
+  // A fresh folder of this run's own, not a fixed one: one that another user made beforehand, or
+  // a link put there, would decide what the run expands where.
+  SetupSettings.WorkingFolder = CreatePrivateFolder(kWorkingFolderPrefix);
+  if (SetupSettings.WorkingFolder.empty())
+    RunLog().Line(
+        {"ERROR: no private working folder could be made in ", Platform().GetPrivateTempDir()});
+  else
+    RunLog().Line({"Working folder: ", SetupSettings.WorkingFolder});
+  WorkingFolderRemoved = false;
   Timer1 = TTimer{};
   CurrentState = TMainSetupState::msCreated;
 }
@@ -45,7 +54,6 @@ void TMainSetup::FormShow() {
   ListsCreated = true;
   if (View) View->LookChanged();
   FinishInterruptedRun();
-  ClearWorkingFolder();
   CurrentState = TMainSetupState::msConfigured;
   SetTimer1(true);
   CurrentState = TMainSetupState::msWaiting;
@@ -156,13 +164,9 @@ void TMainSetup::FinishInterruptedRun() {
 
 void TMainSetup::ClearWorkingFolder() {
   const std::string& folder = SetupSettings.WorkingFolder;
-  if (folder.empty()) return;
-  for (const TFindData& entry : Platform().FindMatching(folder + "\\*.*", faAnyFile)) {
-    // "." and ".." would fail like any folder; subfolders and read-only files stay too.
-    if (entry.Name == "." || entry.Name == "..") continue;
-    Platform().DeleteFile(folder + "\\" + entry.Name);
-  }
-  Platform().RemoveDir(folder);
+  // Once gone, its name is not ours any more: never touched again.
+  if (folder.empty() || WorkingFolderRemoved) return;
+  WorkingFolderRemoved = RemoveFolderTree(folder);
 }
 
 void TMainSetup::ShowBackgroundBitmap(const std::string& PicturePath) {

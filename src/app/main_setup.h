@@ -45,6 +45,8 @@ constexpr int32_t kSetupHeaderShadow = 2;
 constexpr int32_t kSetupHeader2Shadow = 1;
 constexpr int32_t kMainScreenSteps = 255;
 extern const char* const kMainScreenCaption;  // the window's caption
+// The working folder's name: this, then 16 random hexadecimal digits.
+extern const char* const kWorkingFolderPrefix;
 
 class TMainSetup : public TForm {
  public:
@@ -73,7 +75,8 @@ class TMainSetup : public TForm {
   void Timer1Timer();
   void FormClose();
   void Image1DblClick();
-  // Deletes what it can in the working folder, then removes the folder if it is empty. Never fails.
+  // Removes the working folder with everything in it (what is still open stays until the next
+  // call); once it is gone, never again. Never fails.
   void ClearWorkingFolder();
   void FinishInterruptedRun();
   // Shows the picture file in the bitmap screen (the preparation dialog calls it once the
@@ -95,6 +98,7 @@ class TMainSetup : public TForm {
   TMainSetupState CurrentState = TMainSetupState::msNew;
   bool ListsCreated = false;
   int ListsFreed = 0;
+  bool WorkingFolderRemoved = false;
 };
 
 }  // namespace zut

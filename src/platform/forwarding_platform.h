@@ -42,6 +42,14 @@ class TForwardingPlatform : public TPlatform {
                                         TFileShare share, TFileDisposition disposition) override {
     return Inner.OpenFile(path, access, share, disposition);
   }
+  std::string GetPrivateTempDir() override { return Inner.GetPrivateTempDir(); }
+  bool RandomBytes(void* buffer, size_t size) override { return Inner.RandomBytes(buffer, size); }
+  bool CreateProtectedDir(const std::string& path, TProtection protection) override {
+    return Inner.CreateProtectedDir(path, protection);
+  }
+  bool SetProtection(const std::string& path, TProtection protection) override {
+    return Inner.SetProtection(path, protection);
+  }
   std::string GetDriveLetters() override { return Inner.GetDriveLetters(); }
   int64_t DiskFree(int drive) override { return Inner.DiskFree(drive); }
   int64_t FolderFree(const std::string& folder) override { return Inner.FolderFree(folder); }

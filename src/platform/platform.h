@@ -22,6 +22,8 @@ constexpr uint32_t faDirectory = 0x10;
 constexpr uint32_t faArchive = 0x20;
 constexpr uint32_t faNormal = 0x80;
 constexpr uint32_t faAnyFile = 0x3F;
+// A link or junction: what is behind it is never entered by our clean-ups.
+constexpr uint32_t faReparsePoint = 0x400;
 // What an attribute query answers for a path that does not exist or cannot be queried.
 constexpr uint32_t faInvalid = 0xFFFFFFFF;
 
@@ -53,6 +55,14 @@ enum class TFileShare { fsExclusive, fsDenyWrite, fsDenyNone };
 enum class TFileDisposition { fdOpenExisting, fdCreateAlways };
 
 enum class TRegRoot { rrLocalMachine, rrCurrentUser };
+
+// Who may use a folder (or file), as a Windows access-control list. The two explicit forms are
+// protected (nothing inherited from above) and pass themselves on to what is made inside.
+enum class TProtection {
+  prInherited,     // no entries of its own: what its folder passes on
+  prPrivate,       // SYSTEM, Administrators and the running account: full control; no one else
+  prProgramFiles,  // Administrators and SYSTEM: full control; Users: read and execute
+};
 
 struct TFindData {
   std::string Name;  // name only, without folder
@@ -99,6 +109,19 @@ class TPlatform {
   virtual bool RemoveDir(const std::string& path) = 0;  // empty folders only
   virtual bool DeleteFile(const std::string& path) = 0;
   virtual bool RenameFile(const std::string& from, const std::string& to) = 0;
+
+  // Private folders (docs/security.md). The running account's own temporary folder, where only
+  // it and the administrators may write (for SYSTEM the Windows folder's SystemTemp where there is
+  // one); no trailing backslash; "" when there is none.
+  virtual std::string GetPrivateTempDir() = 0;
+  // Unpredictable bytes from the system's generator; false when it has none.
+  virtual bool RandomBytes(void* buffer, size_t size) = 0;
+  // Creates exactly this folder with the protection from its first moment; false when anything
+  // of that name is there already (a folder, a file, a link), so nothing existing is ever used.
+  virtual bool CreateProtectedDir(const std::string& path, TProtection protection) = 0;
+  // Sets the protection of an existing file or folder; prInherited drops its own entries (a file
+  // moved in then has what its new folder gives, as a copy would).
+  virtual bool SetProtection(const std::string& path, TProtection protection) = 0;
 
   // Every entry matching a pattern such as "C:\dir\*.*" ("*" and "?" in the name part), including
   // "." and ".." where the file system reports them, with attributes and sizes.

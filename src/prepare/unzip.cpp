@@ -16,6 +16,9 @@ const char* const kCurrentFileProgress = "Current File Progress....";
 const char* const kDecompressionProgress = "Decompression Progress....";
 const char* const kErrorExpandingFiles = "Error Expanding Files!!";
 const char* const kAbortQuestion = "Abort Setup Process ?";
+const char* const kNoWorkingFolder =
+    "No private working folder could be made in this account's temporary folder, so the setup "
+    "files were not expanded. Nothing was installed.";
 
 namespace {
 
@@ -102,6 +105,16 @@ std::string TUnzip::WorkingFolderSpaceProblem() const {
 void TUnzip::RunExpansion() {
   const TSetupSettings& settings = Settings();
   NoDiskSpace = false;
+  if (settings.WorkingFolder.empty()) {
+    // The start found no place of the run's own to expand into: nothing is expanded anywhere.
+    LastFailure = kNoWorkingFolder;
+    RunLog().Line({"ERROR: ", LastFailure});
+    Platform().MessageBox(LastFailure, kApplicationTitle, mbOK | mbIconError);
+    if (Links.reboot) Links.reboot->Checked = false;
+    PrepareFailed = true;
+    Close();
+    return;
+  }
   const std::string spaceProblem = WorkingFolderSpaceProblem();
   if (!spaceProblem.empty()) {
     // Nothing is expanded, not even disk 1 read: the user frees space, or uses another machine.
@@ -131,11 +144,10 @@ void TUnzip::RunExpansion() {
   SegCompEZ1.CheckSpaceBeforeExpand = !ReadSetSize(settings.SourceFolder + kSegCheckFile, recorded);
   SegCompEZ1.SetSegBaseName(kReaderBaseName);
   SegCompEZ1.SetSegDir(settings.SourceFolder);
-  SegCompEZ1.SetSegTmpDir(GetWindowsFolder() + "\\temp");
+  // The archives' temporary copies stay inside the run's own folder too.
+  SegCompEZ1.SetSegTmpDir(settings.WorkingFolder);
   SegCompEZ1.ArcList().Clear();
   SegCompEZ1.SegSourceList().Clear();
-  ForceFolders(settings.WorkingFolder);
-  ForceFolders(SegCompEZ1.SegTmpDir());
   try {
     SegCompEZ1.SegExpand();
   } catch (const EInsufficientDiskSpace&) {

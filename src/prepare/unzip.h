@@ -20,6 +20,8 @@ extern const char* const kCurrentFileProgress;    // "Current File Progress...."
 extern const char* const kDecompressionProgress;  // "Decompression Progress...."
 extern const char* const kErrorExpandingFiles;    // "Error Expanding Files!!"
 extern const char* const kAbortQuestion;          // "Abort Setup Process ?"
+// When the start could make no private working folder.
+extern const char* const kNoWorkingFolder;
 // "Please Insert Disk #" + n + " into Floppy Drive."
 std::string InsertDiskPrompt(uint16_t SegNumber);
 // Shown when the source folder holds neither install.cfg nor the first segment.

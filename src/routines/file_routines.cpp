@@ -64,6 +64,12 @@ bool MoveFileInto(const std::string& fileName, const std::string& destName) {
   const std::string destination = DestinationOf(fileName, destName);
   if (os.GetFileAttributes(destination) != faInvalid) return false;
   if (!os.RenameFile(fileName, destination)) return false;
+  // A moved file keeps its access list; a copy takes what its folder gives. One that cannot be
+  // given that goes back, to be copied.
+  if (!os.SetProtection(destination, TProtection::prInherited)) {
+    os.RenameFile(destination, fileName);
+    return false;
+  }
   // As a copy leaves it: the bytes only, with normal attributes and the time of writing.
   os.SetFileAttributes(destination, faArchive);
   if (auto moved = os.OpenFile(destination, TFileAccess::faWrite, TFileShare::fsExclusive,
@@ -131,13 +137,16 @@ std::string NotEnoughSpaceMessage(char drive, const std::string& purpose, int64_
   return text + Kilobytes(free) + " are free.";
 }
 
-void ForceFolders(const std::string& path) {
+void ForceFolders(const std::string& path, TProtection protection) {
   std::string p = ExcludeTrailingBackslash(path);
   if (p.empty() || Platform().DirectoryExists(p)) return;
   std::string parent = ExcludeTrailingBackslash(ExtractFilePath(p));
   // Stop at a drive ("C:") or when the parent does not get shorter.
-  if (parent.size() > 2 && parent.size() < p.size()) ForceFolders(parent);
-  Platform().CreateDir(p);
+  if (parent.size() > 2 && parent.size() < p.size()) ForceFolders(parent, protection);
+  if (protection == TProtection::prInherited)
+    Platform().CreateDir(p);
+  else
+    Platform().CreateProtectedDir(p, protection);
 }
 
 }  // namespace zut

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/platform.h"
+
 namespace zut {
 
 // Size of the copy buffer of CopyFileInto.
@@ -23,8 +25,9 @@ void CopyFileInto(const std::string& fileName, const std::string& destName);
 
 // Moves fileName to where CopyFileInto would copy it, when nothing of that name is there yet and
 // the platform can rename it there (on one volume that costs no copying). The moved file then
-// looks as a copy would: normal attributes, written now. False when it did not move (nothing
-// changed), so the caller copies instead.
+// looks as a copy would: normal attributes, written now, and the access its new folder gives
+// (not the list it brought along). False when it did not move (nothing changed), so the caller
+// copies instead.
 bool MoveFileInto(const std::string& fileName, const std::string& destName);
 
 // True when every bit of attr is set in the attributes of fileName. A path that does not exist
@@ -52,8 +55,8 @@ int64_t FreeBytesAt(const std::string& path);
 std::string NotEnoughSpaceMessage(char drive, const std::string& purpose, int64_t needed,
                                   int64_t free);
 
-// Creates a folder with every missing parent. Failures are not reported: the step that uses the
-// folder notices.
-void ForceFolders(const std::string& path);
+// Creates a folder with every missing parent, each made with the protection given. Failures are
+// not reported: the step that uses the folder notices.
+void ForceFolders(const std::string& path, TProtection protection = TProtection::prInherited);
 
 }  // namespace zut

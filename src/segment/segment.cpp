@@ -123,7 +123,9 @@ void TSegCompress::SetSegSize(int32_t value) { FSegSize = std::max(value, kMinSe
 
 void TSegCompress::SetSegTmpDir(const std::string& value) {
   std::string dir = value.empty() ? Platform().GetCurrentDir() : value;
-  FSegTmpDir = LowerCase(ExcludeTrailingBackslash(dir));
+  // Spelled as given: names compare without case on Windows anyway, and a spelling other than
+  // the folder's own makes Wine search the folder for it on every open.
+  FSegTmpDir = ExcludeTrailingBackslash(dir);
 }
 
 void TSegCompress::Fail(const char* message) { throw ESegError(message); }

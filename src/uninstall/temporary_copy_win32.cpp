@@ -4,12 +4,15 @@
 #include <cstdlib>
 
 #include "common/text.h"
+#include "platform/win32/win32_text.h"
+#include "routines/private_folder.h"
 
 namespace zut {
 
 namespace {
 
 constexpr char kPhaseSwitch[] = "/remove ";
+constexpr char kCopyFolderPrefix[] = "zutun-";
 
 std::string ModulePath() {
   char buffer[MAX_PATH + 1] = {};
@@ -33,17 +36,14 @@ class THandle {
   HANDLE H;
 };
 
-// A fresh file name in the temporary folder, with the copy already in it.
+// The copy, in a fresh private folder of its own: nothing another user placed lies beside it (a
+// DLL of a name it loads, say).
 std::string CopyToTemporaryFolder(const std::string& self) {
-  char temp[MAX_PATH + 1] = {};
-  const DWORD n = GetTempPathA(MAX_PATH, temp);
-  if (n == 0 || n > MAX_PATH) return "";
-  const std::string stem = std::string(temp) + "zutun" + DecimalText(GetCurrentProcessId());
-  for (int i = 0; i < 100; ++i) {
-    const std::string path = stem + "-" + DecimalText(i) + ".exe";
-    if (CopyFileA(self.c_str(), path.c_str(), TRUE)) return path;
-    if (GetLastError() != ERROR_FILE_EXISTS && GetLastError() != ERROR_ALREADY_EXISTS) return "";
-  }
+  const std::string folder = CreatePrivateFolder(kCopyFolderPrefix);
+  if (folder.empty()) return "";
+  const std::string path = folder + "\\uninstaller.exe";
+  if (CopyFileW(win32::Utf16(self).c_str(), win32::Utf16(path).c_str(), TRUE)) return path;
+  RemoveDirectoryW(win32::Utf16(folder).c_str());
   return "";
 }
 
@@ -101,6 +101,10 @@ void WaitForStarter(const TRemovalPhase& phase) {
   if (!phase.Starter) return;
   WaitForSingleObject(phase.Starter, 30000);
   CloseHandle(phase.Starter);
+}
+
+bool InTemporaryCopyFolder(const std::string& self) {
+  return IsPrivateFolder(ExcludeTrailingBackslash(ExtractFilePath(self)), kCopyFolderPrefix);
 }
 
 void RemoveAtNextStart(const std::string& path) {

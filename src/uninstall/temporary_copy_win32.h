@@ -1,7 +1,7 @@
 // The uninstaller removes its own file and folder, which a running program cannot do: after the
-// question, it starts a copy of itself in the temporary folder and ends, and the copy does the
-// removal. The copy is deleted by the system when it ends (and, failing that, at the next start
-// of Windows).
+// question, it starts a copy of itself in a fresh private folder of the account's temporary
+// folder and ends, and the copy does the removal. The copy is deleted by the system when it ends
+// (and, failing that, at the next start of Windows), its folder at the next start.
 #pragma once
 
 #include <windows.h>
@@ -27,6 +27,10 @@ bool StartTemporaryCopy(const std::string& installFolder, const std::string& hea
 
 // Waits (a bounded time) until the starter has ended, so its file can go.
 void WaitForStarter(const TRemovalPhase& phase);
+
+// True when self is a copy that StartTemporaryCopy made (its folder is one of ours, in the
+// account's temporary folder).
+bool InTemporaryCopyFolder(const std::string& self);
 
 // Asks Windows to delete a file or an empty folder at its next start.
 void RemoveAtNextStart(const std::string& path);

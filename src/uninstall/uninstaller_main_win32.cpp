@@ -1,6 +1,6 @@
 // uninstaller.exe: started as the registration says, from the install folder with the header
 // text as its command line (several words, not quoted), after the switches (/S, /LOG=file).
-// It checks the log, asks once, and hands the removal to a copy of itself in the temporary
+// It checks the log, asks once, and hands the removal to a copy of itself in a fresh private
 // folder, which shows the progress and, at the end, what was left behind. A silent run asks
 // nothing, shows nothing and removes from where it is, so that its caller gets the exit code
 // when everything is done.
@@ -129,6 +129,8 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
       if (!Plan(phase.InstallFolder, phase.Header, plan)) return Finish(zut::ecSetUnreadable);
       const zut::TExitCode code = Remove(platform, plan, "");
       zut::RemoveAtNextStart(self);
+      if (zut::InTemporaryCopyFolder(self))
+        zut::RemoveAtNextStart(zut::ExcludeTrailingBackslash(zut::ExtractFilePath(self)));
       return Finish(code);
     }
 

@@ -90,6 +90,15 @@ bool TInstallJournal::CreateDir(const std::string& path) {
   return false;
 }
 
+bool TInstallJournal::CreateProtectedDir(const std::string& path, TProtection protection) {
+  const std::string full = Full(path);
+  if (PathExists(Inner, full)) return false;
+  if (!RecordBeforeChange({TJournalKind::jkFolder, full, "", "", 0, 0})) return false;
+  if (Inner.CreateProtectedDir(path, protection)) return true;
+  DropLastRecord();
+  return false;
+}
+
 bool TInstallJournal::DeleteFile(const std::string& path) {
   const std::string full = Full(path);
   const uint32_t attributes = Inner.GetFileAttributes(full);

@@ -41,6 +41,9 @@ class TInstallJournal : public TForwardingPlatform {
   bool RenameFile(const std::string& from, const std::string& to) override;
   std::unique_ptr<TFileStream> OpenFile(const std::string& path, TFileAccess access,
                                         TFileShare share, TFileDisposition disposition) override;
+  bool CreateProtectedDir(const std::string& path, TProtection protection) override;
+  // (SetProtection passes through: the run sets lists only on what it made or moved in, which an
+  // undo removes or moves back.)
   bool WriteProfileString(const std::string& file, const std::string& section,
                           const std::string& key, const std::string& value) override;
   bool DeleteProfileKey(const std::string& file, const std::string& section,

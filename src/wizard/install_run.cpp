@@ -40,10 +40,13 @@ class TProfileWriter {
 };
 
 // A folder with all its missing parents; one that cannot be made shows later, when copies into
-// it fail. Only an empty path is an error.
-void CreateFolder(const std::string& folder) {
+// it fail. Only an empty path is an error. Outside Program Files, what the run makes is protected
+// as Program Files is: elsewhere (at the root of C:, say) every user could change what it holds.
+void CreateFolder(const std::string& folder, const std::string& programFiles) {
   if (folder.empty()) throw EInOutError("Unable to create directory");
-  ForceFolders(folder);
+  const std::string full = UpperCase(Platform().ExpandFileName(folder)) + "\\";
+  const bool inside = full.compare(0, programFiles.size(), programFiles) == 0;
+  ForceFolders(folder, inside ? TProtection::prInherited : TProtection::prProgramFiles);
 }
 
 bool ContainsUpper(const std::string& text, const std::string& upperNeedle) {
@@ -111,13 +114,15 @@ class TInstallRun {
           "install folder. Nothing was installed.");
 
     const TFolderBase base{WindowsFolder, Settings.SystemDrive, Input.Destination};
+    ProgramFiles =
+        UpperCase(Platform().ExpandFileName(ResolveDirectory({"<PROGRAMFILES>", ""}, base))) + "\\";
     for (const auto& text : Settings.DirectoryList) {
       const TDirectoryEntry entry = ParseDirectoryEntry(text);
       const std::string folder = ResolveDirectory(entry, base);
       if (ClassifyDirectoryKey(entry.Key) == TDirectoryKind::dkInstallDir) OpenLog(folder);
       Keys.push_back(entry.Key);
       Folders.push_back(folder);
-      CreateFolder(folder);
+      CreateFolder(folder, ProgramFiles);
       RunLog().Line({"Folder: ", folder});
       // A launch program given as a directory key and a file name becomes a full path.
       if (!entry.Key.empty() && Settings.LaunchProgram.compare(0, entry.Key.size(), entry.Key) == 0)
@@ -127,7 +132,7 @@ class TInstallRun {
 
   void OpenLog(const std::string& folder) {
     InstallPath = folder;
-    CreateFolder(folder);
+    CreateFolder(folder, ProgramFiles);
     Log = std::make_unique<TProfileWriter>(folder + "\\uninstall.cfg");
     if (Platform().FileExists(Log->File)) {
       Log->EraseSection("UNINS");
@@ -351,6 +356,7 @@ class TInstallRun {
   std::vector<std::string> Keys;     // DirectoryKeys: each directory entry's key as written
   std::vector<std::string> Folders;  // DirectoryPaths: its resolved folder
   std::string InstallPath;
+  std::string ProgramFiles;          // upper-cased, with a trailing backslash
   int64_t InstalledBytes = 0;        // the files copied, for the registration's EstimatedSize
   const TStrings* Active = nullptr;  // ActiveFileList
   std::unique_ptr<TProfileWriter> Log;

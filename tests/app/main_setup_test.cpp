@@ -8,6 +8,7 @@
 
 #include "app/setup_application.h"
 #include "common/sha256.h"
+#include "common/text.h"
 #include "platform/memory/memory_platform.h"
 #include "wizard/install_journal.h"
 #include "wizard/journal_store.h"
@@ -42,7 +43,7 @@ class MainSetupTest : public ::testing::Test {
     Main().FormShow();
   }
   TMainSetup& Main() { return App.MainForm(); }
-  const std::string WorkingFolder = "C:\\WINDOWS\\Temp\\q";
+  std::string WorkingFolder() { return Main().SetupSettings.WorkingFolder; }
 
   TMemoryPlatform Os;
   TPlatformScope Scope;
@@ -69,11 +70,11 @@ TEST_F(MainSetupTest, FoldersFixedAtCreation) {
   struct Case {
     char drive;  // besides C:
     std::string current, windows;
-    std::string source, system, working;
+    std::string source, system;
   } cases[] = {
-      {'A', "A:\\", "C:\\WINDOWS", "A:\\", "C:\\", "C:\\WINDOWS\\Temp\\q"},
-      {0, "C:\\Setup", "C:\\WINDOWS", "C:\\Setup\\", "C:\\", "C:\\WINDOWS\\Temp\\q"},
-      {'D', "D:\\Disk1\\Sub", "D:\\WIN98", "D:\\Disk1\\Sub\\", "D:\\", "D:\\WIN98\\Temp\\q"},
+      {'A', "A:\\", "C:\\WINDOWS", "A:\\", "C:\\"},
+      {0, "C:\\Setup", "C:\\WINDOWS", "C:\\Setup\\", "C:\\"},
+      {'D', "D:\\Disk1\\Sub", "D:\\WIN98", "D:\\Disk1\\Sub\\", "D:\\"},
   };
   for (const Case& c : cases) {
     TMemoryPlatform os;
@@ -88,9 +89,90 @@ TEST_F(MainSetupTest, FoldersFixedAtCreation) {
     const TSetupSettings& s = app.MainForm().SetupSettings;
     EXPECT_EQ(s.SourceFolder, c.source);
     EXPECT_EQ(s.SystemDrive, c.system);
-    EXPECT_EQ(s.WorkingFolder, c.working);
-    // Created with its missing parent (Temp).
-    EXPECT_TRUE(os.DirectoryExists(c.working)) << c.working;
+    // The working folder: a fresh one in the account's own temporary folder, whatever the
+    // Windows folder.
+    EXPECT_EQ(ExtractFilePath(s.WorkingFolder), os.TempDir + "\\");
+    EXPECT_TRUE(os.DirectoryExists(s.WorkingFolder)) << s.WorkingFolder;
+  }
+}
+
+// Each start makes a folder of its own, private from the first moment, with an unpredictable
+// name: what stands in the old fixed place, or under the name drawn, is never used.
+TEST_F(MainSetupTest, TheWorkingFolderIsFreshAndPrivate) {
+  const auto start = [](TMemoryPlatform& os) {
+    TPlatformScope scope(os);
+    TSetupApplication app;
+    app.Initialize();
+    app.CreateForms();
+    return app.MainForm().SetupSettings.WorkingFolder;
+  };
+  TMemoryPlatform os;
+  os.AddFile("C:\\WINDOWS\\Temp\\q\\planted.dll", "someone else's");
+  const std::string first = start(os), second = start(os);
+  EXPECT_NE(first, second);
+  for (const std::string& folder : {first, second}) {
+    EXPECT_EQ(ExtractFileName(folder).substr(0, 9), kWorkingFolderPrefix);
+    EXPECT_EQ(ExtractFileName(folder).size(), 9u + 16u) << folder;
+    const TMemoryPlatform::TAccess access = os.AccessOf(folder);
+    EXPECT_EQ(access.Protection, TProtection::prPrivate);
+    EXPECT_TRUE(access.OwnEntries);
+    EXPECT_EQ(access.Owner, "Admin");
+    EXPECT_TRUE(os.ListFolder(folder).empty());
+  }
+  EXPECT_EQ(os.ProtectionRequests, (std::vector<std::string>{"create " + first + " private",
+                                                             "create " + second + " private"}));
+  EXPECT_EQ(os.ListFolder("C:\\WINDOWS\\Temp\\q"), std::vector<std::string>{"planted.dll"});
+
+  // The same draw on a machine where those names are taken, by a folder and by a file: neither
+  // is used nor changed.
+  TMemoryPlatform taken;
+  taken.AddFile(first + "\\planted.dll", "someone else's");
+  taken.AddFile(second, "a file");
+  const std::string third = start(taken);
+  EXPECT_NE(third, first);
+  EXPECT_NE(third, second);
+  EXPECT_EQ(taken.AccessOf(third).Protection, TProtection::prPrivate);
+  EXPECT_EQ(taken.ListFolder(first), std::vector<std::string>{"planted.dll"});
+  EXPECT_EQ(taken.FileText(second), "a file");
+  EXPECT_EQ(taken.ProtectionRequests.size(), 3u);
+
+  // The system account works in the Windows folder's SystemTemp where there is one.
+  TMemoryPlatform system;
+  system.SetAccount("SYSTEM");
+  EXPECT_EQ(ExtractFilePath(start(system)), system.TempDir + "\\");
+  system.AddDir("C:\\WINDOWS\\SystemTemp");
+  const std::string systemFolder = start(system);
+  EXPECT_EQ(ExtractFilePath(systemFolder), "C:\\WINDOWS\\SystemTemp\\");
+  EXPECT_EQ(system.AccessOf(systemFolder).Owner, "SYSTEM");
+}
+
+// Without a folder of its own the run expands nothing anywhere: it says so and ends as a set
+// that cannot be expanded.
+TEST_F(MainSetupTest, NoPrivateFolderNoExpansion) {
+  for (const bool noGenerator : {true, false}) {
+    TMemoryPlatform os;
+    TPlatformScope scope(os);
+    os.AddDir("C:\\Setup");
+    os.SetCurrentDir("C:\\Setup");
+    os.AddFile("C:\\Setup\\install.cfg", "[Setup - Main]\r\nShow Re-Boot=0\r\n");
+    if (noGenerator)
+      os.RandomFails = true;
+    else
+      os.TempDir = "C:\\Missing";
+    TSetupApplication app;
+    app.Initialize();
+    app.CreateForms();
+    EXPECT_EQ(app.MainForm().SetupSettings.WorkingFolder, "");
+    app.MainForm().FormShow();
+    os.ExpectMessage(kNoWorkingFolder, kApplicationTitle, mbOK | mbIconError, idOK);
+    app.Unzip->OnShow = [&] { app.Unzip->Timer1Timer(); };
+    app.MainForm().Timer1Timer();
+    EXPECT_EQ(os.PendingQuestions(), 0u);
+    EXPECT_TRUE(os.Unexpected.empty());
+    EXPECT_EQ(app.ExitCode, ecSetUnreadable);
+    EXPECT_EQ(app.ZUT->ShowCount(), 0);
+    for (const char* folder : {"C:\\Users", "C:\\WINDOWS"})
+      EXPECT_TRUE(os.ListTree(folder).empty()) << folder;
   }
 }
 
@@ -110,9 +192,8 @@ TEST_F(MainSetupTest, ShowReadsTheConfigurationFromTheSourceFolder) {
   EXPECT_EQ(View.Log, (std::vector<std::string>{"look", "timer on 1000"}));
   EXPECT_TRUE(Main().Timer1.Enabled);
   EXPECT_EQ(Main().State(), TMainSetupState::msWaiting);
-  // Emptied and removed: the preparation makes it again.
-  EXPECT_FALSE(Os.DirectoryExists(WorkingFolder));
-  EXPECT_TRUE(Os.DirectoryExists("C:\\WINDOWS\\Temp"));
+  // Fresh, so nothing to clear: it waits for the preparation.
+  EXPECT_TRUE(Os.ListFolder(WorkingFolder()).empty());
 }
 
 // The program carries install.cfg's digest: the configuration it was built with is used, any
@@ -156,32 +237,38 @@ TEST_F(MainSetupTest, MissingConfigurationTakesTheDesignLook) {
   EXPECT_TRUE(Main().SetupSettings.FileList.empty());
 }
 
-TEST_F(MainSetupTest, LeftoversOfAnEarlierRun) {
+// The close removes the working folder with all the preparation put there, and nothing else:
+// not the folders beside it, not what stands in the old fixed place.
+TEST_F(MainSetupTest, TheCloseRemovesExactlyTheWorkingFolder) {
   struct Case {
     std::vector<std::string> files;  // relative to the working folder
     uint32_t firstAttributes;
-    std::vector<std::string> survivors;
   } cases[] = {
-      {{"a.txt", "b.dat"}, faArchive, {}},
-      {{"sub\\inner.txt", "a.txt"}, faArchive, {"sub"}},
-      {{"ro.txt", "a.txt"}, faReadOnly, {"ro.txt"}},
-      {{"hidden.sys", "a.txt"}, faHidden | faSysFile, {}},
+      {{"a.txt", "zutsetup.$A$"}, faArchive},
+      {{"sub\\deeper\\inner.txt", "a.txt"}, faArchive},
+      {{"ro.txt", "a.txt"}, faReadOnly},
+      {{"hidden.sys", "a.txt"}, faHidden | faSysFile},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.files[0]);
     TMemoryPlatform os;
     TPlatformScope scope(os);
+    os.AddFile("C:\\WINDOWS\\Temp\\q\\a.txt", "someone else's");
+    os.AddFile(os.TempDir + "\\zutsetup-0123456789ABCDEF\\a.txt", "another run's");
     TSetupApplication app;
     app.Initialize();
     app.CreateForms();
+    TMainSetup& main = app.MainForm();
+    main.FormShow();
+    const std::string folder = main.SetupSettings.WorkingFolder;
     for (size_t i = 0; i < c.files.size(); ++i)
-      os.AddFile(WorkingFolder + "\\" + c.files[i], "old", i == 0 ? c.firstAttributes : faArchive);
-    app.MainForm().FormShow();
-    if (c.survivors.empty()) {
-      EXPECT_FALSE(os.DirectoryExists(WorkingFolder)) << c.files[0];
-    } else {
-      ASSERT_TRUE(os.DirectoryExists(WorkingFolder)) << c.files[0];
-      EXPECT_EQ(os.ListFolder(WorkingFolder), c.survivors);
-    }
+      os.AddFile(folder + "\\" + c.files[i], "x", i == 0 ? c.firstAttributes : faArchive);
+    main.CloseMain();
+    EXPECT_FALSE(os.DirectoryExists(folder));
+    EXPECT_EQ(os.ListTree("C:\\Users"),
+              std::vector<std::string>{os.TempDir + "\\zutsetup-0123456789ABCDEF\\a.txt"});
+    EXPECT_EQ(os.ListTree("C:\\WINDOWS"),
+              (std::vector<std::string>{"C:\\WINDOWS\\Temp\\q\\a.txt"}));
   }
 }
 
@@ -224,7 +311,7 @@ TEST_F(MainSetupTest, TimerRunsPreparationThenWizardThenCloses) {
     EXPECT_EQ(Main().State(), TMainSetupState::msPreparing);
     EXPECT_FALSE(Main().Timer1.Enabled);
     // The preparation fills the working folder again.
-    Os.AddFile(WorkingFolder + "\\license.txt", "text");
+    Os.AddFile(WorkingFolder() + "\\license.txt", "text");
   };
   App.ZUT->OnShow = [&] {
     Events.push_back("wizard");
@@ -235,7 +322,7 @@ TEST_F(MainSetupTest, TimerRunsPreparationThenWizardThenCloses) {
   EXPECT_EQ(Events, (std::vector<std::string>{"unzip", "wizard"}));
   EXPECT_EQ(View.Log, (std::vector<std::string>{"look", "timer on 1000", "timer off", "closed"}));
   EXPECT_EQ(Main().State(), TMainSetupState::msClosed);
-  EXPECT_FALSE(Os.DirectoryExists(WorkingFolder));
+  EXPECT_FALSE(Os.DirectoryExists(WorkingFolder()));
   EXPECT_EQ(Main().ListsFreedCount(), 1);
   EXPECT_FALSE(Main().ListsAlive());
   EXPECT_TRUE(Os.ExitWindowsCalls.empty());
@@ -276,7 +363,7 @@ TEST_F(MainSetupTest, PreparationResultAndRestartChoice) {
     app.MainForm().View = &view;
     app.MainForm().FormShow();
     app.Unzip->OnShow = [&] {
-      os.AddFile(WorkingFolder + "\\part.bin", "x");
+      os.AddFile(app.MainForm().SetupSettings.WorkingFolder + "\\part.bin", "x");
       app.Unzip->PrepareFailed = c.prepareFails;
       if (c.dialogClearsRestart) app.ZUT->Choices.reboot.Checked = false;
     };
@@ -285,7 +372,7 @@ TEST_F(MainSetupTest, PreparationResultAndRestartChoice) {
     app.MainForm().Timer1Timer();
     EXPECT_EQ(wizardShown, c.wizardShown);
     EXPECT_EQ(app.Unzip->ShowCount(), 1);
-    EXPECT_FALSE(os.DirectoryExists(WorkingFolder));
+    EXPECT_FALSE(os.DirectoryExists(app.MainForm().SetupSettings.WorkingFolder));
     EXPECT_EQ(view.Log.back(), "closed");
     if (c.restart) {
       EXPECT_EQ(os.ExitWindowsCalls, (std::vector<uint32_t>{ewxReboot}));
@@ -317,10 +404,10 @@ TEST_F(MainSetupTest, RefusedRestartEndsQuietly) {
 TEST_F(MainSetupTest, AbortedPreparationEmptiesTheFolderFirst) {
   StartAndShow();
   App.Unzip->OnShow = [&] {
-    Os.AddFile(WorkingFolder + "\\install.exe", "MZ");
+    Os.AddFile(WorkingFolder() + "\\install.exe", "MZ");
     App.Unzip->PrepareFailed = true;
     Main().ClearWorkingFolder();
-    Events.push_back(Os.DirectoryExists(WorkingFolder) ? "kept" : "cleared");
+    Events.push_back(Os.DirectoryExists(WorkingFolder()) ? "kept" : "cleared");
   };
   App.ZUT->OnShow = [&] { Events.push_back("wizard"); };
   Main().Timer1Timer();
@@ -366,7 +453,7 @@ TEST_F(MainSetupTest, EveryEndHasItsExitCode) {
       }
       for (const char* name : {"install.exe", "install.cfg", "a.txt"})
         if (c.end != eFileNotWritten || std::string(name) != "a.txt")
-          os.AddFile(WorkingFolder + "\\" + name, "x");
+          os.AddFile(app.MainForm().SetupSettings.WorkingFolder + "\\" + name, "x");
     };
     app.ZUT->OnShow = [&] {
       if (c.end == eWizardCancelled) return;
@@ -397,11 +484,10 @@ TEST_F(MainSetupTest, AnInstallFolderOnTheCommandLineReplacesTheConfiguredOne) {
 TEST_F(MainSetupTest, IconDoubleClickDuringTheWaitCloses) {
   Os.AddFile("C:\\Setup\\install.cfg", "[Setup - Main]\r\nShow Re-Boot=0\r\n");
   StartAndShow();
-  Os.AddDir(WorkingFolder);
-  Os.AddFile(WorkingFolder + "\\stray.tmp", "x");
+  Os.AddFile(WorkingFolder() + "\\stray.tmp", "x");
   Main().Image1DblClick();
   EXPECT_EQ(View.Log, (std::vector<std::string>{"look", "timer on 1000", "timer off", "closed"}));
-  EXPECT_FALSE(Os.DirectoryExists(WorkingFolder));
+  EXPECT_FALSE(Os.DirectoryExists(WorkingFolder()));
   EXPECT_EQ(Main().ListsFreedCount(), 1);
   // The timer cannot start the preparation any more.
   Main().Timer1Timer();

@@ -11,8 +11,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "routines/file_routines.h"
 #include "prepare/unzip.h"
+#include "routines/private_folder.h"
 
 namespace {
 
@@ -43,7 +43,12 @@ int main(int argc, char** argv) {
   zut::TPlatformScope scope(platform);
   zut::TSetupSettings settings;
   settings.SourceFolder = std::string(argv[1]) + "\\";
-  settings.WorkingFolder = zut::GetWindowsFolder() + "\\Temp\\q";
+  // A fresh private folder, as install.exe makes one.
+  settings.WorkingFolder = zut::CreatePrivateFolder("zutsetup-");
+  if (settings.WorkingFolder.empty()) {
+    std::fprintf(stderr, "bench_prepare: no private working folder\n");
+    return 1;
+  }
   zut::TEndChoices choices;
   double best = 1e30;
   long long bytes = 0;
@@ -72,5 +77,6 @@ int main(int argc, char** argv) {
   }
   std::printf("windowless: %lld bytes expanded in %.3f s (best), %.1f MB/s\n", bytes, best,
               bytes / best / 1e6);
+  zut::RemoveFolderTree(settings.WorkingFolder);
   return 0;
 }

@@ -176,6 +176,41 @@ TEST_F(Conformance, FoldersAreCreatedAndRemovedOnlyWhenEmpty) {
   EXPECT_EQ(P().GetFileAttributes(Path("a")), faInvalid);
 }
 
+// A protected folder is made only where nothing of its name stands, whatever stands there; the
+// lists can be set again on what exists (Windows keeps them; only Windows enforces them).
+TEST_F(Conformance, ProtectedFoldersAreMadeOnlyWhereNothingStands) {
+  const std::pair<const char*, TProtection> forms[] = {{"private", TProtection::prPrivate},
+                                                       {"pf", TProtection::prProgramFiles},
+                                                       {"inherited", TProtection::prInherited}};
+  for (const auto& [name, protection] : forms) {
+    const std::string folder = Path(name);
+    EXPECT_TRUE(P().CreateProtectedDir(folder, protection)) << folder;
+    EXPECT_TRUE(P().DirectoryExists(folder));
+    EXPECT_FALSE(P().CreateProtectedDir(folder, protection));
+    Write(folder + "\\inside", "1");
+    EXPECT_EQ(Read(folder + "\\inside"), "1");
+    EXPECT_TRUE(P().SetProtection(folder + "\\inside", TProtection::prInherited));
+    EXPECT_TRUE(P().SetProtection(folder, protection));
+    EXPECT_EQ(Read(folder + "\\inside"), "1");
+  }
+  Write(Path("file"), "2");
+  EXPECT_FALSE(P().CreateProtectedDir(Path("file"), TProtection::prPrivate));
+  EXPECT_EQ(Read(Path("file")), "2");
+  EXPECT_FALSE(P().CreateProtectedDir(Path("none\\sub"), TProtection::prPrivate));
+  EXPECT_FALSE(P().SetProtection(Path("none"), TProtection::prPrivate));
+}
+
+TEST_F(Conformance, ThePrivateTemporaryFolderAndTheGenerator) {
+  const std::string temp = P().GetPrivateTempDir();
+  EXPECT_TRUE(P().DirectoryExists(temp)) << temp;
+  EXPECT_TRUE(temp.size() <= 3 || temp.back() != '\\') << temp;
+  uint8_t a[16] = {}, b[16] = {};
+  ASSERT_TRUE(P().RandomBytes(a, sizeof a));
+  ASSERT_TRUE(P().RandomBytes(b, sizeof b));
+  EXPECT_FALSE(std::equal(a, a + sizeof a, b));
+  EXPECT_TRUE(P().RandomBytes(a, 0));
+}
+
 TEST_F(Conformance, RenameMovesAndNeverReplaces) {
   Write(Path("one"), "1");
   Write(Path("two"), "2");

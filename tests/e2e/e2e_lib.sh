@@ -24,10 +24,38 @@ e2e_begin() {
   windows_dir=$(find "$WINEPREFIX/drive_c" -maxdepth 1 -iname windows -type d | head -n1)
   temp_dir=$(find "$windows_dir" -maxdepth 1 -iname temp -type d | head -n1)
   [ -n "$temp_dir" ] || { temp_dir="$windows_dir/temp"; mkdir -p "$temp_dir"; }
-  working_folder="$temp_dir/q"
+  user_temp=$(wine_user_temp)
+  working_folder=
+}
+
+# The account's own temporary folder, where each run makes a fresh working folder: the profile's
+# AppData\Local\Temp as on Windows, or the profile's Temp where Wine keeps it.
+wine_user_temp() {
+  local users="$WINEPREFIX/drive_c/users" t
+  t=$(find "$users" -mindepth 4 -maxdepth 4 -ipath '*/appdata/local/temp' -type d | head -n1)
+  [ -n "$t" ] || t=$(find "$users" -mindepth 2 -maxdepth 2 -iname temp -type d ! -ipath '*/public/*' |
+    head -n1)
+  [ -n "$t" ] || fail "no temporary folder of the account in the Wine prefix"
+  echo "$t"
 }
 
 fail() { echo "FAIL: $*"; exit 1; }
+
+# The runs' working folders in the account's temporary folder, one a line.
+working_folders() { find "$user_temp" -mindepth 1 -maxdepth 1 -name 'zutsetup-*' | sort; }
+
+# While a run is held: working_folder := its working folder, the only one there.
+find_working_folder() {
+  local found
+  found=$(working_folders)
+  [ -n "$found" ] && [ "$(wc -l <<<"$found")" -eq 1 ] || fail "not one working folder: ${found:-none}"
+  working_folder=$found
+}
+
+# After a run: no working folder left (what <what> names).
+expect_no_working_folder() {
+  [ -z "$(working_folders)" ] || fail "$1: working folder left: $(working_folders)"
+}
 
 # make_set <config> <payload> <out> [zutset build options...]: the set, with install.exe beside
 # segment 1 (the 64-bit install.exe that the tests run is not the one a set ships, so it is not
@@ -69,9 +97,10 @@ run_script() {
   return "$rc"
 }
 
-# A payload file is in the working folder, byte for byte.
+# A payload file is in the working folder, byte for byte (while the run is held).
 expect_expanded() {
   local payload=$1 f
+  find_working_folder
   while IFS= read -r -d '' f; do
     cmp -s "$f" "$working_folder/$(basename "$f")" || fail "$(basename "$f") not expanded intact"
   done < <(find "$payload" -type f -print0)

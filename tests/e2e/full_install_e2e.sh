@@ -109,7 +109,7 @@ wine reg query "$key" /v UninstallString 2>/dev/null | tr -d '\r' |
   grep -qF "\"$D\\uninstaller.exe\" $header" || fail "UninstallString"
 for _ in $(seq 100); do [ -e "$dest/launched.txt" ] && break; sleep 0.1; done
 [ -e "$dest/launched.txt" ] || fail "the launch target did not run"
-[ ! -e "$working_folder" ] || fail "working folder still exists"
+expect_no_working_folder "the installation"
 
 # 2. Over the installation, with the ask-flagged file changed by the user.
 echo "the user's own settings" >"$dest/settings.ini"

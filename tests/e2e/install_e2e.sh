@@ -2,12 +2,14 @@
 # End to end: install.exe under Wine beside a one-file set. The run is: main screen for about a
 # second, the preparation dialog, the wizard (closed with Cancel), then the close sequence.
 # Checks the windows seen, the look of the screen (screenshot), exit code 1 (cancelled), and that
-# the working folder (Windows dir\Temp\q), pre-seeded with a leftover file, is gone afterwards;
-# then the same with a double click on the icon during the wait.
+# the run's fresh working folder (in the account's temporary folder) is gone afterwards while a
+# folder made beforehand where the old fixed one was (Windows dir\Temp\q) is left as it was; then
+# the same with a double click on the icon during the wait, with a link in that place to a folder
+# of someone else's, which is left as it was too.
 #   install_e2e.sh <install.exe> <zut_e2e_driver.exe> <zutset> <build dir>
 set -euo pipefail
 install_exe=$1 driver=$2 zutset=$3 out=$4
-source "$(dirname "$0")/../../scripts/lib.sh"
+source "$(dirname "$0")/e2e_lib.sh"
 
 cleanup() {
   [ -n "${own_wine:-}" ] && stop_wine
@@ -29,12 +31,14 @@ echo "read me" >"$work/payload/readme.txt"
   >/dev/null
 cp "$work/set/install.cfg" "$work/set/zutsetup.001" "$work/"
 
-# The working folder with a leftover of an "earlier run".
+# A folder made beforehand where the old fixed working folder was, by another user say.
 windows_dir=$(find "$WINEPREFIX/drive_c" -maxdepth 1 -iname windows -type d | head -n1)
 temp_dir=$(find "$windows_dir" -maxdepth 1 -iname temp -type d | head -n1)
 [ -n "$temp_dir" ] || { temp_dir="$windows_dir/temp"; mkdir -p "$temp_dir"; }
 mkdir -p "$temp_dir/q"
 echo stale >"$temp_dir/q/leftover.tmp"
+user_temp=$(wine_user_temp)
+[ -z "$(working_folders)" ] || fail "working folders before the run: $(working_folders)"
 
 shot="$out/e2e-main-screen.png"
 rm -f "$shot"
@@ -48,6 +52,8 @@ for _ in $(seq 600); do
 done
 if [ -e "$work/ready.flag" ]; then
   import -window root "$shot" || echo "screenshot failed"
+  # Made at the start, before the main screen shows.
+  first_folder=$(working_folders)
 fi
 touch "$work/go.flag"
 # The wizard (after the preparation) waits for the user.
@@ -57,14 +63,17 @@ rc=0
 wait "$driver_pid" || rc=$?
 cat "$work/driver.log"
 
-fail() { echo "FAIL: $*"; exit 1; }
 # The driver fails a run that does not end with 0: the cancelled one ends with 1.
 [ "$rc" -le 1 ] || fail "driver exit code $rc"
 grep -q 'class="TMainSetup" caption="ZUT 32Bit Installer" visible=1' "$work/driver.log" ||
   fail "no visible main screen"
 grep -q 'caption="ZUT - Setup"' "$work/driver.log" || fail "no application window titled ZUT - Setup"
 tr -d '\r' <"$work/driver.log" | grep -qx 'exit code 1' || fail "install.exe did not end with exit code 1"
-[ ! -e "$temp_dir/q" ] || fail "working folder $temp_dir/q still exists"
+[ -n "${first_folder:-}" ] && [ "$(wc -l <<<"$first_folder")" -eq 1 ] ||
+  fail "not one working folder while the main screen showed: ${first_folder:-none}"
+[ ! -e "$first_folder" ] || fail "working folder $first_folder still exists"
+[ "$(ls -A "$temp_dir/q")" = leftover.tmp ] && [ "$(cat "$temp_dir/q/leftover.tmp")" = stale ] ||
+  fail "the folder made beforehand in $temp_dir/q changed"
 
 # The look: red at the top of the gradient, black at the bottom, shadowed header at the top left.
 [ -s "$shot" ] || fail "no screenshot"
@@ -81,9 +90,12 @@ echo "screenshot ${width}x${height}: top $top, bottom $bottom, header darkest,li
 [ "$bottom" = "0,0,0" ] || fail "bottom of the gradient is $bottom, not black"
 [[ "$header" =~ ^([0-9]|[1-3][0-9]),(2[2-5][0-9])$ ]] || fail "no shadowed header at the top left"
 
-# A double click on the icon during the wait ends the program through the close sequence.
-mkdir -p "$temp_dir/q"
-echo stale >"$temp_dir/q/leftover.tmp"
+# A double click on the icon during the wait ends the program through the close sequence. In the
+# old fixed place now: a link to a folder of someone else's.
+rm -rf "$temp_dir/q"
+mkdir -p "$work/victim"
+echo precious >"$work/victim/precious.txt"
+ln -s "$work/victim" "$temp_dir/q"
 rc=0
 (cd "$work" && exec wine driver.exe run install.exe "ZUT 32Bit Installer" ready2.flag go2.flag 30000 \
   dblclick-icon) >"$work/driver2.log" 2>&1 || rc=$?
@@ -91,5 +103,9 @@ cat "$work/driver2.log"
 [ "$rc" -le 1 ] || fail "double-click run: driver exit code $rc"
 tr -d '\r' <"$work/driver2.log" | grep -qx 'exit code 1' || fail "double-click run: exit code not 1"
 grep -q '^double-clicked the icon' "$work/driver2.log" || fail "the icon was not double-clicked"
-[ ! -e "$temp_dir/q" ] || fail "double-click run: working folder $temp_dir/q still exists"
+[ -z "$(working_folders)" ] || fail "double-click run: working folder left: $(working_folders)"
+[ -L "$temp_dir/q" ] && [ "$(ls -A "$work/victim")" = precious.txt ] &&
+  [ "$(cat "$work/victim/precious.txt")" = precious ] ||
+  fail "double-click run: the link in $temp_dir/q or what it points to changed"
+rm "$temp_dir/q"
 echo "ok"

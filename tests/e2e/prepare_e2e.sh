@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # End to end: the preparation dialog of install.exe under Wine expands sets made by zutset.
-#   1. the whole set in one folder: no disk prompt; a screenshot mid-way; every payload file in the
-#      working folder when the wizard appears, install.exe and install.cfg beside them;
+#   1. the whole set in one folder: no disk prompt; a screenshot mid-way, when the archive's
+#      temporary copy lies in the run's fresh working folder; every payload file in that folder
+#      when the wizard appears, install.exe and install.cfg beside them;
 #   2. floppy swaps: each "Please Insert Disk #n" answered by swapping the segment in the folder;
 #   3. a missing disk, then Cancel in the reader's question: "Error Expanding Files!!", no wizard;
 #   4. Abort by a click on the dialog (and No, which lets the expansion finish);
@@ -39,16 +40,25 @@ wizard_checks() {
   expect_expanded "$checked_payload"
   cmp -s "$checked_set/install.exe" "$working_folder/install.exe" || fail "install.exe not copied"
   cmp -s "$checked_set/install.cfg" "$working_folder/install.cfg" || fail "install.cfg not copied"
+  # (in a file: a run fed by a pipe holds in a subshell)
+  echo "$working_folder" >>"$work/seen-folders"
 }
 no_wizard_and_gone() {  # log name
   ! grep -q 'caption="ZUT32 - Setup"' "$work/$1.log" || fail "$1: the wizard was shown"
-  [ ! -e "$working_folder" ] || fail "$1: working folder still exists"
+  expect_no_working_folder "$1"
 }
 
 # 1. The whole set in one folder.
 on_hold() {
   case $1 in
-    shot) import -window root "$out/e2e-prepare.png" || echo "screenshot failed" ;;
+    shot)
+      import -window root "$out/e2e-prepare.png" || echo "screenshot failed"
+      # Mid-way: the archive's temporary copy lies in the run's own folder, none in Windows' Temp.
+      find_working_folder
+      [ -e "$working_folder/zutsetup.\$A\$" ] || fail "no temporary archive copy in $working_folder"
+      [ -z "$(find "$temp_dir" -maxdepth 1 -iname 'zutsetup.$?$')" ] ||
+        fail "temporary copies in $temp_dir"
+      ;;
     wizard) wizard_checks ;;
   esac
 }
@@ -66,7 +76,7 @@ exit	1
 SCRIPT
 ! grep -q 'Please Insert Disk' "$work/whole.log" || fail "whole set: a disk prompt was shown"
 [ -s "$out/e2e-prepare.png" ] || fail "no screenshot of the dialog"
-[ ! -e "$working_folder" ] || fail "whole set: working folder still exists"
+expect_no_working_folder "whole set"
 
 # 2. Floppy swaps: the start folder holds install.exe, install.cfg and the current disk only.
 checked_set="$work/set" checked_payload="$work/payload"
@@ -83,7 +93,7 @@ cp "$work/set/install.exe" "$work/set/install.cfg" "$work/set/zutsetup.001" "$fl
   done
   printf 'window\tZUT32 - Setup\nhold\twizard.ready\twizard.go\nselect\tZUT32 - Setup\npress\tCancel\nexit\t1\n'
 } | run_script "$floppy" floppy || fail "floppy swaps: driver"
-[ ! -e "$working_folder" ] || fail "floppy swaps: working folder still exists"
+expect_no_working_folder "floppy swaps"
 
 # 3. A missing disk: two prompts, the reader's question, Cancel.
 rm -f "$floppy"/zutsetup.*
@@ -141,4 +151,9 @@ SCRIPT
 no_wizard_and_gone damaged
 # The set carries an integrity record: the file label names the damaged disk.
 grep -q 'text="zutsetup.002 is damaged"' "$work/damaged.log" || fail "the damaged disk is not named"
+# Each run that reached the wizard expanded into a folder of its own, gone at its end.
+[ "$(wc -l <"$work/seen-folders")" -eq 3 ] || fail "working folders seen: $(cat "$work/seen-folders")"
+[ "$(sort -u "$work/seen-folders" | wc -l)" -eq 3 ] ||
+  fail "runs shared a working folder: $(cat "$work/seen-folders")"
+while IFS= read -r f; do [ ! -e "$f" ] || fail "working folder $f left"; done <"$work/seen-folders"
 echo "ok"

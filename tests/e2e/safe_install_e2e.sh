@@ -14,8 +14,8 @@
 #   3. A destination on a drive too small for the set (a small tmpfs mapped as drive S:): the
 #      message names the drive, the wizard goes back to its destination page, nothing is written
 #      there; Cancel then ends the program with exit code 6 (it was the space that stopped it).
-#   4. The working folder on a volume too small (a small tmpfs over the Windows folder's Temp): the
-#      message before anything is expanded, exit code 6, no working folder.
+#   4. The working folder on a volume too small (a small tmpfs over the account's temporary
+#      folder): the message before anything is expanded, exit code 6, no working folder.
 # Cases 3 and 4 mount tmpfs, which needs root; without it they are skipped with a note.
 #   safe_install_e2e.sh <install.exe> <zut_e2e_driver.exe> <zutset> <build dir>
 set -euo pipefail
@@ -50,7 +50,6 @@ drive_c="$WINEPREFIX/drive_c"
 key="HKLM\\Software\\Microsoft\\Windows\\currentversion\\uninstall\\$header"
 journal_key='HKLM\Software\ZUT Setup\Journal'
 run_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Run'
-lock="$working_folder/zutsetup.lck"
 links=("$windows_dir/Start Menu/Programs/ZUT Sample" "$windows_dir/Desktop/Sample "*.lnk
   "$windows_dir/Start Menu/Sample "*.lnk)
 # config <install dir>: the sample, launching nothing.
@@ -91,7 +90,7 @@ for l in "${links[@]}"; do [ ! -e "$l" ] || fail "INI phase: shortcut $l left"; 
 ! wine reg query "$key" >/dev/null 2>&1 || fail "INI phase: registration left"
 [ -d "$windows_dir/zutsample.ini" ] || fail "INI phase: the folder in the INI file's place changed"
 ! wine reg query "$journal_key" >/dev/null 2>&1 || fail "INI phase: journal left"
-[ ! -e "$working_folder" ] || fail "INI phase: working folder left"
+expect_no_working_folder "INI phase"
 rmdir "$windows_dir/zutsample.ini"
 rm -rf "$dest"
 
@@ -109,6 +108,10 @@ make_set "$work/install.cfg" "$sample/payload" "$work/set"
 install_walk "$work/set" killed '' 'box	File Already Exists (settings.ini)
 kill' 0 '' 9 || fail "killed run: driver"
 wine reg query "$journal_key" >/dev/null 2>&1 || fail "killed run: no journal in HKLM"
+# Its working folder stays behind (private on Windows; no later run takes it up), the lock in it.
+find_working_folder
+killed_folder=$working_folder
+lock="$working_folder/zutsetup.lck"
 [ -e "$lock" ] || fail "killed run: no lock file left"
 cmp -s "$sample/payload/readme.txt" "$dest/readme.txt" || fail "killed run: readme.txt not replaced yet"
 # What a standard user could do meanwhile: journals of their own where every user may write, made
@@ -149,6 +152,8 @@ SCRIPT
 after=$(snapshot "$dest")
 [ "$after" = "$before" ] || { diff <(echo "$before") <(echo "$after") || true; fail "after the killed run: the install folder is not as before"; }
 ! wine reg query "$journal_key" >/dev/null 2>&1 || fail "after the killed run: journal left"
+[ "$(working_folders)" = "$killed_folder" ] || fail "after the killed run: working folders $(working_folders)"
+rm -rf "$killed_folder"
 ! wine reg query "$key" >/dev/null 2>&1 || fail "after the killed run: registered"
 unattacked "after the killed run"
 
@@ -158,6 +163,7 @@ unattacked "after the killed run"
 install_walk "$work/set" killed-again '' 'box	File Already Exists (settings.ini)
 kill' 0 '' 9 || fail "killed again: driver"
 [ -e "$dest/readme.txt.zbk" ] || fail "killed again: no backup of readme.txt"
+find_working_folder
 echo "edited after the kill" >>"$dest/readme.txt.zbk"
 for f in "$working_folder"/*.zbk*; do [ -f "$f" ] && echo "replaced by a user" >"$f"; done
 edited=$(cat "$dest/readme.txt.zbk")
@@ -177,6 +183,8 @@ done
 # Not finished: the journal stays for a later start (and a later run drops it).
 wine reg query "$journal_key" >/dev/null 2>&1 || fail "after the edited backup: journal gone"
 wine reg delete 'HKLM\Software\ZUT Setup' /f >/dev/null 2>&1
+[ "$(working_folders)" = "$working_folder" ] || fail "after the edited backup: working folders $(working_folders)"
+rm -rf "$working_folder"
 unattacked "after the edited backup"
 
 # A planted journal that ends as committed, and no journal in HKLM: nothing is done.
@@ -188,6 +196,7 @@ gone	$W
 exit	1
 SCRIPT
 unattacked "planted committed journal"
+expect_no_working_folder "planted committed journal"
 rm -rf "$dest" "$victim" "$temp_dir/zutsetup.jnl"
 
 # 3. A destination drive too small.
@@ -221,7 +230,7 @@ else
 fi
 
 # 4. The working folder on a volume too small.
-if small_volume "$temp_dir" 512k; then
+if small_volume "$user_temp" 512k; then
   config 'ZUT Safe' >"$work/install.cfg"
   rm -rf "$work/set"
   make_set "$work/install.cfg" "$sample/payload" "$work/set"
@@ -230,7 +239,7 @@ box	Not enough free space on drive C: to expand the setup files
 press	OK
 exit	$NO_SPACE
 SCRIPT
-  [ ! -e "$working_folder" ] || fail "small working folder: working folder left"
+  expect_no_working_folder "small working folder"
   [ ! -e "$dest" ] || fail "small working folder: something installed"
 else
   echo "note: cannot mount tmpfs here (not root?): the small working folder is not tested"

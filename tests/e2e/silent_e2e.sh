@@ -110,7 +110,7 @@ logtext | grep -qxF "Not started: $D\\marker.exe" || fail "the log does not say 
 [ "$(logtext | tail -n1)" = "Exit code: 0" ] || fail "the log does not end with the exit code"
 sleep 1
 [ ! -e "$dest/launched.txt" ] || fail "silent: the launch target ran"
-[ ! -e "$working_folder" ] || fail "silent: the working folder is still there"
+expect_no_working_folder "silent"
 
 # 2. Silent over it: the user's settings.ini (asked before replacing) is kept.
 echo "the user's own settings" >"$dest/settings.ini"
@@ -218,7 +218,7 @@ cat "$work/short.run"
 tr -d '\r' <"$work/short.run" | grep -qx 'exit code 2' || fail "missing disk: not exit code 2"
 [ $(($(date +%s) - started)) -le 15 ] || fail "missing disk: the run took $(($(date +%s) - started)) s"
 [ ! -e "$dest" ] || fail "missing disk: the install folder was made"
-[ ! -e "$working_folder" ] || fail "missing disk: the working folder is still there"
+expect_no_working_folder "missing disk"
 
 # 5. Bad command lines.
 for line in "/S /X" "/S /D=" "/S /?" "/S /LOG="; do

@@ -7,7 +7,8 @@
 # answered No changes nothing (exit code 1); a second run answered Yes (exit code 0) removes
 # every installed file, shortcut, INI entry, emptied folder and the registration, keeps the
 # user's file and the INI file's other entries, lists the user's file, and leaves no temporary
-# copy. Screenshots: the wizard's summary
+# copy (which ran from a fresh private folder of the account's temporary folder, alone in it).
+# Screenshots: the wizard's summary
 # and the final report (<build dir>/e2e-uninstall-*.png).
 #   uninstall_e2e.sh <install.exe> <zut_e2e_driver.exe> <zutset> <build dir> <uninstaller.exe>
 set -euo pipefail
@@ -71,7 +72,7 @@ echo "UninstallString: $command"
 
 snapshot() { (cd "$c" && find "Program Files/ZUT Sample" windows/Desktop "windows/Start Menu" \
   windows/zutsample.ini | sort && cat windows/zutsample.ini); }
-copies() { find "$c/users" -iname 'zutun*.exe' 2>/dev/null; }
+copies() { find "$c/users" -ipath '*/zutun*.exe' 2>/dev/null; }
 # uninstall <answer> <name> <exit code>: starts the registered command and answers its question.
 uninstall() {
   (cd "$work" && exec wine driver.exe click "ZUT - Uninstall" "&$1" 30000) >"$work/$2-click.log" 2>&1 &
@@ -100,6 +101,11 @@ import -window root "$out/e2e-uninstall-report.png" || echo "screenshot failed"
 running=$(copies)
 echo "running from: $running"
 [ -n "$running" ] || fail "no temporary copy runs the removal"
+# In a fresh folder of its own in the account's temporary folder, nothing else beside it.
+copy_folder=$(dirname "$running")
+[[ "$copy_folder" =~ ^"$user_temp"/zutun-[0-9A-F]{16}$ ]] ||
+  fail "the copy is not in a fresh private folder: $running"
+[ "$(ls -A "$copy_folder")" = uninstaller.exe ] || fail "beside the copy: $(ls -A "$copy_folder")"
 (cd "$work" && exec wine driver.exe click "ZUT - Uninstall" "OK" 30000) >>"$work/result.log" 2>&1
 cat "$work/result.log"
 for _ in $(seq 100); do [ -z "$(copies)" ] && break; sleep 0.2; done
@@ -119,6 +125,8 @@ tr -d '\r' <"$win/zutsample.ini" | grep -q '^Keep=yes' || fail "the INI file los
 ! grep -q 'Sample' "$win/zutsample.ini" || fail "the INI file still holds our entries"
 ! wine reg query "$key" >/dev/null 2>&1 || fail "the registration is still there"
 [ -z "$(copies)" ] || fail "the temporary copy is still there: $(copies)"
+# Its emptied folder goes at the next start of Windows.
+[ -z "$(ls -A "$copy_folder" 2>/dev/null)" ] || fail "the copy's folder holds: $(ls -A "$copy_folder")"
 # The prefix may serve further tests: the user's file and the other program's INI file go.
-rm -rf "$install" "$win/zutsample.ini"
+rm -rf "$install" "$win/zutsample.ini" "$copy_folder"
 echo "ok"

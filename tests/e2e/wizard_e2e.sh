@@ -97,7 +97,7 @@ gone	$W
 exit	1
 SCRIPT
 [ ! -e "$work/set/C:" ] || true
-[ ! -e "$working_folder" ] || fail "mouse walk: working folder still exists"
+expect_no_working_folder "mouse walk"
 
 # 2. No warning page, no licence file.
 mkdir -p "$work/nolicence"

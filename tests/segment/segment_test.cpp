@@ -176,7 +176,7 @@ TEST_F(SegmentTest, PropertySetters) {
   EXPECT_EQ(r.SegExt(), "");
   EXPECT_TRUE(r.SegPopUp);
   EXPECT_EQ(r.SegSize(), 1440000);
-  EXPECT_EQ(r.SegTmpDir(), "c:\\some\\folder");
+  EXPECT_EQ(r.SegTmpDir(), "C:\\Some\\Folder");
   EXPECT_EQ(r.SegNumber(), 0);
   EXPECT_EQ(r.SegMode(), TSegMode::smIdle);
   EXPECT_FALSE(r.Aborted());
@@ -200,9 +200,9 @@ TEST_F(SegmentTest, PropertySetters) {
       {"SegSize", "100", "16384"},
       {"SegSize", "16383", "16384"},
       {"SegSize", "20000", "20000"},
-      {"SegTmpDir", "C:\\Temp\\", "c:\\temp"},
-      {"SegTmpDir", "", "c:\\some\\folder"},
-      {"SegTmpDir", "C:\\Temp\\\\", "c:\\temp\\"},
+      {"SegTmpDir", "C:\\Temp\\", "C:\\Temp"},
+      {"SegTmpDir", "", "C:\\Some\\Folder"},
+      {"SegTmpDir", "C:\\Temp\\\\", "C:\\Temp\\"},
   };
   for (const auto& row : rows) {
     const std::string p = row.property;

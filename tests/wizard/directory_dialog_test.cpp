@@ -69,8 +69,9 @@ TEST_F(DirectoryDialogTest, AnExistingFolderShowsOpenWithItsSubfolders) {
   f.Edit1 = "c:\\";
   Run(f, true);
   EXPECT_EQ(f.Edit1, "C:\\");
-  EXPECT_EQ(Shown(f.DirectoryListBox1),
-            (std::vector<std::string>{"0+C:\\", "1 Program Files", "1 Setup", "1 WINDOWS"}));
+  EXPECT_EQ(
+      Shown(f.DirectoryListBox1),
+      (std::vector<std::string>{"0+C:\\", "1 Program Files", "1 Setup", "1 Users", "1 WINDOWS"}));
 }
 
 TEST_F(DirectoryDialogTest, AnythingElseLeavesTheListAndIsReturnedAsTyped) {

@@ -15,11 +15,12 @@
 #include "platform/memory/memory_platform.h"
 #include "routines/file_routines.h"
 #include "routines/installation_record.h"
+#include "routines/private_folder.h"
 #include "routines/run_log.h"
 #include "wizard/install_journal.h"
+#include "wizard/install_page.h"
 #include "wizard/journal_store.h"
 #include "wizard/journal_undo.h"
-#include "wizard/install_page.h"
 #include "wizard/setup_wizard.h"
 
 namespace zut {
@@ -194,6 +195,42 @@ TEST_F(InstallRunTest, InstallsEverythingTheConfigurationNames) {
   EXPECT_EQ(View.Calls.front(), "layout");
   EXPECT_EQ(View.Calls[1], "range 12");
   EXPECT_TRUE(Os.Unexpected.empty());
+}
+
+// Expanded into a private folder, installed where the set says: each folder the run makes
+// outside Program Files is protected as Program Files is, and each file, moved or copied, has
+// what its folder gives, never the working folder's list.
+TEST_F(InstallRunTest, WhatTheRunMakesHasTheAccessOfItsPlace) {
+  S.WorkingFolder = CreatePrivateFolder("t-");
+  In.Destination = "C:\\Apps\\Sample";
+  S.DirectoryList = {"<INSTALLDIR>~", "<SUBDOCS>~docs", "<PROGRAMFILES>~", "<Tools>~Tools\\Bin"};
+  S.FileList = {"app.exe~<INSTALLDIR>~", "manual.txt~<SUBDOCS>~", "shared.dll~<PROGRAMFILES>~",
+                "tool.exe~<TOOLS>~", "app.exe~<TOOLS>~"};
+  for (const char* f :
+       {"install.exe", "install.cfg", "app.exe", "manual.txt", "shared.dll", "tool.exe"})
+    Os.AddFile(S.WorkingFolder + "\\" + f, f);
+  Os.AddDir("C:\\Tools");  // someone's folder: kept as it is
+  ASSERT_EQ(Install(), "");
+
+  const struct {
+    std::string Folder;
+    bool Made;  // with a list of its own
+  } folders[] = {
+      {"C:\\Apps", true},           {"C:\\Apps\\Sample", true}, {"C:\\Apps\\Sample\\docs", true},
+      {"C:\\Program Files", false}, {"C:\\Tools", false},       {"C:\\Tools\\Bin", true}};
+  for (const auto& f : folders) {
+    const TMemoryPlatform::TAccess access = Os.AccessOf(f.Folder);
+    EXPECT_EQ(access.OwnEntries, f.Made) << f.Folder;
+    EXPECT_EQ(access.Protection, f.Made ? TProtection::prProgramFiles : TProtection::prInherited)
+        << f.Folder;
+  }
+  for (const char* file : {"C:\\Apps\\Sample\\install.exe", "C:\\Apps\\Sample\\app.exe",
+                           "C:\\Apps\\Sample\\docs\\manual.txt", "C:\\Program Files\\shared.dll",
+                           "C:\\Tools\\Bin\\tool.exe", "C:\\Tools\\Bin\\app.exe"}) {
+    const TMemoryPlatform::TAccess access = Os.AccessOf(file);
+    EXPECT_FALSE(access.OwnEntries) << file;
+    EXPECT_EQ(access.Protection, Os.AccessOf(ExtractFilePath(file)).Protection) << file;
+  }
 }
 
 TEST_F(InstallRunTest, LaunchRule) {

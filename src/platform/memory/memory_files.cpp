@@ -18,6 +18,18 @@ uint32_t ShareBits(TFileShare s) {
 
 }  // namespace
 
+std::shared_ptr<TMemoryNode> NewMemoryNode(const TMemoryNode& folder, const std::string& name,
+                                           bool dir, const TMemoryState& state) {
+  auto n = std::make_shared<TMemoryNode>();
+  n->Name = name;
+  n->Dir = dir;
+  n->Drive = folder.Drive;
+  n->Date = state.Now;
+  n->Protection = folder.Protection;
+  n->Owner = state.Account;
+  return n;
+}
+
 bool IsValidMemoryName(const std::string& name) {
   if (name.empty() || name == "." || name == "..") return false;
   for (char c : name)
@@ -220,12 +232,7 @@ bool TMemoryPlatform::CreateDir(const std::string& path) {
   std::string name;
   auto parent = ParentOf(path, name);
   if (!parent || !IsValidMemoryName(name) || parent->Child(name) || State->IoFails()) return false;
-  auto c = std::make_shared<TMemoryNode>();
-  c->Name = name;
-  c->Dir = true;
-  c->Drive = parent->Drive;
-  c->Date = State->Now;
-  parent->AddChild(c);
+  parent->AddChild(NewMemoryNode(*parent, name, true, *State));
   return true;
 }
 
@@ -327,9 +334,7 @@ std::unique_ptr<TFileStream> TMemoryPlatform::OpenFile(const std::string& path, 
   }
   if (((acc & 2u) || create) && State->IoFails()) return nullptr;
   if (!n) {
-    n = std::make_shared<TMemoryNode>();
-    n->Name = name;
-    n->Drive = parent->Drive;
+    n = NewMemoryNode(*parent, name, false, *State);
     parent->AddChild(n);
   }
   if (create) {

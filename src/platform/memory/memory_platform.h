@@ -56,6 +56,25 @@ class TMemoryPlatform : public TPlatform {
   // The date new writes stamp on files (MS-DOS packed local date and time).
   void SetNow(int32_t dosDateTime);
 
+  // --- Accounts and access control ---
+  // The running account (owner of what is made from now on); "SYSTEM" for the system account.
+  void SetAccount(const std::string& account);
+  // The account's own temporary folder, made at construction.
+  std::string TempDir = "C:\\Users\\Admin\\AppData\\Local\\Temp";
+  // The generator behind RandomBytes: the same seed gives the same bytes; RandomFails refuses.
+  uint64_t RandomSeed = 0x5EED;
+  bool RandomFails = false;
+  // What a file or folder's access-control list holds; throws when it does not exist.
+  struct TAccess {
+    TProtection Protection = TProtection::prInherited;  // prInherited: the volume's own
+    bool OwnEntries = false;  // set by CreateProtectedDir or SetProtection, not passed on
+    std::string Owner;
+  };
+  TAccess AccessOf(const std::string& path);
+  // Every protection asked for, in order: "create PATH private", "set PATH inherited", ... (the
+  // path in full; "private", "program files" or "inherited").
+  std::vector<std::string> ProtectionRequests;
+
   // --- Fault injection (by path, also for files created later) ---
   void SetReadError(const std::string& path, bool on = true);  // Read returns -1
   void SetLocked(const std::string& path, bool on = true);     // as if open elsewhere, exclusively
@@ -130,6 +149,10 @@ class TMemoryPlatform : public TPlatform {
   std::vector<TFindData> FindFiles(const std::string& pattern) override;
   std::unique_ptr<TFileStream> OpenFile(const std::string& path, TFileAccess access,
                                         TFileShare share, TFileDisposition disposition) override;
+  std::string GetPrivateTempDir() override;
+  bool RandomBytes(void* buffer, size_t size) override;
+  bool CreateProtectedDir(const std::string& path, TProtection protection) override;
+  bool SetProtection(const std::string& path, TProtection protection) override;
   std::string GetDriveLetters() override;
   int64_t DiskFree(int drive) override;
   int64_t FolderFree(const std::string& folder) override;

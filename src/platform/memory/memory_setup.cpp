@@ -10,6 +10,7 @@ namespace zut {
 TMemoryPlatform::TMemoryPlatform() : State(std::make_shared<TMemoryState>()) {
   AddDrive('C', int64_t{1} << 30);
   AddDir(WindowsDir);
+  AddDir(TempDir);
 }
 
 TMemoryPlatform::~TMemoryPlatform() = default;
@@ -47,11 +48,7 @@ void TMemoryPlatform::AddDir(const std::string& path) {
   for (const auto& part : p.Parts) {
     auto c = n->Child(part);
     if (!c) {
-      c = std::make_shared<TMemoryNode>();
-      c->Name = part;
-      c->Dir = true;
-      c->Drive = p.Drive;
-      c->Date = State->Now;
+      c = NewMemoryNode(*n, part, true, *State);
       n->AddChild(c);
     } else if (!c->Dir) {
       throw std::runtime_error("a file is in the way: " + path);
@@ -70,9 +67,7 @@ void TMemoryPlatform::AddFile(const std::string& path, const std::vector<uint8_t
   auto n = parent->Child(name);
   if (n && n->Dir) throw std::runtime_error("a folder is in the way: " + path);
   if (!n) {
-    n = std::make_shared<TMemoryNode>();
-    n->Name = name;
-    n->Drive = UpCaseChar(full[0]);
+    n = NewMemoryNode(*parent, name, false, *State);
     parent->AddChild(n);
   }
   n->Data = bytes;

@@ -26,6 +26,11 @@ struct TMemoryNode {
   std::vector<uint8_t> Data;
   int32_t Date = 0;
   char Drive = 'C';
+  // The access-control list: the form it holds, whether as entries of its own (protected) or
+  // as what its folder passed on when it was made; and its owner.
+  TProtection Protection = TProtection::prInherited;
+  bool OwnEntries = false;
+  std::string Owner;
   std::vector<std::shared_ptr<TMemoryNode>> Children;  // sorted by upper-cased name
   struct TOpen {
     uint64_t Id;
@@ -61,9 +66,15 @@ struct TMemoryState {
   int32_t Now = kDefaultNow;
   uint64_t NextId = 1;
   int64_t IoPoints = 0, FailingIoPoint = 0;
+  std::string Account = "Admin";  // the running account, owner of what it makes
   // Counts an I/O point; true when it is the one that fails.
   bool IoFails() { return ++IoPoints == FailingIoPoint; }
 };
+
+// A new entry for a folder (not yet added to it): on the folder's drive, with what the folder
+// passes on, owned by the running account, dated now.
+std::shared_ptr<TMemoryNode> NewMemoryNode(const TMemoryNode& folder, const std::string& name,
+                                           bool dir, const TMemoryState& state);
 
 // A resolved absolute path: drive letter and components.
 struct TMemoryPath {

@@ -328,6 +328,46 @@ bool TPosixPlatform::CreateDir(const std::string& path) {
   return ::mkdir(HostPath(path).c_str(), 0777) == 0 || Failed(false);
 }
 
+std::string TPosixPlatform::GetPrivateTempDir() { return GetWindowsDir(); }
+
+bool TPosixPlatform::RandomBytes(void* buffer, size_t size) {
+  int fd = ::open("/dev/urandom", O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return Failed(false);
+  auto* out = static_cast<uint8_t*>(buffer);
+  size_t got = 0;
+  while (got < size) {
+    ssize_t n = ::read(fd, out + got, size - got);
+    if (n <= 0 && errno != EINTR) break;
+    if (n > 0) got += static_cast<size_t>(n);
+  }
+  ::close(fd);
+  return got == size || Failed(false, EIO);
+}
+
+namespace {
+mode_t ProtectionMode(TProtection protection) {
+  return protection == TProtection::prPrivate ? 0700 : 0755;
+}
+}  // namespace
+
+bool TPosixPlatform::CreateProtectedDir(const std::string& path, TProtection protection) {
+  if (path.empty()) return Failed(false, ENOENT);
+  // mkdir never follows a link of that name: it fails on anything that is there.
+  const mode_t mode = protection == TProtection::prInherited ? 0777 : ProtectionMode(protection);
+  const std::string host = HostPath(path);
+  if (::mkdir(host.c_str(), mode) != 0) return Failed(false);
+  // The umask may have taken bits that the mode asks for.
+  return protection == TProtection::prInherited || ::chmod(host.c_str(), mode) == 0 ||
+         Failed(false);
+}
+
+bool TPosixPlatform::SetProtection(const std::string& path, TProtection protection) {
+  struct stat st;
+  if (!StatPath(path, st)) return Failed(false);
+  if (protection == TProtection::prInherited) return true;
+  return ::chmod(HostPath(path).c_str(), ProtectionMode(protection)) == 0 || Failed(false);
+}
+
 bool TPosixPlatform::RemoveDir(const std::string& path) {
   struct stat st;
   if (!StatPath(path, st)) return Failed(false);
@@ -376,6 +416,9 @@ std::vector<TFindData> TPosixPlatform::FindFiles(const std::string& pattern) {
     TFindData f;
     f.Name = name;
     f.Attributes = AttributesOf(st, name);
+    struct stat link;
+    if (::lstat((prefix + name).c_str(), &link) == 0 && S_ISLNK(link.st_mode))
+      f.Attributes |= faReparsePoint;
     f.Size = S_ISDIR(st.st_mode) ? 0 : static_cast<int64_t>(st.st_size);
     r.push_back(std::move(f));
   }

@@ -31,6 +31,12 @@ class TPosixPlatform : public TPlatform {
   std::vector<TFindData> FindFiles(const std::string& pattern) override;
   std::unique_ptr<TFileStream> OpenFile(const std::string& path, TFileAccess access,
                                         TFileShare share, TFileDisposition disposition) override;
+  // The temporary folder as for GetWindowsDir; the protections are modes: private 0700, program
+  // files 0755, inherited leaves the mode as it is.
+  std::string GetPrivateTempDir() override;
+  bool RandomBytes(void* buffer, size_t size) override;
+  bool CreateProtectedDir(const std::string& path, TProtection protection) override;
+  bool SetProtection(const std::string& path, TProtection protection) override;
   std::string GetDriveLetters() override;
   int64_t DiskFree(int drive) override;  // 0 only: the file system of the current folder
   int64_t FolderFree(const std::string& folder) override;

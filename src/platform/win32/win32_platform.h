@@ -31,6 +31,10 @@ class TWin32Platform : public TPlatform {
   std::vector<TFindData> FindFiles(const std::string& pattern) override;
   std::unique_ptr<TFileStream> OpenFile(const std::string& path, TFileAccess access,
                                         TFileShare share, TFileDisposition disposition) override;
+  std::string GetPrivateTempDir() override;
+  bool RandomBytes(void* buffer, size_t size) override;
+  bool CreateProtectedDir(const std::string& path, TProtection protection) override;
+  bool SetProtection(const std::string& path, TProtection protection) override;
   std::string GetDriveLetters() override;
   int64_t DiskFree(int drive) override;
   int64_t FolderFree(const std::string& folder) override;

@@ -1,0 +1,15 @@
+// Texts at the Windows edge: UTF-8 inside the programs, UTF-16 in the wide calls (wchar_t is
+// Windows' UTF-16 unit; the conversion itself is common/utf8.h's).
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace zut::win32 {
+
+// UTF-8 to UTF-16; a byte that is not UTF-8 becomes U+FFFD.
+std::wstring Utf16(std::string_view utf8);
+// UTF-16 to UTF-8; a lone surrogate becomes U+FFFD.
+std::string Utf8(std::wstring_view utf16);
+
+}  // namespace zut::win32
