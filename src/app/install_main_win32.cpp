@@ -40,6 +40,24 @@ std::string ConfigDigestResource() {
   return std::string(static_cast<const char*>(data), 32);
 }
 
+// Where this program carries its set inside its own file (zutset build --single-file), with the
+// program's path (as the module file functions answer, the same spelling the segment reader's
+// file calls take); false for a program without one, and for the copy in the install folder,
+// which holds the program alone.
+bool EmbeddedSetResource(zut::TPlatform& platform, std::string& programFile,
+                         zut::TEmbeddedSet& where) {
+  HRSRC found = FindResourceW(nullptr, L"ZUTSETLOC", MAKEINTRESOURCEW(10));
+  HGLOBAL loaded = found ? LoadResource(nullptr, found) : nullptr;
+  const void* data = loaded ? LockResource(loaded) : nullptr;
+  if (!data || !where.Parse(static_cast<const uint8_t*>(data), SizeofResource(nullptr, found)))
+    return false;
+  char path[MAX_PATH + 1] = {};
+  const DWORD n = GetModuleFileNameA(nullptr, path, MAX_PATH);
+  if (n == 0 || n >= MAX_PATH) return false;
+  programFile.assign(path, n);
+  return where.FitsIn(platform.GetFileSize(programFile));
+}
+
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR commandLine, int) {
@@ -71,6 +89,10 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR commandLine, int) {
     app.CreateForms();
     app.ApplyCommandLine(line);
     app.MainForm().ConfigDigest = ConfigDigestResource();
+    std::string programFile;
+    zut::TEmbeddedSet embedded;
+    if (EmbeddedSetResource(platform, programFile, embedded))
+      app.MainForm().UseEmbeddedSet(programFile, embedded);
     if (line.Silent) {
       app.RunUnattended();
       return Finish(app.ExitCode);

@@ -19,6 +19,9 @@ const char* const kMsgSetChanged =
     "This installation set was changed after it was built: its install.cfg is not the one this "
     "install.exe was made with. Get the set again from its publisher.";
 const char* const kWorkingFolderPrefix = "zutsetup-";
+const char* const kEmbeddedSetPrefix = "zutsetup-set-";
+const char* const kMsgSetNotUnpacked =
+    "This setup program could not unpack the installation set it carries: ";
 
 void TMainSetup::FormCreate() {
   std::string current = Platform().GetCurrentDir();
@@ -39,9 +42,58 @@ void TMainSetup::FormCreate() {
   CurrentState = TMainSetupState::msCreated;
 }
 
+bool TMainSetup::UseEmbeddedSet(const std::string& programFile, const TEmbeddedSet& where) {
+  // The parts go into a private folder of this run's own (install.exe alone, for the copy in the
+  // install folder; install.cfg; the one segment), which then is the set's source folder: the
+  // preparation reads them from there as from any folder holding a whole set.
+  const std::string folder = CreatePrivateFolder(kEmbeddedSetPrefix);
+  std::string problem = folder.empty() ? "no private folder could be made" : "";
+  auto in = Platform().OpenFile(programFile, TFileAccess::faRead, TFileShare::fsDenyWrite,
+                                TFileDisposition::fdOpenExisting);
+  if (problem.empty() && !in) problem = "cannot read " + programFile;
+  const struct {
+    const char* Name;
+    uint32_t Offset, Size;
+  } parts[] = {{"install.exe", 0, where.ProgramSize},
+               {"install.cfg", where.ConfigOffset, where.ConfigSize},
+               {"zutsetup.001", where.SegmentOffset, where.SegmentSize}};
+  std::vector<uint8_t> buffer(1 << 16);
+  for (const auto& part : parts) {
+    if (!problem.empty()) break;
+    auto out = Platform().OpenFile(folder + "\\" + part.Name, TFileAccess::faWrite,
+                                   TFileShare::fsExclusive, TFileDisposition::fdCreateAlways);
+    if (!out || in->Seek(part.Offset, TSeekOrigin::soBeginning) != part.Offset) {
+      problem = std::string("cannot write ") + part.Name;
+      break;
+    }
+    for (uint32_t left = part.Size; left > 0 && problem.empty();) {
+      const int32_t n = static_cast<int32_t>(std::min<uint32_t>(left, buffer.size()));
+      if (in->Read(buffer.data(), n) != n) problem = "the program file is cut short";
+      else if (out->Write(buffer.data(), n) != n) problem = std::string("cannot write ") + part.Name;
+      left -= static_cast<uint32_t>(n);
+    }
+    Platform().ProcessMessages();
+  }
+  if (!folder.empty()) EmbeddedSetFolder = folder;
+  if (!problem.empty()) {
+    EmbeddedSetProblem = kMsgSetNotUnpacked + problem + ".";
+    RunLog().Line({"ERROR: ", EmbeddedSetProblem});
+    return false;
+  }
+  RunLog().Line({"The set inside ", programFile, " unpacked into ", folder});
+  SetupSettings.SourceFolder = folder + "\\";
+  return true;
+}
+
 void TMainSetup::FormShow() {
   if (CurrentState != TMainSetupState::msCreated) return;
   Platform().ProcessMessages();
+  if (!EmbeddedSetProblem.empty()) {
+    Platform().MessageBox(EmbeddedSetProblem, kApplicationTitle, mbOK | mbIconError);
+    SetExitCode(ecSetUnreadable);
+    CloseMain();
+    return;
+  }
   if (!ConfigIsAuthentic()) {
     RunLog().Line({"ERROR: ", kMsgSetChanged});
     Platform().MessageBox(kMsgSetChanged, kApplicationTitle, mbOK | mbIconError);
@@ -110,6 +162,7 @@ void TMainSetup::FormClose() {
     ++ListsFreed;
   }
   ClearWorkingFolder();
+  if (!EmbeddedSetFolder.empty() && RemoveFolderTree(EmbeddedSetFolder)) EmbeddedSetFolder.clear();
   if (!ZUT || !ZUT->Choices.reboot.Checked) return;
   if (NoRestart) {
     RunLog().Line({"Restart chosen, not done (/NORESTART)"});

@@ -10,6 +10,7 @@
 #include "routines/win_reboot.h"
 #include "config/setup_config.h"
 #include "prepare/unzip.h"
+#include "segment/segment_format.h"
 #include "wizard/setup_wizard.h"
 
 namespace zut {
@@ -70,6 +71,10 @@ class TMainSetup : public TForm {
   TTimer Timer1;
   TWinReboot WinReboot1;
 
+  // The program carries its set inside its own file (one setup program to download): unpacks it
+  // into a private folder, which becomes the source folder. False (and the show refuses the set)
+  // when it cannot.
+  bool UseEmbeddedSet(const std::string& programFile, const TEmbeddedSet& where);
   void FormCreate();
   void FormShow();
   void Timer1Timer();
@@ -92,6 +97,8 @@ class TMainSetup : public TForm {
  private:
   void SetTimer1(bool enabled);
   bool ConfigIsAuthentic() const;
+  std::string EmbeddedSetFolder;   // the unpacked set's folder, removed at the close
+  std::string EmbeddedSetProblem;  // why the set inside could not be unpacked
   void SetExitCode(TExitCode code) {
     if (ExitCode) *ExitCode = code;
   }

@@ -32,14 +32,19 @@ TProductFace ProductFaceOf(const std::string& configText, std::string& iconPath)
   return face;
 }
 
-void StampConfigDigest(std::vector<uint8_t>& program, const TSha256Digest& digest) {
+void StampSetRecord(std::vector<uint8_t>& program, const char16_t* name,
+                    const std::vector<uint8_t>& record) {
   std::vector<TResource> resources = ReadResources(program);
-  const TResourceName name{0, kConfigDigestResource};
+  const TResourceName named{0, name};
   std::erase_if(resources, [&](const TResource& r) {
-    return r.Type.Text.empty() && r.Type.Id == kResourceData && r.Name == name;
+    return r.Type.Text.empty() && r.Type.Id == kResourceData && r.Name == named;
   });
-  resources.push_back({{kResourceData, {}}, name, 0, 0, {digest.begin(), digest.end()}});
+  resources.push_back({{kResourceData, {}}, named, 0, 0, record});
   WriteResources(program, resources);
+}
+
+void StampConfigDigest(std::vector<uint8_t>& program, const TSha256Digest& digest) {
+  StampSetRecord(program, kConfigDigestResource, {digest.begin(), digest.end()});
 }
 
 void StampProductFace(std::vector<uint8_t>& program, const TProductFace& face) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/sha256.h"
+#include "segment/segment_format.h"
 
 namespace zut {
 
@@ -22,14 +23,12 @@ struct TProductFace {
 // icon is not read here (IconPath says where "Setup Icon" points, empty when it is not set).
 TProductFace ProductFaceOf(const std::string& configText, std::string& iconPath);
 
-// The resource (RT_RCDATA) in which the set's install.exe carries the SHA-256 of the set's
-// install.cfg, which the installer checks before it reads the file.
-inline constexpr char16_t kConfigDigestResource[] = u"ZUTSETCFG";
-constexpr uint16_t kResourceData = 10;
-
-// Puts install.cfg's digest into the program (a resource of 32 bytes: a digest of zeros keeps
-// the place while install.cfg is still being written; the layout stays the same when it is
-// replaced by the real one).
+// Puts one of the set's records (segment/segment_format.h: install.cfg's digest, the embedded
+// set's place) into the program as a named RT_RCDATA resource, replacing one of that name. A
+// record of zeros keeps the place while what it describes is still being written: the layout
+// stays the same when it is replaced by the real one of the same size.
+void StampSetRecord(std::vector<uint8_t>& program, const char16_t* name,
+                    const std::vector<uint8_t>& record);
 void StampConfigDigest(std::vector<uint8_t>& program, const TSha256Digest& digest);
 
 // Writes the face into the program's resources, keeping every other resource (its manifest

@@ -147,6 +147,8 @@ void TBuilder::DressInstaller() {
   try {
     StampProductFace(dressed, face);
     StampConfigDigest(dressed, {});
+    if (Request.ForSingleFile)
+      StampSetRecord(dressed, kEmbeddedSetResource, std::vector<uint8_t>(TEmbeddedSet::kSize));
     Installer = std::move(dressed);
     CarriesConfigDigest = true;
   } catch (const EPeImageError& e) {
@@ -478,6 +480,53 @@ TSetBuildReport TBuilder::Run() {
 }  // namespace
 
 TSetBuildReport BuildSet(const TSetBuildRequest& request) { return TBuilder(request).Run(); }
+
+void AssembleSingleFile(const std::string& setFolder, const std::string& output) {
+  TPlatform& os = Platform();
+  const auto read = [&](const std::string& name) {
+    auto f = os.OpenFile(Join(setFolder, name), TFileAccess::faRead, TFileShare::fsDenyWrite,
+                         TFileDisposition::fdOpenExisting);
+    const int64_t size = f ? f->Size() : -1;
+    if (size < 0 || size > 0x7FFFFFFF) throw ESetBuildError("cannot read " + name + " of the set");
+    std::vector<uint8_t> bytes(static_cast<size_t>(size));
+    if (size > 0 && f->Read(bytes.data(), static_cast<int32_t>(size)) != static_cast<int32_t>(size))
+      throw ESetBuildError("cannot read " + name + " of the set");
+    return bytes;
+  };
+  if (os.FileExists(Join(setFolder, std::string(kBaseName) + ".002")))
+    throw ESetBuildError("the set needs more than one segment; a single file holds one");
+  std::vector<uint8_t> program = read("install.exe");
+  const std::vector<uint8_t> cfg = read("install.cfg");
+  const std::vector<uint8_t> segment = read(std::string(kBaseName) + ".001");
+  const auto align8 = [](uint64_t n) { return (n + 7) / 8 * 8; };
+  TEmbeddedSet where;
+  where.ProgramSize = static_cast<uint32_t>(program.size());
+  where.ConfigOffset = static_cast<uint32_t>(align8(program.size()));
+  where.ConfigSize = static_cast<uint32_t>(cfg.size());
+  const uint64_t segmentOffset = align8(uint64_t{where.ConfigOffset} + cfg.size());
+  if (segmentOffset + segment.size() > 0xFFFFFFFFu)
+    throw ESetBuildError("the set is too large for one file (4 GiB at most)");
+  where.SegmentOffset = static_cast<uint32_t>(segmentOffset);
+  where.SegmentSize = static_cast<uint32_t>(segment.size());
+  std::vector<uint8_t> record(TEmbeddedSet::kSize);
+  where.Store(record.data());
+  try {
+    StampSetRecord(program, kEmbeddedSetResource, record);
+  } catch (const EPeImageError& e) {
+    throw ESetBuildError("install.exe cannot carry its set: " + e.Message);
+  }
+  if (program.size() != where.ProgramSize)
+    throw ESetBuildError("install.exe was not made for a single file (its set record's place is missing)");
+  program.resize(where.ConfigOffset);
+  program.insert(program.end(), cfg.begin(), cfg.end());
+  program.resize(where.SegmentOffset);
+  program.insert(program.end(), segment.begin(), segment.end());
+  auto f = os.OpenFile(output, TFileAccess::faWrite, TFileShare::fsExclusive,
+                       TFileDisposition::fdCreateAlways);
+  if (!f || f->Write(program.data(), static_cast<int32_t>(program.size())) !=
+                static_cast<int32_t>(program.size()))
+    throw ESetBuildError("cannot write " + output);
+}
 
 void RemoveFolderTree(const std::string& folder) {
   for (const auto& e : Platform().FindFiles(Join(folder, "*"))) {

@@ -38,6 +38,9 @@ struct TSetBuildRequest {
   int64_t DiskSize = kDefaultSegSize;
   // Room kept on disk 1 beside install.exe for a signature added after the build.
   int64_t SignatureRoom = 0;
+  // The set is made to go inside its install.exe afterwards (AssembleSingleFile): the program
+  // keeps the place of the record that says where.
+  bool ForSingleFile = false;
   // How a path is shown in messages (the command shows host paths).
   std::function<std::string(const std::string&)> ShowPath = [](const std::string& p) { return p; };
   // The system's reason for the platform call that failed last, cleared by asking; empty when
@@ -83,6 +86,11 @@ struct TSetBuildReport {
 // install.cfg) are replaced, a scratch folder left by a killed build removed. ESetBuildError for
 // a set that cannot be made (nothing of it is left).
 TSetBuildReport BuildSet(const TSetBuildRequest& request);
+
+// One setup program to download: the set built into setFolder (one segment) appended to its
+// install.exe, which says where it lies (TEmbeddedSet), written to output. ESetBuildError when
+// the set is not one made for it.
+void AssembleSingleFile(const std::string& setFolder, const std::string& output);
 
 // Deletes a folder and everything below it, read-only files included; never fails.
 void RemoveFolderTree(const std::string& folder);

@@ -1,5 +1,6 @@
 #include "segment/segment_format.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -52,6 +53,29 @@ void TSegArcHeader::Parse(const uint8_t* p) {
   ArcSize = GetI32(p + 12);
 }
 bool TSegArcHeader::Valid() const { return IsID(ID, "SArc"); }
+
+void TEmbeddedSet::Store(uint8_t* p) const {
+  std::fill(p, p + kSize, uint8_t{0});
+  std::copy_n("ZSF1", 4, p);
+  PutU32(p + 4, ProgramSize);
+  PutU32(p + 8, ConfigOffset);
+  PutU32(p + 12, ConfigSize);
+  PutU32(p + 16, SegmentOffset);
+  PutU32(p + 20, SegmentSize);
+}
+
+bool TEmbeddedSet::Parse(const uint8_t* p, size_t n) {
+  if (n != kSize || !std::equal(p, p + 4, "ZSF1")) return false;
+  ProgramSize = GetU32(p + 4);
+  ConfigOffset = GetU32(p + 8);
+  ConfigSize = GetU32(p + 12);
+  SegmentOffset = GetU32(p + 16);
+  SegmentSize = GetU32(p + 20);
+  // In order and without overlap, and within 32 bits: a damaged record names no set.
+  return ProgramSize > 0 && ConfigOffset >= ProgramSize &&
+         uint64_t{ConfigOffset} + ConfigSize <= SegmentOffset &&
+         uint64_t{SegmentOffset} + SegmentSize <= 0xFFFFFFFFu && SegmentSize > 0;
+}
 
 bool ParseSha256Text(std::string_view text, TSha256Digest& digest) {
   if (text.size() != 64) return false;

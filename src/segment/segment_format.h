@@ -109,6 +109,29 @@ struct TSetSize {
 // The record from configFile through the platform; false when it has none (or a malformed one).
 bool ReadSetSize(const std::string& configFile, TSetSize& size);
 
+// The resources (RT_RCDATA, named) by which a set's install.exe vouches for its set: the SHA-256
+// of its install.cfg, and, in a setup program that carries its set inside (one file to
+// download), where that set lies in the program's file.
+inline constexpr char16_t kConfigDigestResource[] = u"ZUTSETCFG";
+inline constexpr char16_t kEmbeddedSetResource[] = u"ZUTSETLOC";
+constexpr uint16_t kResourceData = 10;
+
+// The embedded set's place, 32 bytes: "ZSF1", then the bytes of the program alone (what goes
+// into the install folder), install.cfg's offset and size, segment 1's offset and size (every
+// number an unsigned 32-bit one), 8 bytes of zeros. A program that no longer has the bytes it
+// names (the copy in the install folder) carries no set.
+struct TEmbeddedSet {
+  static constexpr size_t kSize = 32;
+  uint32_t ProgramSize = 0, ConfigOffset = 0, ConfigSize = 0, SegmentOffset = 0, SegmentSize = 0;
+  void Store(uint8_t* p) const;
+  // false unless the record is whole, marked and its parts lie in order behind the program.
+  bool Parse(const uint8_t* p, size_t n);
+  // Whether a file of this size holds the whole set.
+  bool FitsIn(int64_t fileSize) const {
+    return fileSize >= int64_t{SegmentOffset} + SegmentSize;
+  }
+};
+
 // The suffix of segment n: ext when given, else n padded to three digits.
 std::string SegmentSuffix(std::string_view ext, uint32_t n);
 // baseName + "." + suffix.

@@ -9,6 +9,10 @@
 #   4. One byte changed: the signature no longer verifies, and zutset test fails naming it.
 #   5. The program alone in a folder (a download without its set): exit 2 at once, and the log
 #      says what it needs and where it looked.
+#   6. One setup.exe with the set inside (--single-file), signed: alone in a folder it installs
+#      silently, the install folder's install.exe is the program alone, nothing of the unpacked
+#      set is left; zutset test reads it and names the signer; a byte changed in its set: exit 2,
+#      nothing installed.
 #   signing_e2e.sh <install.exe> <zut_e2e_driver.exe> <zutset> <build dir>
 set -euo pipefail
 source "$(dirname "$0")/e2e_lib.sh"
@@ -108,4 +112,47 @@ cat "$work/alone.run"
 tr -d '\r' <"$work/alone.run" | grep -q '^exit code 2$' || fail "install.exe alone: not exit 2"
 grep -q "needs install.cfg and zutsetup.001 beside it, or a set inside it" "$work/alone/alone.log" ||
   { cat "$work/alone/alone.log"; fail "install.exe alone: the log does not say what it needs"; }
-echo "signing: signed, dressed, installed; a changed byte is caught; the program alone says why"
+
+# 6. One file to download (built away from the driver's folder, where Windows would look for
+# "setup.exe" first).
+mkdir -p "$work/built"
+"$zutset" build --config "$work/install.cfg" --payload "$sample/payload" \
+  --single-file "$work/built/setup.exe" --install-exe "$install_exe" --allow-64-bit \
+  --sign "$work/cert.p12" --sign-password-file "$work/password" >"$work/single.log" 2>&1 ||
+  { cat "$work/single.log"; fail "zutset build --single-file"; }
+cat "$work/single.log"
+[ "$(ls -A "$work/built")" = "setup.exe" ] || fail "the single file's scratch folder is left"
+osslsigncode verify -CAfile "$work/cert.pem" -in "$work/built/setup.exe" >"$work/verify6.log" 2>&1 ||
+  { cat "$work/verify6.log"; fail "osslsigncode verify of setup.exe"; }
+"$zutset" test "$work/built/setup.exe" >"$work/test6.log" 2>&1 || { cat "$work/test6.log"; fail "zutset test setup.exe"; }
+grep -q "install.exe: signed by /CN=ZUT Test Signer" "$work/test6.log" ||
+  { cat "$work/test6.log"; fail "zutset test setup.exe: the signer"; }
+mkdir -p "$work/download"
+cp "$work/built/setup.exe" "$work/download/setup.exe"
+ls "$work/download"
+temp_before=$(ls "$WINEPREFIX/drive_c/users/$USER/AppData/Local/Temp" 2>/dev/null | grep -c zutsetup || true)
+(cd "$work/download" && exec wine "$work/driver.exe" start "setup.exe /S /D=$dest_win" 120000) \
+  >"$work/single.run" 2>&1 || true
+cat "$work/single.run"
+tr -d '\r' <"$work/single.run" | grep -q '^exit code 0$' || fail "setup.exe alone: not exit 0"
+cmp -s "$sample/payload/readme.txt" "$dest/readme.txt" || fail "setup.exe installed nothing"
+[ "$(stat -c %s "$dest/install.exe")" -lt "$(stat -c %s "$work/built/setup.exe")" ] ||
+  fail "the install folder's install.exe is not the program alone"
+cmp -s -n "$(stat -c %s "$dest/install.exe")" "$dest/install.exe" "$work/built/setup.exe" ||
+  fail "the install folder's install.exe is not setup.exe's program part"
+[ "$(ls "$work/download")" = "setup.exe" ] || fail "setup.exe left files beside itself"
+temp_after=$(ls "$WINEPREFIX/drive_c/users/$USER/AppData/Local/Temp" 2>/dev/null | grep -c zutsetup || true)
+[ "$temp_after" -le "$temp_before" ] || fail "setup.exe left its unpacked set behind"
+wine reg delete 'HKLM\Software\Microsoft\Windows\currentversion\uninstall\Signed Sample' /f \
+  >/dev/null 2>&1 || true
+program_size=$(stat -c %s "$dest/install.exe")
+rm -rf "$dest"
+# A byte of the set (past install.cfg, in the segment), not of the signature behind it.
+printf '\x33' | dd of="$work/download/setup.exe" bs=1 seek=$((program_size + 4000)) conv=notrunc \
+  2>/dev/null
+(cd "$work/download" && exec wine "$work/driver.exe" start "setup.exe /S /D=$dest_win" 120000) \
+  >"$work/single2.run" 2>&1 || true
+cat "$work/single2.run"
+tr -d '\r' <"$work/single2.run" | grep -q '^exit code 2$' || fail "a changed setup.exe: not exit 2"
+[ ! -e "$dest/readme.txt" ] || fail "a changed setup.exe installed something"
+echo "signing: signed, dressed, installed; a changed byte is caught; the program alone says why; one setup.exe installs"

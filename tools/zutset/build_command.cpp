@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -27,6 +29,8 @@ struct TBuildArgs {
   // Signing the set's install.exe: the PKCS#12 file, its password's file, the product's URL and
   // a time-stamp authority (host paths and texts).
   std::string SignCertificate, SignPasswordFile, SignUrl, TimestampUrl;
+  std::string SingleFile;  // one setup program with the set inside, in place of --out
+  bool DiskSizeGiven = false;
   bool PayloadOnly = false;  // a set without install.exe, asked for explicitly
   bool Allow64Bit = false;
   TCompressionMethod Method = TCompressionMethod::coLZMA;
@@ -100,6 +104,8 @@ TBuildArgs ParseArgs(const std::vector<std::string>& args) {
       a.Payload = v;
     } else if (k == "--out") {
       a.Out = v;
+    } else if (k == "--single-file") {
+      a.SingleFile = v;
     } else if (k == "--install-exe") {
       a.InstallExe = v;
     } else if (k == "--uninstaller") {
@@ -119,6 +125,7 @@ TBuildArgs ParseArgs(const std::vector<std::string>& args) {
       else
         throw EUsageError("unknown level \"" + v + "\" (fast, normal or max)");
     } else if (k == "--disk-size") {
+      a.DiskSizeGiven = true;
       if (!ParseDiskSize(v, a.DiskSize) || a.DiskSize <= TSegIDHeader::kSize)
         throw EUsageError(
             "--disk-size wants a number of bytes above 8 (or with k or m: 1440k, "
@@ -130,7 +137,11 @@ TBuildArgs ParseArgs(const std::vector<std::string>& args) {
   }
   if (a.Config.empty()) throw EUsageError("--config install.cfg is required");
   if (a.Payload.empty()) throw EUsageError("--payload DIR is required");
-  if (a.Out.empty()) throw EUsageError("--out DIR is required");
+  if (a.Out.empty() == a.SingleFile.empty())
+    throw EUsageError("--out DIR or --single-file setup.exe is required (one of them)");
+  if (!a.SingleFile.empty() && (a.PayloadOnly || a.DiskSizeGiven))
+    throw EUsageError("--single-file makes one program with the whole set: --payload-only and "
+                      "--disk-size go with --out");
   if (a.PayloadOnly && !a.InstallExe.empty())
     throw EUsageError("--payload-only and --install-exe exclude each other");
   if (a.SignCertificate.empty() &&
@@ -193,11 +204,34 @@ void PrintReport(const TSetBuildReport& r, const std::string& out) {
             << HostPath(out) << "\n";
 }
 
-int Build(const TBuildArgs& a) {
+// A folder of our own beside the single file, for the set before it goes inside the program.
+class TSingleFileScratch {
+ public:
+  explicit TSingleFileScratch(const std::string& singleFile) {
+    std::string pattern = HostPath(ExtractFilePath(Platform().ExpandFileName(singleFile))) +
+                          ".zutset-single.XXXXXX";
+    if (!::mkdtemp(pattern.data()))
+      throw std::runtime_error("cannot make a scratch folder beside " + HostPath(singleFile));
+    Folder = PlatformPath(pattern);
+  }
+  ~TSingleFileScratch() { RemoveFolderTree(Folder); }
+  TSingleFileScratch(const TSingleFileScratch&) = delete;
+  TSingleFileScratch& operator=(const TSingleFileScratch&) = delete;
+  std::string Folder;
+};
+
+int Build(TBuildArgs a) {
+  std::unique_ptr<TSingleFileScratch> scratch;
+  if (!a.SingleFile.empty()) {
+    scratch = std::make_unique<TSingleFileScratch>(a.SingleFile);
+    a.Out = scratch->Folder;
+    a.DiskSize = 0x7FFFFFFF;  // one segment
+  }
   TSetBuildRequest q;
   q.Config = a.Config;
   q.Payload = a.Payload;
   q.Out = a.Out;
+  q.ForSingleFile = !a.SingleFile.empty();
   q.InstallExe = a.InstallExe;
   q.PayloadOnly = a.PayloadOnly;
   q.Allow64Bit = a.Allow64Bit;
@@ -232,10 +266,20 @@ int Build(const TBuildArgs& a) {
   for (const auto& f : r.Findings)
     std::cerr << "zutset build: " << ShownFinding(a.Config, f) << "\n";
   if (!r.Built) return kExitDamaged;
-  PrintReport(r, a.Out);
+  std::string program = HostPath(a.Out) + "/install.exe";
+  if (scratch) {
+    AssembleSingleFile(a.Out, a.SingleFile);
+    program = HostPath(a.SingleFile);
+    std::cout << "payload: " << r.FileCount << " files, " << r.PayloadBytes << " bytes, method "
+              << MethodName(r.Method) << "\n"
+              << "setup program with the set inside: " << Platform().GetFileSize(a.SingleFile)
+              << " bytes in " << program << "\n";
+  } else {
+    PrintReport(r, a.Out);
+  }
   if (!a.SignCertificate.empty()) {
     TSignRequest sign;
-    sign.Program = HostPath(a.Out) + "/install.exe";
+    sign.Program = program;
     sign.Certificate = a.SignCertificate;
     sign.PasswordFile = a.SignPasswordFile;
     sign.Description = r.ProductName;
@@ -244,11 +288,12 @@ int Build(const TBuildArgs& a) {
     try {
       SignProgram(sign);
     } catch (const std::exception& e) {
-      throw std::runtime_error(std::string(e.what()) + "; the set in " + HostPath(a.Out) +
-                               " is built, its install.exe unsigned");
+      throw std::runtime_error(std::string(e.what()) + "; " + program +
+                               " is built, and unsigned");
     }
     const TSignatureCheck check = CheckSignature(sign.Program);
-    std::cout << "install.exe signed (SHA-256) by " << check.Signer << "\n";
+    std::cout << ExtractFileName(PlatformPath(program)) << " signed (SHA-256) by " << check.Signer
+              << "\n";
   }
   return kExitOk;
 }

@@ -35,6 +35,30 @@ struct TSetLocation {
   std::string Folder, BaseName, Ext;
 };
 
+std::vector<uint8_t> ReadWholeFile(const std::string& path) {
+  auto f = Platform().OpenFile(path, TFileAccess::faRead, TFileShare::fsDenyWrite,
+                               TFileDisposition::fdOpenExisting);
+  const int64_t size = f ? f->Size() : -1;
+  if (size < 0 || size > 0x7FFFFFFF) return {};
+  std::vector<uint8_t> bytes(static_cast<size_t>(size));
+  if (size > 0 && f->Read(bytes.data(), static_cast<int32_t>(size)) != static_cast<int32_t>(size))
+    return {};
+  return bytes;
+}
+
+// A setup program with its set inside (zutset build --single-file): where the set lies.
+bool EmbeddedSetOf(const std::vector<uint8_t>& program, TEmbeddedSet& where) {
+  if (program.size() < 2 || program[0] != 'M' || program[1] != 'Z') return false;
+  try {
+    for (const TResource& r : ReadResources(program))
+      if (r.Type.Text.empty() && r.Type.Id == kResourceData && r.Name.Text == kEmbeddedSetResource)
+        return where.Parse(r.Data.data(), r.Data.size()) &&
+               where.FitsIn(static_cast<int64_t>(program.size()));
+  } catch (const EPeImageError&) {
+  }
+  return false;
+}
+
 bool HasSegmentId(const std::string& path) {
   auto f = Platform().OpenFile(path, TFileAccess::faRead, TFileShare::fsDenyWrite,
                                TFileDisposition::fdOpenExisting);
@@ -215,7 +239,7 @@ class TSetWalker : public TSegCompress {
   // The set's install.exe carries its signature: say who signed it and whether the signature
   // still covers the file as it is.
   void TestSignature() {
-    const std::string exe = HostPath(SetFolder) + "/install.exe";
+    const std::string exe = ProgramFile.empty() ? HostPath(SetFolder) + "/install.exe" : ProgramFile;
     if (!Platform().FileExists(PlatformPath(exe))) return;
     TestConfigDigest(exe);
     const TSignatureCheck c = CheckSignature(exe);
@@ -516,6 +540,12 @@ class TSetWalker : public TSegCompress {
               << (error.empty() ? "" : ",\"error\":" + JsonText(error)) << "}\n";
   }
 
+ public:
+  // The program that carries the set's signature and install.cfg's digest: the set's
+  // install.exe, or (empty here) the setup program the set was unpacked from.
+  std::string ProgramFile;
+
+ private:
   TSetAction Action = TSetAction::saList;
   bool Json = false;
   std::ostringstream Discard;
@@ -536,7 +566,10 @@ class TSetWalker : public TSegCompress {
 
 bool IsSegmentSetPath(const std::string& path) {
   TSetLocation loc;
-  return LocateSet(PlatformPath(path), loc);
+  TEmbeddedSet where;
+  return LocateSet(PlatformPath(path), loc) ||
+         (Platform().FileExists(PlatformPath(path)) &&
+          EmbeddedSetOf(ReadWholeFile(PlatformPath(path)), where));
 }
 
 namespace {
@@ -544,7 +577,30 @@ namespace {
 int RunSet(TSetAction action, const TToolOptions& o) {
   const std::string path = PlatformPath(o.Paths.at(0));
   TSetLocation loc;
-  if (!LocateSet(path, loc)) {
+  // A setup program with its set inside: the set is read from a copy of its parts, as the
+  // installer reads it (install.exe alone, install.cfg, one segment).
+  std::unique_ptr<TScratch> unpacked;
+  std::string programFile;
+  TEmbeddedSet where;
+  if (Platform().FileExists(path) && !HasSegmentId(path)) {
+    const std::vector<uint8_t> program = ReadWholeFile(path);
+    if (EmbeddedSetOf(program, where)) {
+      unpacked = std::make_unique<TScratch>();
+      const auto put = [&](const char* name, uint32_t offset, uint32_t size) {
+        auto f = Platform().OpenFile(unpacked->Path + "\\" + name, TFileAccess::faWrite,
+                                     TFileShare::fsExclusive, TFileDisposition::fdCreateAlways);
+        if (!f || f->Write(program.data() + offset, static_cast<int32_t>(size)) !=
+                      static_cast<int32_t>(size))
+          throw Exception("cannot unpack the set of " + HostPath(path));
+      };
+      put("install.exe", 0, where.ProgramSize);
+      put("install.cfg", where.ConfigOffset, where.ConfigSize);
+      put("zutsetup.001", where.SegmentOffset, where.SegmentSize);
+      loc = {unpacked->Path, "zutsetup", ""};
+      programFile = HostPath(path);
+    }
+  }
+  if (!unpacked && !LocateSet(path, loc)) {
     std::cerr << "zutset: not a segment set (no segment file with an \"SSeg\" id): " << o.Paths[0]
               << "\n";
     return kExitDamaged;
@@ -563,6 +619,7 @@ int RunSet(TSetAction action, const TToolOptions& o) {
   TScratch scratch;
   TSetWalker walker(loc, scratch.Path);
   walker.Key = o.Key;
+  walker.ProgramFile = programFile;
   return walker.Run(action, outDir, loc.Folder, o.Json);
 }
 
