@@ -129,11 +129,8 @@ void TArchiveWriter::AddEntry(const std::string& storedName, const std::vector<u
   if (lockFlag > 0) sum += static_cast<uint32_t>(FKey);
   h.Checksum = static_cast<int32_t>(sum);
   AddRawEntry(storedName, h, packed);
-  if (OnCoded) {
-    int64_t packedBytes = 0;
-    for (const auto& w : FEntries) packedBytes += w.CompressedSize;
-    OnCoded(static_cast<int64_t>(FEntries.size()), FTotalSize, packedBytes);
-  }
+  FPackedBytes += static_cast<int64_t>(packed.size());
+  if (OnCoded) OnCoded(static_cast<int64_t>(FEntries.size()), FTotalSize, FPackedBytes);
 }
 
 const TWrittenEntry& TArchiveWriter::AddRawEntry(const std::string& storedName,
@@ -169,13 +166,14 @@ const TWrittenEntry& TArchiveWriter::AddRawEntry(const std::string& storedName,
 
 namespace {
 
-// Entries of one kind side by side: the coder finds more of what it has just seen.
+// Entries of one kind side by side, and files of one name (de\\app.mo, fr\\app.mo) side by side
+// within their kind: the coder finds more of what it has just seen.
 std::string KindKey(const std::string& name, bool x86) {
   const size_t slash = name.find_last_of("\\/");
-  const size_t dot = name.rfind('.');
-  const std::string ext =
-      dot == std::string::npos || (slash != std::string::npos && dot < slash) ? "" : name.substr(dot);
-  return std::string(x86 ? "0" : "1") + UpperCase(ext);
+  const std::string bare = slash == std::string::npos ? name : name.substr(slash + 1);
+  const size_t dot = bare.rfind('.');
+  const std::string ext = dot == std::string::npos ? "" : bare.substr(dot);
+  return std::string(x86 ? "0" : "1") + UpperCase(ext) + '\0' + UpperCase(bare);
 }
 
 }  // namespace
@@ -207,12 +205,17 @@ void TArchiveWriter::WriteSolidEntries() {
     sizes.push_back(static_cast<int32_t>(FSolid[i].Data.size()));
   }
   int64_t expanded = 0;
-  const std::vector<uint8_t> stream =
-      EncodeLZMAStream(parts, Level, [&](size_t done, uint64_t streamBytes) {
+  // The archive's code says which readers expand it, and so how large a dictionary they take.
+  const uint32_t maxDictionary =
+      FMethodCode == kRevision2Code ? kMaxLZMADictionaryRevision2 : kMaxLZMADictionary;
+  const std::vector<uint8_t> stream = EncodeLZMAStream(
+      parts, Level,
+      [&](size_t done, uint64_t streamBytes) {
         expanded += sizes[done - 1];
         if (OnCoded)
           OnCoded(static_cast<int64_t>(done), expanded, static_cast<int64_t>(streamBytes));
-      });
+      },
+      maxDictionary);
   const std::vector<size_t> ends = LZMAShareEnds(stream, sizes);
   size_t from = 0;
   for (size_t k = 0; k < order.size(); ++k) {

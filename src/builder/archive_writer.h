@@ -72,6 +72,7 @@ class TArchiveWriter {
   int32_t FKey;
   int64_t FStart;
   int64_t FTotalSize = 0;
+  int64_t FPackedBytes = 0;  // the entries coded one by one so far
   bool FFinished = false;
   std::vector<TWrittenEntry> FEntries;
   struct TSolidEntry {

@@ -17,10 +17,10 @@ namespace zut {
 
 namespace {
 
-uint32_t DictionaryFor(uint64_t total) {
+uint32_t DictionaryFor(uint64_t total, uint32_t limit = kMaxLZMADictionary) {
   constexpr uint64_t kStep = 64 * 1024;
   const uint64_t rounded = std::max<uint64_t>((total + kStep - 1) / kStep * kStep, kStep);
-  return static_cast<uint32_t>(std::min<uint64_t>(rounded, kMaxLZMADictionary));
+  return static_cast<uint32_t>(std::min<uint64_t>(rounded, limit));
 }
 
 // fast: liblzma's preset 3; normal: preset 9 extreme; max: that with the longest matches looked
@@ -41,10 +41,11 @@ lzma_options_lzma OptionsFor(TEncodeLevel level, uint32_t dict) {
 
 std::vector<uint8_t> EncodeLZMAStream(
     const std::vector<const std::vector<uint8_t>*>& parts, TEncodeLevel level,
-    const std::function<void(size_t parts, uint64_t streamBytes)>& onPart) {
+    const std::function<void(size_t parts, uint64_t streamBytes)>& onPart,
+    uint32_t maxDictionary) {
   uint64_t total = 0;
   for (const auto* p : parts) total += p->size();
-  lzma_options_lzma o = OptionsFor(level, DictionaryFor(total));
+  lzma_options_lzma o = OptionsFor(level, DictionaryFor(total, maxDictionary));
   lzma_filter filters[2] = {{LZMA_FILTER_LZMA1, &o}, {LZMA_VLI_UNKNOWN, nullptr}};
   lzma_stream strm = LZMA_STREAM_INIT;
   if (lzma_raw_encoder(&strm, filters) != LZMA_OK)
@@ -84,7 +85,8 @@ std::vector<size_t> LZMAShareEnds(const std::vector<uint8_t>& stream,
   TMemoryStream src(stream);
   TNullStream sink;
   TCodecContext ctx(src, sink, static_cast<int32_t>(stream.size()), false, 0, {});
-  TLZMADecoder decoder;
+  // The builder's own stream, with the dictionary it was made with (at most revision 2's).
+  TLZMADecoder decoder(kMaxLZMADictionaryRevision2);
   std::vector<size_t> ends;
   for (int32_t size : partSizes) {
     decoder.Expand(ctx, size, false);

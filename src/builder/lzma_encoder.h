@@ -9,15 +9,18 @@
 #include <vector>
 
 #include "builder/encoders.h"
+#include "compress/lzma_decoder.h"
 
 namespace zut {
 
 // One LZMA stream (the five property bytes first) of the parts in turn. The dictionary is the
-// size of the input rounded up to 64 KiB, at most kMaxLZMADictionary; level picks the effort.
-// onPart: after each part, the parts done and the stream bytes made so far.
+// size of the input rounded up to 64 KiB, at most maxDictionary (what the set's readers expand
+// with: kMaxLZMADictionary, or kMaxLZMADictionaryRevision2 in a revision-2 set); level picks
+// the effort. onPart: after each part, the parts done and the stream bytes made so far.
 std::vector<uint8_t> EncodeLZMAStream(
     const std::vector<const std::vector<uint8_t>*>& parts, TEncodeLevel level,
-    const std::function<void(size_t parts, uint64_t streamBytes)>& onPart = {});
+    const std::function<void(size_t parts, uint64_t streamBytes)>& onPart = {},
+    uint32_t maxDictionary = kMaxLZMADictionary);
 
 // Where each part's share of stream ends: the bytes the decoder has consumed once it has
 // produced that part (the last share runs to the end of the stream).

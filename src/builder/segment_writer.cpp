@@ -162,7 +162,10 @@ std::vector<std::string> WriteSegmentSet(const TSegSetOptions& options,
     const std::vector<uint8_t> list = BuildScanList(a.ScanNames, width);
     TMemoryStream ms;
     {
-      TArchiveWriter aw(ms, MethodCode(options.ScanMethod), 0);
+      TArchiveWriter aw(ms,
+                        options.ScanArchiveCode.empty() ? MethodCode(options.ScanMethod)
+                                                        : options.ScanArchiveCode,
+                        0);
       aw.AddEntry(scanName, list, options.ScanMethod, options.DosDate, faArchive);
       aw.Finish();
     }

@@ -72,6 +72,9 @@ struct TSegSetOptions {
   int64_t FirstSegSize = 0;  // 0: SegSize
   // How the scan list file is compressed inside its one-file archive.
   TCompressionMethod ScanMethod = TCompressionMethod::coLZH5;
+  // The code of the scan lists' archives; empty: the scan method's (kRevision2Code in a
+  // revision-2 set, whose every archive carries it).
+  std::string ScanArchiveCode;
   int32_t DosDate = 0;  // date stamped on the scan list file
   // (bytes of the segment stream written so far, total bytes of the stream)
   std::function<void(int64_t done, int64_t total)> OnProgress;

@@ -48,9 +48,10 @@ class TBuilder {
   }
   std::vector<uint8_t> ReadWhole(const std::string& path, int32_t& dosDate) const;
   void WriteWhole(const std::string& path, const std::string& data, int32_t dosDate) const;
-  void ChooseUninstaller(std::set<std::string>& payloadNames);
+  void ChooseUninstaller(TPayload& payload);
   void CheckProgram(const std::string& path, const char* option) const;
   void CollectPayload(const TPayload& payload);
+  std::string ArchiveCode() const;
   void WriteArchives(const std::string& scratch);
   void WriteSegments();
   int64_t LargestArchive() const {
@@ -108,17 +109,14 @@ void TBuilder::WriteWhole(const std::string& path, const std::string& data, int3
 // entry.
 std::string ConfigWithUninstaller(const std::string& configText, std::string& added) {
   TProfileText cfg(configText);
-  for (const auto& key : cfg.Keys("Files")) {
-    std::string value;
-    cfg.GetString("Files", key, value);
-    if (SameText(ParseFileEntry(value).Name, kUninstaller)) return {};
+  // One pass over the section: a [Files] of thousands of entries is read once.
+  std::set<std::string> keys;
+  for (const auto& e : cfg.Entries("Files")) {
+    if (SameText(ParseFileEntry(e.Value).Name, kUninstaller)) return {};
+    keys.insert(UpperCase(e.Key));
   }
   std::string key = "Uninstaller";
-  const auto keys = cfg.Keys("Files");
-  for (int i = 2; std::any_of(keys.begin(), keys.end(),
-                              [&](const std::string& k) { return SameText(k, key); });
-       ++i)
-    key = "Uninstaller" + DecimalText(i);
+  for (int i = 2; keys.count(UpperCase(key)); ++i) key = "Uninstaller" + DecimalText(i);
   const std::string value = std::string(kUninstaller) + "~<INSTALLDIR>";
   cfg.SetString("Files", key, value);
   added = key + "=" + value;
@@ -177,8 +175,8 @@ void TBuilder::CheckProgram(const std::string& path, const char* option) const {
 }
 
 // The uninstaller that the installation registers: named, or the payload's, or the release one.
-void TBuilder::ChooseUninstaller(std::set<std::string>& payloadNames) {
-  const bool payloadUninstaller = payloadNames.count(UpperCase(kUninstaller)) != 0;
+void TBuilder::ChooseUninstaller(TPayload& payload) {
+  const bool payloadUninstaller = payload.Names.count(UpperCase(kUninstaller)) != 0;
   if (!Request.Uninstaller.empty() && !Os.FileExists(Request.Uninstaller))
     throw ESetBuildError("uninstaller not found: " + ShownPath(Request.Uninstaller));
   if (!Request.Uninstaller.empty() && payloadUninstaller)
@@ -191,7 +189,11 @@ void TBuilder::ChooseUninstaller(std::set<std::string>& payloadNames) {
   if (!Uninstaller.empty() || payloadUninstaller) {
     const std::string withEntry = ConfigWithUninstaller(SetConfig, Report.UninstallerEntry);
     if (!withEntry.empty()) SetConfig = withEntry;
-    payloadNames.insert(UpperCase(kUninstaller));
+    if (!payloadUninstaller) {
+      payload.Names.insert(UpperCase(kUninstaller));
+      payload.Paths.insert(UpperCase(kUninstaller));
+      payload.ByName[UpperCase(kUninstaller)].push_back(kUninstaller);
+    }
   } else {
     Report.Warnings.push_back(
         "no uninstaller.exe beside zutset or in the payload: installations register an "
@@ -205,15 +207,34 @@ void TBuilder::ChooseUninstaller(std::set<std::string>& payloadNames) {
   }
 }
 
-// The payload: every folder that holds files becomes one archive; the uninstaller travels in
+// The payload: in revision 2 one archive of every file by its path in the payload; in revision 1
+// every folder that holds files becomes one archive of bare names. The uninstaller travels in
 // the payload's top folder, for the install folder.
 void TBuilder::CollectPayload(const TPayload& payload) {
+  Report.Revision = Request.Method == TCompressionMethod::coLZMA || !payload.FitsRevision1 ? 2 : 1;
   Folders = payload.Folders;
-  if (Uninstaller.empty()) return;
   const std::string top = payload.Root + "\\*.*";
-  if (Folders.empty() || Folders.front().Template != top)
-    Folders.insert(Folders.begin(), TPayloadFolder{top, {}});
-  Folders.front().Files.push_back({Uninstaller, kUninstaller, Os.GetFileSize(Uninstaller)});
+  if (!Uninstaller.empty()) {
+    if (Folders.empty() || Folders.front().Template != top)
+      Folders.insert(Folders.begin(), TPayloadFolder{top, {}});
+    Folders.front().Files.push_back(
+        {Uninstaller, kUninstaller, kUninstaller, Os.GetFileSize(Uninstaller)});
+  }
+  if (Report.Revision == 1) return;
+  TPayloadFolder all{top, {}};
+  for (auto& f : Folders)
+    for (auto& file : f.Files) {
+      file.Name = file.Relative;
+      all.Files.push_back(std::move(file));
+    }
+  // Empty files first: the installer stops an archive once its total is reached.
+  std::stable_partition(all.Files.begin(), all.Files.end(),
+                        [](const TPayloadFile& f) { return f.Size == 0; });
+  Folders.assign(1, std::move(all));
+}
+
+std::string TBuilder::ArchiveCode() const {
+  return Report.Revision == 2 ? std::string(kRevision2Code) : MethodCode(Request.Method);
 }
 
 void TBuilder::WriteArchives(const std::string& scratch) {
@@ -228,9 +249,9 @@ void TBuilder::WriteArchives(const std::string& scratch) {
     arc.Template = Folders[i].Template;
     arc.ArchivePath = Join(scratch, "arc" + DecimalText(i));
     auto out = Os.OpenFile(arc.ArchivePath, TFileAccess::faReadWrite, TFileShare::fsExclusive,
-                           TFileDisposition::fdCreateAlways);
+                          TFileDisposition::fdCreateAlways);
     if (!out) throw ESetBuildError("cannot create " + ShownPath(arc.ArchivePath) + ReasonSuffix());
-    TArchiveWriter w(*out, MethodCode(Request.Method), 0);
+    TArchiveWriter w(*out, ArchiveCode(), 0);
     w.Level = Request.Level;
     const int64_t filesBefore = static_cast<int64_t>(filesDone);
     const int64_t bytesBefore = Report.PayloadBytes, packedBefore = Report.ArchiveBytes;
@@ -283,6 +304,7 @@ void TBuilder::WriteSegments() {
   o.BaseName = kBaseName;
   o.SegSize = Request.DiskSize;
   o.ScanMethod = Request.Method;
+  if (Report.Revision == 2) o.ScanArchiveCode = kRevision2Code;
   o.OnProgress = [&](int64_t done, int64_t total) {
     Progress("writing segments", 0, 0, done, total);
   };
@@ -455,7 +477,7 @@ TSetBuildReport TBuilder::Run() {
   TPayload payload = ScanPayload(Request.Payload);
   const auto configBytes = ReadWhole(Request.Config, ConfigDate);
   SetConfig.assign(configBytes.begin(), configBytes.end());
-  ChooseUninstaller(payload.Names);
+  ChooseUninstaller(payload);
 
   // What would make the installation fail stops the build; the rest is worth a warning.
   Report.Findings = CheckSetupConfig(Request.Config, payload);

@@ -67,6 +67,9 @@ struct TSetBuildReport {
   std::string UninstallerEntry;
 
   size_t FileCount = 0, ArchiveCount = 0;
+  // 2: one archive, names with folders (docs/compression.md, "Set revision 2"); 1: one archive
+  // per folder, bare names, which installers before revision 2 read too.
+  int Revision = 2;
   int64_t PayloadBytes = 0, ArchiveBytes = 0;
   TCompressionMethod Method = TCompressionMethod::coLZMA;
   int64_t DiskSize = 0;

@@ -69,7 +69,7 @@ void BuildArchiveHeader(TArchiveHeader& header, const std::string& code, int32_t
 }
 
 std::string ReadArchiveHeader(TStream& s, TArchiveHeader& header,
-                              const TRecognizeEvent& onRecognize, int32_t key) {
+                              const TRecognizeEvent& onRecognize, int32_t key, bool revision2) {
   int64_t pos = s.Position();
   int64_t size = s.Size();
   if (pos < 0 || size - pos < kArchiveHeaderSize) {
@@ -83,7 +83,7 @@ std::string ReadArchiveHeader(TStream& s, TArchiveHeader& header,
     throw EInvalidHeader(kMsgInvalidHeader);
   if (header.ArchiveType != caMulti) throw EInvalidHeaderArchiveType(kMsgArchiveType);
   std::string code(header.MethodID, 3);
-  LookupMethod(code, onRecognize);
+  if (!revision2 || code != kRevision2Code) LookupMethod(code, onRecognize);
   return code;
 }
 

@@ -30,6 +30,11 @@ constexpr uint8_t caMulti = 1;
 
 constexpr int32_t kArchiveHeaderSize = 21;
 constexpr int32_t kEntryHeaderSize = 25;
+// The archive code of every archive of a revision-2 set (entry names relative to the payload,
+// with folders, in UTF-8; one archive for the payload). It names no method: each entry is
+// decoded by its own method byte. Installers before revision 2 refuse it as an unknown method.
+inline constexpr char kRevision2Code[] = "ZU2";
+
 // "KOVA" followed by 0x1A.
 inline constexpr uint8_t kArchiveSignature[5] = {'K', 'O', 'V', 'A', 0x1A};
 
@@ -106,10 +111,12 @@ TCompressionMethod LookupMethod(const std::string& code, const TRecognizeEvent& 
 void BuildArchiveHeader(TArchiveHeader& header, const std::string& code, int32_t totalSize,
                         uint8_t archiveType, int32_t key);
 
-// Reads and checks the archive header at the stream's position and returns its method code.
+// Reads and checks the archive header at the stream's position and returns its method code
+// (kRevision2Code passes when revision2 is set, as a reader before that revision would not).
 // Fewer than 21 bytes left make an empty archive (nothing read, nothing raised).
 std::string ReadArchiveHeader(TStream& s, TArchiveHeader& header,
-                              const TRecognizeEvent& onRecognize, int32_t key);
+                              const TRecognizeEvent& onRecognize, int32_t key,
+                              bool revision2 = true);
 
 // Reads an entry header and its name; false when either is cut off, or when the header is too
 // damaged to walk on (a negative name length or compressed size), which ends the walk.

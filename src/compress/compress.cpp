@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/sorted_order.h"
 #include "common/text.h"
 #include "compress/method_table.h"
 #include "platform/platform.h"
@@ -39,7 +40,10 @@ std::string TCompress::ReadArchiveHeader(TStream& s, TArchiveHeader& header) {
   FSolid.reset();
   FSolidNext = -1;
   FSolidBroken = false;
-  return zut::ReadArchiveHeader(s, header, OnRecognize, Key);
+  FRevision = 1;
+  std::string code = zut::ReadArchiveHeader(s, header, OnRecognize, Key, ReadsRevision2);
+  if (code == kRevision2Code) FRevision = 2;
+  return code;
 }
 
 bool TCompress::ReadEntryHeader(TStream& s, TEntryHeader& header, std::string& name) {
@@ -82,8 +86,17 @@ void TCompress::ExpandArchive(const std::string& archiveFile, TStringList* Entry
   TEntryHeader e;
   std::string name;
   auto skip = [&] { SkipEntry(*s, e, CompressID); };
+  // The names asked for by their upper case, sorted once: one look-up an entry, not a pass over
+  // the list (a scan list names thousands).
+  std::vector<std::string> wanted;
+  if (EntryList) {
+    std::vector<std::string> names;
+    for (int i = 0; i < EntryList->Count(); ++i) names.push_back(UpperCase((*EntryList)[i]));
+    for (size_t k : SortedOrder(names.size(), [&names](size_t a, size_t b) { return names[a] < names[b]; }))
+      wanted.push_back(std::move(names[k]));
+  }
   while (ReadEntryHeader(*s, e, name) && total < header.TotalSize) {
-    if (EntryList && !NameInList(*EntryList, name)) {
+    if (EntryList && !std::binary_search(wanted.begin(), wanted.end(), UpperCase(name))) {
       skip();
       total += e.ExpandedSize;
       continue;
@@ -187,7 +200,10 @@ void TCompress::RunSolid(TCodecContext& ctx, TStream& source, int32_t Compressed
   if (FSolidBroken || (FSolid && headerAt >= 0 && headerAt != FSolidNext))
     throw ELZMADataError(
         "Entry of a solid archive after one that was skipped or damaged: expand in order");
-  if (!FSolid) FSolid = std::make_unique<TLZMADecoder>();
+  if (!FSolid)
+    FSolid = FRevision == 2 ? std::make_unique<TLZMADecoder>(kMaxLZMADictionaryRevision2,
+                                                             kMaxLZMAContextBitsRevision2)
+                            : std::make_unique<TLZMADecoder>();
   FSolidBroken = true;  // until this entry's decode returns
   FSolid->Expand(ctx, ExpandedSize, x86);
   if (ctx.EndOfInput) return;  // cut short: the checksum test reports it

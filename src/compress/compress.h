@@ -68,6 +68,11 @@ class TCompress {
   bool ExceptionOnFileError = false;
   int32_t Key = 0;
   bool CheckSpaceBeforeExpand = false;
+  // Off: archives of revision-2 sets are refused by their code, as installers before that
+  // revision refuse them (for the tests of that refusal).
+  bool ReadsRevision2 = true;
+  // The revision of the archive whose header was read last: 2 for kRevision2Code, else 1.
+  int ArchiveRevision() const { return FRevision; }
 
   // Appends one line per entry (stored name + a TCompressedFileInfo) to EntryList.
   void ListArchive(const std::string& archiveFile, TStringList& EntryList);
@@ -103,6 +108,7 @@ class TCompress {
 
  private:
   std::string FTargetPath;
+  int FRevision = 1;
   // The LZMA stream of the archive being read, created by its first solid entry. Entries must
   // come in archive order: the entry header read last (FHeaderAt, -1 when not read through this
   // component) has to begin where the previous entry's data ended (FSolidNext).

@@ -73,12 +73,14 @@ inline uint32_t GetU32BE(const uint8_t* p) {
 
 }  // namespace
 
-std::string LZMADictionaryMessage(uint32_t size) {
+std::string LZMADictionaryMessage(uint32_t size, uint32_t limit) {
   return "LZMA dictionary of " + DecimalText(size) + " bytes is larger than the " +
-         DecimalText(kMaxLZMADictionary >> 20) + " MiB this program expands with";
+         DecimalText(limit >> 20) + " MiB this program expands with";
 }
 
 struct TLZMADecoder::TState {
+  uint32_t MaxDictionary = kMaxLZMADictionary;
+  int MaxContextBits = 12;
   bool Started = false;
   int Lc = 0, Lp = 0, Pb = 0;
   std::vector<uint16_t> Probs;
@@ -104,7 +106,10 @@ struct TLZMADecoder::TState {
   void Flush(TCodecContext& ctx, const uint8_t* from, size_t n, bool x86, bool last);
 };
 
-TLZMADecoder::TLZMADecoder() : S(new TState) {}
+TLZMADecoder::TLZMADecoder(uint32_t maxDictionary, int maxContextBits) : S(new TState) {
+  S->MaxDictionary = maxDictionary;
+  S->MaxContextBits = maxContextBits;
+}
 TLZMADecoder::~TLZMADecoder() = default;
 
 int64_t TLZMADecoder::InputConsumed() const { return S->Consumed; }
@@ -159,7 +164,9 @@ void TLZMADecoder::Expand(TCodecContext& ctx, int32_t size, bool x86) {
     s.Lp = head[0] / 9 % 5;
     s.Pb = head[0] / 45;
     const uint32_t dict = GetU32(head + 1);
-    if (dict > kMaxLZMADictionary) throw ELZMADictionaryError(LZMADictionaryMessage(dict));
+    if (dict > s.MaxDictionary)
+      throw ELZMADictionaryError(LZMADictionaryMessage(dict, s.MaxDictionary));
+    if (s.Lc + s.Lp > s.MaxContextBits) Damaged();
     // The coder's first byte is always 0; its code starts below its range.
     s.Range = 0xFFFFFFFFu;
     s.Code = GetU32BE(head + kLZMAPropsSize + 1);
@@ -167,7 +174,7 @@ void TLZMADecoder::Expand(TCodecContext& ctx, int32_t size, bool x86) {
     s.DictSize = std::max(dict, kMinDictionary);
     s.Window = s.DictSize + kCopyBlock;
     s.Dict = new (std::nothrow) uint8_t[s.Window];
-    if (!s.Dict) throw ELZMADictionaryError(LZMADictionaryMessage(dict));
+    if (!s.Dict) throw ELZMADictionaryError(LZMADictionaryMessage(dict, s.MaxDictionary));
     s.Dict[s.Window - 1] = 0;  // the byte before the first one, for the first literal's context
     s.Probs.assign(static_cast<size_t>(kLiteral + (0x300 << (s.Lc + s.Lp))), kProbInit);
     s.Started = true;

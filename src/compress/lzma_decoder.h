@@ -26,14 +26,21 @@ ZUT_DECLARE_EXCEPTION(ELZMADataError);
 // A dictionary larger than this decoder allows; raised before anything is allocated.
 ZUT_DECLARE_EXCEPTION(ELZMADictionaryError);
 inline constexpr char kMsgLZMAData[] = "Damaged LZMA data in archive!";
-// Expanding needs the dictionary plus less than 100 KiB.
+// The largest dictionary of a set made before revision 2 (one stream per archive), and of a
+// revision-2 set (one stream for the whole payload). The probabilities of a revision-2 stream
+// take at most 1.5 MiB (lc + lp at most 10), so that expanding needs the dictionary plus at most
+// 2 MiB; the builder's streams need 28 KiB of them (lc 3, lp 0).
 inline constexpr uint32_t kMaxLZMADictionary = 16u << 20;
+inline constexpr uint32_t kMaxLZMADictionaryRevision2 = 64u << 20;
+inline constexpr int kMaxLZMAContextBitsRevision2 = 10;
 inline constexpr int kLZMAPropsSize = 5;
-std::string LZMADictionaryMessage(uint32_t size);
+std::string LZMADictionaryMessage(uint32_t size, uint32_t limit = kMaxLZMADictionary);
 
 class TLZMADecoder {
  public:
-  TLZMADecoder();
+  // A stream asking for a dictionary over maxDictionary, or for more than maxContextBits of
+  // literal context (lc + lp), is refused before anything is allocated.
+  explicit TLZMADecoder(uint32_t maxDictionary = kMaxLZMADictionary, int maxContextBits = 12);
   ~TLZMADecoder();
   TLZMADecoder(const TLZMADecoder&) = delete;
   TLZMADecoder& operator=(const TLZMADecoder&) = delete;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 
+#include "common/entry_name.h"
 #include "common/text.h"
 #include "config/install_entries.h"
 #include "config/setup_config.h"
@@ -30,16 +31,10 @@ std::string Join(const std::string& folder, const std::string& name) {
   return ExcludeTrailingBackslash(folder) + "\\" + name;
 }
 
-// Windows cannot hold these in a file name; the installer would fail on them.
-bool FitsWindowsName(const std::string& n) {
-  if (n.empty() || n.back() == ' ' || n.back() == '.') return false;
-  for (unsigned char c : n)
-    if (c < 32 || std::string("\\/:*?\"<>|").find(static_cast<char>(c)) != std::string::npos)
-      return false;
-  return true;
-}
-
-void WalkPayload(const std::string& dir, const std::string& rel, TPayload& out, int depth) {
+// rel: the folder as a template names it (the payload folder's name first); below: the folder
+// relative to the payload folder, as revision-2 names start ("" for the payload folder).
+void WalkPayload(const std::string& dir, const std::string& rel, const std::string& below,
+                 TPayload& out, int depth) {
   if (depth > 64) {
     out.Problems.push_back({true, 0, "folders nested too deeply", dir});
     return;
@@ -54,13 +49,13 @@ void WalkPayload(const std::string& dir, const std::string& rel, TPayload& out, 
   for (const auto& e : entries) {
     if (e.Name == "." || e.Name == "..") continue;
     const std::string path = Join(dir, e.Name);
-    if (!FitsWindowsName(e.Name)) {
-      out.Problems.push_back({true, 0,
-                              "name not usable on Windows or in a scan list: \"" + rel + "\\" +
-                                  e.Name +
-                                  "\" (control characters, \\/:*?\"<>|, or a trailing "
-                                  "space or dot)",
-                              path});
+    // Every part of a set's names follows the entry-name rules, which readers check.
+    if (const char* problem = NamePartProblem(e.Name)) {
+      out.Problems.push_back(
+          {true, 0,
+           "name not usable on Windows or in a scan list: \"" + rel + "\\" + e.Name + "\" (" +
+               problem + ")",
+           path});
       continue;
     }
     if (e.Attributes & faDirectory) {
@@ -71,21 +66,17 @@ void WalkPayload(const std::string& dir, const std::string& rel, TPayload& out, 
       out.Problems.push_back({true, 0, "file over 2 GiB: " + rel + "\\" + e.Name, path});
       continue;
     }
-    folder.Files.push_back({path, e.Name, e.Size});
+    folder.Files.push_back({path, e.Name, below + e.Name, e.Size});
   }
   // The installer stops an archive once the sizes of its entries reach the archive's total, so
   // an empty file behind the last byte would never be created: empty files go first, and a
-  // folder of empty files alone cannot be carried at all.
+  // folder of empty files alone cannot be an archive of its own (revision 1).
   std::stable_partition(folder.Files.begin(), folder.Files.end(),
                         [](const TPayloadFile& f) { return f.Size == 0; });
-  if (!folder.Files.empty() && folder.Files.back().Size == 0)
-    out.Problems.push_back(
-        {true, 0,
-         "the folder " + rel + " holds only empty files, which the installer would not create",
-         dir});
-  else if (!folder.Files.empty())
-    out.Folders.push_back(std::move(folder));
-  for (const auto& s : subdirs) WalkPayload(Join(dir, s), rel + "\\" + s, out, depth + 1);
+  if (!folder.Files.empty() && folder.Files.back().Size == 0) out.FitsRevision1 = false;
+  if (!folder.Files.empty()) out.Folders.push_back(std::move(folder));
+  for (const auto& s : subdirs)
+    WalkPayload(Join(dir, s), rel + "\\" + s, below + s + "\\", out, depth + 1);
 }
 
 std::string NameKey(const std::string& s) {
@@ -173,15 +164,17 @@ class TChecker {
   }
 
  private:
+  // The file is read once; every value comes from its text, as the profile functions read it.
   std::vector<TListValue> List(const char* section) {
     std::vector<TListValue> r;
-    for (const auto& key : Platform().GetProfileKeys(File, section))
-      r.push_back({key, Platform().GetProfileString(File, section, key, "", kMaxValueChars),
-                   Text.LineOf(section, key)});
+    for (auto& e : Text.Entries(section, kMaxValueChars))
+      r.push_back({std::move(e.Key), std::move(e.Value), e.Line});
     return r;
   }
   std::string Main(const char* key) {
-    return Platform().GetProfileString(File, "Setup - Main", key, "", kMaxValueChars);
+    std::string value;
+    if (!Text.GetString("Setup - Main", key, value)) return "";
+    return ProfileValueOut(value, kMaxValueChars);
   }
   int MainLine(const char* key) { return Text.LineOf("Setup - Main", key); }
 
@@ -192,10 +185,10 @@ class TChecker {
     return "[" + std::string(section) + "] " + v.Key + "=" + v.Value + ": ";
   }
 
-  bool KeyKnown(const std::string& key) const {
-    for (const auto& d : Directories)
-      if (SameText(ParseDirectoryEntry(d.Value).Key, key)) return true;
-    return false;
+  bool KeyKnown(const std::string& key) {
+    if (DirectoryKeys.empty())
+      for (const auto& d : Directories) DirectoryKeys.insert(UpperCase(ParseDirectoryEntry(d.Value).Key));
+    return DirectoryKeys.count(UpperCase(key)) != 0;
   }
   void CheckKey(const char* section, const TListValue& v, const std::string& key,
                 const char* what) {
@@ -212,6 +205,31 @@ class TChecker {
   }
   bool InPayload(const std::string& name) const {
     return Payload.Names.count(UpperCase(name)) != 0;
+  }
+  // The payload file an entry's source names (TFileEntry): its path relative to the payload
+  // folder (a file of the payload folder itself by its bare name), else the one payload file
+  // of its bare name in any folder.
+  void CheckSource(const char* section, const TListValue& v, const TFileEntry& f) {
+    const bool path = f.Source.find_first_of("\\/") != std::string::npos;
+    if (Payload.Paths.count(UpperCase(PayloadPathText(f.Source)))) return;
+    const auto named = Payload.ByName.find(UpperCase(f.Name));
+    if (f.Name.empty() || named == Payload.ByName.end()) {
+      Add(true, v.Line, Entry(section, v) + "\"" + f.Source + "\" is not in the payload");
+      return;
+    }
+    const std::vector<std::string>& paths = named->second;
+    if (paths.size() > 1) {
+      Add(true, v.Line,
+          Entry(section, v) + "\"" + f.Source + "\" could be any of " +
+              DecimalText(paths.size()) + " payload files (" + paths[0] + ", " + paths[1] +
+              (paths.size() > 2 ? ", ..." : "") +
+              "): name the one meant by its path in the payload, such as " + paths[0]);
+      return;
+    }
+    if (path)
+      Add(false, v.Line,
+          Entry(section, v) + "no payload file lies at \"" + f.Source +
+              "\"; the installer takes the payload's only " + f.Name + ", " + paths[0]);
   }
   // A file entry of either list installs name into the folder of key.
   bool Installed(const std::string& key, const std::string& name) const {
@@ -237,8 +255,7 @@ class TChecker {
   void CheckFileList(const char* section, const std::vector<TListValue>& list, bool flagged) {
     for (const auto& v : list) {
       const TFileEntry f = ParseFileEntry(v.Value);
-      if (f.Name.empty() || !InPayload(f.Name))
-        Add(true, v.Line, Entry(section, v) + "\"" + f.Name + "\" is not in the payload");
+      CheckSource(section, v, f);
       CheckKey(section, v, f.Key, "directory");
       if (flagged) CheckFlag(section, v, f.AskFlag, "ask");
     }
@@ -418,6 +435,7 @@ class TChecker {
   TProfileText Text;
   const TPayload& Payload;
   std::vector<TListValue> Directories, Files, WorkStation, Desktop, Ini;
+  std::set<std::string> DirectoryKeys;  // upper-cased, made at the first look-up
   std::vector<TSetupFinding> Findings;
 };
 
@@ -508,23 +526,26 @@ TPayload ScanPayload(const std::string& payloadDir) {
   TPayload p;
   p.Root = ExtractFileName(ExcludeTrailingBackslash(Platform().ExpandFileName(payloadDir)));
   if (p.Root.empty()) p.Root = "payload";
-  WalkPayload(payloadDir, p.Root, p, 0);
-  // The installer puts every file into one working folder, so bare names must differ.
-  std::map<std::string, std::string> byName;
+  WalkPayload(payloadDir, p.Root, "", p, 0);
+  // A set before revision 2 expands every file into one folder: there bare names must differ.
+  bool anyData = false;
   for (const auto& f : p.Folders)
     for (const auto& file : f.Files) {
-      const std::string rel = f.Template.substr(0, f.Template.size() - 3) + file.Name;
-      auto [it, fresh] = byName.emplace(UpperCase(file.Name), rel);
-      if (!fresh)
-        p.Problems.push_back({true, 0,
-                              "two payload files share the name " + file.Name + ": " + it->second +
-                                  " and " + rel +
-                                  " (the installer expands every file into one folder)",
-                              file.Path});
+      auto& paths = p.ByName[UpperCase(file.Name)];
+      paths.push_back(file.Relative);
+      if (paths.size() > 1) p.FitsRevision1 = false;
+      for (unsigned char c : file.Relative)
+        if (c < 0x20 || c > 0x7E) p.FitsRevision1 = false;
       p.Names.insert(UpperCase(file.Name));
+      p.Paths.insert(UpperCase(file.Relative));
+      anyData = anyData || file.Size > 0;
     }
   if (p.Folders.empty())
     p.Problems.push_back({true, 0, "the payload folder holds no files", payloadDir});
+  else if (!anyData)
+    p.Problems.push_back(
+        {true, 0, "the payload holds only empty files, which the installer would not create",
+         payloadDir});
   return p;
 }
 

@@ -85,11 +85,16 @@ std::string StartingSetupConfig(const TPayload& payload, const std::string& prod
   line("");
 
   line("[Files]");
-  line("; NAME~KEY: the payload file NAME goes into the folder of KEY.");
+  line(
+      "; NAME~KEY: the payload file NAME (a bare name, or its path in the payload where two "
+      "files share a name) goes into the folder of KEY.");
   n = 0;
   for (size_t i = 0; i < payload.Folders.size(); ++i)
-    for (const auto& file : payload.Folders[i].Files)
-      line("File" + DecimalText(++n) + "=" + file.Name + "~" + keys[i]);
+    for (const auto& file : payload.Folders[i].Files) {
+      const auto named = payload.ByName.find(UpperCase(file.Name));
+      const bool shared = named != payload.ByName.end() && named->second.size() > 1;
+      line("File" + DecimalText(++n) + "=" + (shared ? file.Relative : file.Name) + "~" + keys[i]);
+    }
   line("");
 
   line("[Files - OverWrite]");

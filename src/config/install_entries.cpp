@@ -1,5 +1,6 @@
 #include "config/install_entries.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "routines/file_routines.h"
@@ -34,10 +35,16 @@ TDirectoryEntry ParseDirectoryEntry(std::string entry) {
 
 TFileEntry ParseFileEntry(std::string entry) {
   TFileEntry f;
-  f.Name = ExtractFileName(NextField(entry));
+  f.Source = NextField(entry);
+  f.Name = ExtractFileName(f.Source);
   f.Key = NextField(entry);
   f.AskFlag = std::move(entry);
   return f;
+}
+
+std::string PayloadPathText(std::string path) {
+  std::replace(path.begin(), path.end(), '/', '\\');
+  return path;
 }
 
 TShortcutEntry ParseShortcutEntry(std::string entry) {

@@ -29,11 +29,17 @@ TDirectoryEntry ParseDirectoryEntry(std::string entry);
 
 // [Files] (with the ask flag appended by the configuration reader) and [WorkStation].
 struct TFileEntry {
-  std::string Name;  // the file-name part of the source: the file in the working folder
+  // The payload file, as written: a bare name or a path relative to the payload folder.
+  std::string Source;
+  std::string Name;  // the file-name part of the source: the name it is installed under
   std::string Key;   // the target folder's directory key
   std::string AskFlag;
 };
 TFileEntry ParseFileEntry(std::string entry);
+
+// A source path with "\\" between its parts, as the names of a set have them ("de/app.mo" ->
+// "de\\app.mo").
+std::string PayloadPathText(std::string path);
 
 // [Desktop]: name, target, desktop flag, Start Menu flag, icon (the whole rest).
 struct TShortcutEntry {

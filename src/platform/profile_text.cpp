@@ -1,5 +1,6 @@
 #include "platform/profile_text.h"
 
+#include <unordered_map>
 #include <utility>
 
 #include "common/text.h"
@@ -118,16 +119,35 @@ int TProfileText::LineOf(std::string_view section, std::string_view key) const {
 
 std::vector<std::string> TProfileText::Keys(std::string_view section) const {
   std::vector<std::string> r;
+  for (auto& e : Entries(section, 0)) r.push_back(std::move(e.Key));
+  return r;
+}
+
+std::vector<TProfileEntry> TProfileText::Entries(std::string_view section,
+                                                 size_t maxChars) const {
+  std::vector<TProfileEntry> r;
   int h = FindSection(section);
   if (h < 0) return r;
   int end = SectionEnd(h);
+  // Per upper-cased name, the first line of that name: GetString reads that line (and finds no
+  // value when it has no "="), while the listing names the first line that has one.
+  struct TFirst {
+    int Line;
+    bool HasValue;
+    bool Listed;
+  };
+  std::unordered_map<std::string, TFirst> first;
   for (int i = h + 1; i < end; ++i) {
     TParsedLine p = ParseLine(Lines[static_cast<size_t>(i)]);
+    if (p.Kind != TLineKind::lkEntry || p.Name.empty()) continue;
+    auto [it, fresh] = first.try_emplace(UpperCase(p.Name), TFirst{i + 1, p.HasValue, false});
     // A line without "=" is no entry for the listing, as with the system call.
-    if (p.Kind != TLineKind::lkEntry || !p.HasValue || p.Name.empty()) continue;
-    bool seen = false;
-    for (const auto& k : r) seen = seen || SameText(k, p.Name);
-    if (!seen) r.emplace_back(p.Name);
+    if (!p.HasValue || it->second.Listed) continue;
+    it->second.Listed = true;
+    r.push_back({std::string(p.Name),
+                 it->second.HasValue ? ProfileValueOut(p.Value, maxChars) : std::string(),
+                 it->second.Line});
+    (void)fresh;
   }
   return r;
 }

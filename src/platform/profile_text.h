@@ -10,6 +10,13 @@
 
 namespace zut {
 
+// One entry of a section as the profile functions read it.
+struct TProfileEntry {
+  std::string Key;
+  std::string Value;  // quotes removed, cut to the length asked for; "" when the key has none
+  int Line = 0;       // 1-based, as LineOf gives it
+};
+
 class TProfileText {
  public:
   TProfileText() = default;
@@ -21,6 +28,9 @@ class TProfileText {
   // Key names of the first section of that name, in file order, the first of duplicates only.
   std::vector<std::string> Keys(std::string_view section) const;
   std::vector<std::string> Sections() const;
+  // The keys of Keys, each with the value GetString reads (through ProfileValueOut), in one pass
+  // over the section: a list section of thousands of entries costs no more than reading it.
+  std::vector<TProfileEntry> Entries(std::string_view section, size_t maxChars = 1023) const;
   // 1-based line number of the entry that GetString reads (or, with an empty key, of the section
   // header); 0 when there is none. For messages that point a setup author at the line.
   int LineOf(std::string_view section, std::string_view key = {}) const;

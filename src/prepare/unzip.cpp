@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <exception>
 
+#include "config/install_entries.h"
 #include "routines/file_routines.h"
 #include "routines/run_log.h"
 #include "common/text.h"
@@ -68,6 +69,7 @@ void TUnzip::FormShow() {
   PrepareFailed = false;
   Platform().ProcessMessages();
   BitmapShown = false;
+  PicturePath.clear();
   AbortChosen = false;
   LastFailure.clear();
   SetTimer1(true);
@@ -206,19 +208,29 @@ void TUnzip::SegCompEZ1SegBefore(TSegMode, const std::string&, uint16_t SegNumbe
 
 void TUnzip::SegCompEZ1CheckFile(std::string& FilePath, TCProcessMode) {
   const TSetupSettings& settings = Settings();
-  // Every payload file lands directly in the working folder, whatever folder its archive names.
-  const std::string name = ExtractFileName(FilePath);
-  FilePath = settings.WorkingFolder + "\\" + name;
-  SetLabel2(name);
+  // A revision-2 set names each file by its path in the payload, and it lands at that path below
+  // the working folder (the engine makes the folders). Older sets name bare files, which land
+  // directly in the working folder, whatever folder their archive names.
+  std::string relative = ExtractFileName(FilePath);
+  if (SegCompEZ1.ArchiveRevision() == 2) {
+    const std::string& target = SegCompEZ1.TargetPath();
+    relative = FilePath.compare(0, target.size(), target) == 0 ? FilePath.substr(target.size())
+                                                                : FilePath;
+  }
+  FilePath = settings.WorkingFolder + "\\" + relative;
+  SetLabel2(ExtractFileName(relative));
   ++ProgressBar2.Position;
   SetProgress(2, ProgressBar2);
   Platform().ProcessMessages();
-  if (!settings.BitmapFile.empty() && !BitmapShown) {
-    const std::string picture = settings.WorkingFolder + "\\" + settings.BitmapFile;
-    if (Platform().FileExists(picture)) {
-      BitmapShown = true;
-      if (Links.ShowBackgroundBitmap) Links.ShowBackgroundBitmap(picture);
-    }
+  if (settings.BitmapFile.empty() || BitmapShown) return;
+  // The picture is shown once it has arrived, which the next file's check sees.
+  if (!PicturePath.empty() && Platform().FileExists(PicturePath)) {
+    BitmapShown = true;
+    if (Links.ShowBackgroundBitmap) Links.ShowBackgroundBitmap(PicturePath);
+  } else if (PicturePath.empty() &&
+             (SameText(relative, PayloadPathText(settings.BitmapFile)) ||
+              SameText(ExtractFileName(relative), settings.BitmapFile))) {
+    PicturePath = FilePath;
   }
 }
 

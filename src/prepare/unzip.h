@@ -61,6 +61,8 @@ class TUnzip : public TForm {
   // The working folder's drive could not hold the payload (the program ends: not enough space).
   bool NoDiskSpace = false;
   bool BitmapShown = false;
+  // Where the configured picture is being expanded to, once its entry has come.
+  std::string PicturePath;
   // The segment file the segment-before handler waits for.
   std::string ExpectedSegmentPath;
 

@@ -19,20 +19,22 @@ void DiscardDestination(std::unique_ptr<TFileStream>& dest, const std::string& d
 }
 
 // Where CopyFileInto and MoveFileInto put fileName: into the folder destName, or onto destName.
-std::string DestinationOf(const std::string& fileName, const std::string& destName) {
+std::string DestinationOf(const std::string& fileName, const std::string& destName,
+                          const std::string& name) {
   std::string destination = Platform().ExpandFileName(destName);
   if (FileHasAttributes(destination, faDirectory)) {
     if (destination.empty() || destination.back() != '\\') destination += '\\';
-    destination += ExtractFileName(fileName);
+    destination += name.empty() ? ExtractFileName(fileName) : name;
   }
   return destination;
 }
 
 }  // namespace
 
-void CopyFileInto(const std::string& fileName, const std::string& destName) {
+void CopyFileInto(const std::string& fileName, const std::string& destName,
+                  const std::string& name) {
   TPlatform& os = Platform();
-  const std::string destination = DestinationOf(fileName, destName);
+  const std::string destination = DestinationOf(fileName, destName, name);
 
   std::vector<uint8_t> buffer(kCopyBufferSize);
 
@@ -59,10 +61,10 @@ void CopyFileInto(const std::string& fileName, const std::string& destName) {
   }
 }
 
-bool MoveFileInto(const std::string& fileName, const std::string& destName) {
+bool MoveFileInto(const std::string& fileName, const std::string& destName,
+                  const std::string& name) {
   TPlatform& os = Platform();
-  const std::string destination = DestinationOf(fileName, destName);
-  if (os.GetFileAttributes(destination) != faInvalid) return false;
+  const std::string destination = DestinationOf(fileName, destName, name);
   if (!os.RenameFile(fileName, destination)) return false;
   // A moved file keeps its access list; a copy takes what its folder gives. One that cannot be
   // given that goes back, to be copied.

@@ -21,14 +21,18 @@ constexpr int32_t kCopyBufferSize = 8192;
 //   EWriteError   "Cannot write file %s"  the full destination path (full disk, short write).
 // After a read or write error the partial destination is deleted, so a half copy never stays
 // behind looking like a good one.
-void CopyFileInto(const std::string& fileName, const std::string& destName);
+// name: the name the copy gets in the folder destName (empty: the source's name part).
+void CopyFileInto(const std::string& fileName, const std::string& destName,
+                  const std::string& name = "");
 
 // Moves fileName to where CopyFileInto would copy it, when nothing of that name is there yet and
 // the platform can rename it there (on one volume that costs no copying). The moved file then
 // looks as a copy would: normal attributes, written now, and the access its new folder gives
 // (not the list it brought along). False when it did not move (nothing changed), so the caller
-// copies instead.
-bool MoveFileInto(const std::string& fileName, const std::string& destName);
+// copies instead. The rename itself refuses a name that exists, so the name is not looked up
+// first (a failed look-up reads the whole folder on some file systems).
+bool MoveFileInto(const std::string& fileName, const std::string& destName,
+                  const std::string& name = "");
 
 // True when every bit of attr is set in the attributes of fileName. A path that does not exist
 // answers with all bits set, so the result is then true for every attr.

@@ -16,6 +16,7 @@
 #include "routines/installation_record.h"
 #include "routines/run_log.h"
 #include "wizard/install_journal.h"
+#include "wizard/install_plan.h"
 #include "wizard/install_space.h"
 
 namespace zut {
@@ -62,12 +63,13 @@ bool ItemChecked(const std::vector<TCheckItem>& items, const std::string& text) 
 class TInstallRun {
  public:
   TInstallRun(TSetupSettings& settings, const TInstallInput& input, TInstallView& view,
-              TShortcuts& shortcuts)
+              TShortcuts& shortcuts, const TWorkingFiles& working)
       : Settings(settings),
         Input(input),
         View(view),
         Shortcuts(shortcuts),
-        WindowsFolder(GetWindowsFolder()) {}
+        WindowsFolder(GetWindowsFolder()),
+        Working(working) {}
 
   // Everything up to the registration: the part that is undone when it fails.
   void Install() {
@@ -141,71 +143,46 @@ class TInstallRun {
     Log->Write("UNINS", InstallPath + "\\*.*", "");
   }
 
-  // The working copy of a file may go once no later step of the file phase copies it. The
-  // substring test of FileNeededLater keeps it while a later entry of the list names it; the
-  // last step that copies it, in the order the phase runs (folder by folder), keeps it for an
-  // entry whose folder comes later in [Directories] or whose key matches two folders.
-  using TStep = std::pair<size_t, size_t>;     // (folder index, entry index)
-  using TUse = std::pair<std::string, TStep>;  // (upper-cased file name, step)
-  // Every step that copies a file, sorted by name and then in the order the phase runs them: the
-  // last of a name's run is its last use.
-  void FindLastUses() {
-    std::vector<TUse> found;
-    for (size_t i = 0; i < Keys.size(); ++i)
-      for (size_t j = 0; j < Active->size(); ++j) {
-        const TFileEntry f = ParseFileEntry((*Active)[j]);
-        if (SameText(f.Key, Keys[i])) found.emplace_back(UpperCase(f.Name), TStep{i, j});
-      }
-    for (size_t k :
-         SortedOrder(found.size(), [&found](size_t a, size_t b) { return found[a] < found[b]; }))
-      Uses.push_back(std::move(found[k]));
-  }
-  bool UsedAfter(size_t i, size_t j, const std::string& name) const {
-    if (FileNeededLater(*Active, name, static_cast<int>(j))) return true;
-    const std::string key = UpperCase(name);
-    // The first use of a later name: the one before it is this name's last, if it is this name's.
-    auto next = std::upper_bound(Uses.begin(), Uses.end(), key,
-                                 [](const std::string& k, const TUse& u) { return k < u.first; });
-    return next != Uses.begin() && std::prev(next)->first == key &&
-           TStep{i, j} < std::prev(next)->second;
-  }
-
+  // The file phase, decided before it starts (install_plan.h): the steps folder by folder, each
+  // with its payload file and whether a later step copies that file again.
   void CopyFiles() {
-    FindLastUses();
+    const std::vector<TFileStep> steps = PlanFileSteps(Keys, *Active, Working);
+    size_t next = 0;
     for (size_t i = 0; i < Keys.size(); ++i) {
       Pump();
-      const std::string key = UpperCase(Keys[i]);
       const bool logged = ClassifyDirectoryKey(Keys[i]) == TDirectoryKind::dkSub;
-      for (size_t j = 0; j < Active->size(); ++j) {
-        const TFileEntry f = ParseFileEntry((*Active)[j]);
-        Pump();
-        if (UpperCase(f.Key) != key) continue;
-        View.SetProgressPosition(static_cast<int>(j));
+      for (; next < steps.size() && steps[next].Folder == i; ++next) {
+        const TFileStep& step = steps[next];
+        const TFileEntry& f = step.File;
+        View.SetProgressPosition(static_cast<int>(step.Entry));
         Pump();
         View.ShowStep(f.Name, Folders[i]);
         Pump();
-        CopyOne(i, j, f);
+        CopyOne(step);
         if (logged) Log->Write("UNINS", Folders[i] + "\\" + f.Name, "");
       }
     }
   }
 
-  void CopyOne(size_t i, size_t j, const TFileEntry& f) {
-    const std::string target = Folders[i] + "\\" + f.Name;
+  void CopyOne(const TFileStep& step) {
+    const TFileEntry& f = step.File;
+    const std::string& folder = Folders[step.Folder];
+    const std::string target = folder + "\\" + f.Name;
     if (FlagIsSet(f.AskFlag) && Platform().FileExists(target) &&
         Platform().MessageBox("File Already Exists (" + f.Name + "). Overwrite?", "Confirm",
                               mbYesNo | mbIconQuestion) != idYes) {
       RunLog().Line({"Kept: ", target});
       return;
     }
-    const std::string source = Settings.WorkingFolder + "\\" + f.Name;
+    const std::string& source = step.Source.Path;
     try {
       // At its last use the working copy is moved where it can be: the same result as copying
-      // and deleting it, without the copying.
-      if (UsedAfter(i, j, f.Name)) {
-        CopyFileInto(source, Folders[i]);
-      } else if (!MoveFileInto(source, Folders[i])) {
-        CopyFileInto(source, Folders[i]);
+      // and deleting it, without the copying. The file goes under its entry's name (a payload
+      // file keeps its own).
+      if (!step.LastUse) {
+        CopyFileInto(source, folder, f.Name);
+      } else if (!MoveFileInto(source, folder, f.Name)) {
+        CopyFileInto(source, folder, f.Name);
         Platform().DeleteFile(source);
       }
       Installed(target);
@@ -228,11 +205,16 @@ class TInstallRun {
   }
 
   void MakeShortcuts() {
+    std::vector<TShortcutEntry> entries;
+    std::vector<std::string> keys;
+    for (const auto& text : Settings.DesktopList) {
+      entries.push_back(ParseShortcutEntry(text));
+      keys.push_back(entries.back().Target.Key);
+    }
+    const auto groups = GroupByFolder(Keys, keys);
     for (size_t i = 0; i < Keys.size(); ++i) {
-      const std::string key = UpperCase(Keys[i]);
-      for (size_t j = 0; j < Settings.DesktopList.size(); ++j) {
-        const TShortcutEntry e = ParseShortcutEntry(Settings.DesktopList[j]);
-        if (UpperCase(e.Target.Key) != key) continue;
+      for (size_t j : groups[i]) {
+        const TShortcutEntry& e = entries[j];
         View.ShowStep("Creating Icons and Folders", Input.ProgramFolder);
         Pump();
         View.SetProgressPosition(static_cast<int>(j));
@@ -276,11 +258,16 @@ class TInstallRun {
   void WriteIniEntries() {
     if (Settings.IniSetupList.empty()) return;
     TProfileWriter ini(Settings.IniFileName);
+    std::vector<TIniEntry> entries;
+    std::vector<std::string> keys;
+    for (const auto& text : Settings.IniSetupList) {
+      entries.push_back(ParseIniEntry(text));
+      keys.push_back(entries.back().Value.Key);
+    }
+    const auto groups = GroupByFolder(Keys, keys);
     for (size_t i = 0; i < Keys.size(); ++i) {
-      const std::string key = UpperCase(Keys[i]);
-      for (size_t j = 0; j < Settings.IniSetupList.size(); ++j) {
-        const TIniEntry e = ParseIniEntry(Settings.IniSetupList[j]);
-        if (UpperCase(e.Value.Key) != key) continue;
+      for (size_t j : groups[i]) {
+        const TIniEntry& e = entries[j];
         View.SetProgressPosition(static_cast<int>(j));
         Pump();
         ini.Write(e.Section, e.Identifier, Folders[i] + "\\" + e.Value.FilePart);
@@ -359,18 +346,11 @@ class TInstallRun {
   std::string ProgramFiles;          // upper-cased, with a trailing backslash
   int64_t InstalledBytes = 0;        // the files copied, for the registration's EstimatedSize
   const TStrings* Active = nullptr;  // ActiveFileList
+  const TWorkingFiles& Working;      // the payload below the working folder, listed before the run
   std::unique_ptr<TProfileWriter> Log;
-  std::vector<TUse> Uses;
 };
 
 }  // namespace
-
-bool FileNeededLater(const TStrings& list, const std::string& fileName, int index) {
-  const std::string name = UpperCase(fileName);
-  for (size_t k = static_cast<size_t>(std::max(index + 1, 0)); k < list.size(); ++k)
-    if (UpperCase(list[k]).find(name) != std::string::npos) return true;
-  return false;
-}
 
 std::string UninstallKeyPath(const std::string& headerText) {
   return kUninstallKeyPrefix + headerText;
@@ -391,7 +371,8 @@ std::string RollbackMessage(const TInstallOutcome& outcome) {
 TInstallOutcome RunInstallation(TSetupSettings& settings, const TInstallInput& input,
                                 TInstallView& view, TShortcuts& shortcuts) {
   TInstallOutcome outcome;
-  for (const TDriveSpace& d : SpaceNeeded(settings, input))
+  const TWorkingFiles working(settings.WorkingFolder);
+  for (const TDriveSpace& d : SpaceNeeded(settings, input, working))
     if (d.Free >= 0 && d.Needed > d.Free) {
       outcome.NoDiskSpace = true;
       outcome.Failure = NotEnoughSpaceMessage(d.Drive, "install the program", d.Needed, d.Free);
@@ -399,7 +380,7 @@ TInstallOutcome RunInstallation(TSetupSettings& settings, const TInstallInput& i
       return outcome;
     }
   TInstallJournal journal(Platform(), InstallLockFile(settings));
-  TInstallRun run(settings, input, view, shortcuts);
+  TInstallRun run(settings, input, view, shortcuts, working);
   try {
     TPlatformScope journalled(journal);
     run.Install();

@@ -77,10 +77,6 @@ std::string InstallLockFile(const TSetupSettings& settings);
 // what is left).
 std::string RollbackMessage(const TInstallOutcome& outcome);
 
-// True when an entry of list after index contains fileName as a substring of its text,
-// upper-cased on both sides (fields and separators included).
-bool FileNeededLater(const TStrings& list, const std::string& fileName, int index);
-
 // The uninstall registration's key below HKEY_LOCAL_MACHINE.
 std::string UninstallKeyPath(const std::string& headerText);
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "common/sorted_order.h"
 #include "common/text.h"
 #include "config/install_entries.h"
 #include "platform/platform.h"
@@ -25,6 +26,11 @@ char DriveOf(const std::string& path) {
 }  // namespace
 
 std::vector<TDriveSpace> SpaceNeeded(const TSetupSettings& settings, const TInstallInput& input) {
+  return SpaceNeeded(settings, input, TWorkingFiles(settings.WorkingFolder));
+}
+
+std::vector<TDriveSpace> SpaceNeeded(const TSetupSettings& settings, const TInstallInput& input,
+                                     const TWorkingFiles& working) {
   TPlatform& os = Platform();
   const TFolderBase base{GetWindowsFolder(), settings.SystemDrive, input.Destination};
   const char workDrive = DriveOf(os.ExpandFileName(settings.WorkingFolder));
@@ -40,33 +46,47 @@ std::vector<TDriveSpace> SpaceNeeded(const TSetupSettings& settings, const TInst
     firstFolder.push_back(folder);
     return &drives.back();
   };
-  const auto add = [&](const std::string& folder, const std::string& file, bool moved) {
+  const auto add = [&](const std::string& folder, int64_t size) {
     TDriveSpace* space = spaceOf(folder);
-    const int64_t size = os.GetFileSize(settings.WorkingFolder + "\\" + file);
-    if (space && size >= 0 && !moved) space->Needed += OnDisk(size);
+    if (space && size >= 0) space->Needed += OnDisk(size);
   };
-  const TStrings& files = input.NetworkInstall ? settings.WorkStationList : settings.FileList;
-  std::vector<std::string> movedOnce;  // the first use of a name on the working drive is a move
+  std::vector<std::string> keys, folders;
+  std::vector<char> drive;
   for (const auto& text : settings.DirectoryList) {
     const TDirectoryEntry entry = ParseDirectoryEntry(text);
-    const std::string folder = ResolveDirectory(entry, base);
-    if (folder.empty()) continue;
-    spaceOf(folder);
-    if (ClassifyDirectoryKey(entry.Key) == TDirectoryKind::dkInstallDir) {
-      add(folder, "install.exe", false);
-      add(folder, "install.cfg", false);
+    keys.push_back(entry.Key);
+    folders.push_back(ResolveDirectory(entry, base));
+    drive.push_back(folders.back().empty() ? 0 : DriveOf(os.ExpandFileName(folders.back())));
+  }
+  const TStrings& files = input.NetworkInstall ? settings.WorkStationList : settings.FileList;
+  const std::vector<TFileStep> steps = PlanFileSteps(keys, files, working);
+  // The first use of a payload file on the working folder's drive is a move, which needs no room.
+  std::vector<size_t> onWorkDrive;
+  for (size_t k = 0; k < steps.size(); ++k)
+    if (!folders[steps[k].Folder].empty() && drive[steps[k].Folder] == workDrive)
+      onWorkDrive.push_back(k);
+  std::vector<bool> moved(steps.size(), false);
+  const std::vector<size_t> order = SortedOrder(onWorkDrive.size(), [&](size_t a, size_t b) {
+    const std::string& pa = steps[onWorkDrive[a]].Source.Path;
+    const std::string& pb = steps[onWorkDrive[b]].Source.Path;
+    return !SameText(pa, pb) ? UpperCase(pa) < UpperCase(pb) : onWorkDrive[a] < onWorkDrive[b];
+  });
+  for (size_t k = 0; k < order.size(); ++k)
+    moved[onWorkDrive[order[k]]] =
+        k == 0 || !SameText(steps[onWorkDrive[order[k]]].Source.Path,
+                            steps[onWorkDrive[order[k - 1]]].Source.Path);
+  size_t next = 0;  // the steps of each folder, in the folders' order
+  for (size_t i = 0; i < folders.size(); ++i) {
+    if (folders[i].empty()) {
+      while (next < steps.size() && steps[next].Folder == i) ++next;
+      continue;
     }
-    for (const auto& line : files) {
-      const TFileEntry f = ParseFileEntry(line);
-      if (!SameText(f.Key, entry.Key)) continue;
-      bool moved = false;
-      if (DriveOf(os.ExpandFileName(folder)) == workDrive &&
-          std::find(movedOnce.begin(), movedOnce.end(), UpperCase(f.Name)) == movedOnce.end()) {
-        movedOnce.push_back(UpperCase(f.Name));
-        moved = true;
-      }
-      add(folder, f.Name, moved);
-    }
+    spaceOf(folders[i]);
+    if (ClassifyDirectoryKey(keys[i]) == TDirectoryKind::dkInstallDir)
+      for (const char* name : {"install.exe", "install.cfg"})
+        add(folders[i], os.GetFileSize(settings.WorkingFolder + "\\" + name));
+    for (; next < steps.size() && steps[next].Folder == i; ++next)
+      if (!moved[next]) add(folders[i], steps[next].Source.Size);
   }
   for (size_t i = 0; i < drives.size(); ++i) drives[i].Free = FreeBytesAt(firstFolder[i]);
   return drives;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "config/setup_config.h"
+#include "wizard/install_plan.h"
 #include "wizard/install_run.h"
 
 namespace zut {
@@ -20,5 +21,8 @@ struct TDriveSpace {
 // in the install folder. Replaced files need no less: the run keeps them as backups until it has
 // finished.
 std::vector<TDriveSpace> SpaceNeeded(const TSetupSettings& settings, const TInstallInput& input);
+// The same with the working folder's files listed already.
+std::vector<TDriveSpace> SpaceNeeded(const TSetupSettings& settings, const TInstallInput& input,
+                                     const TWorkingFiles& working);
 
 }  // namespace zut

@@ -186,27 +186,32 @@ TEST_F(SetupCheckTest, NearestNameIsATypoOrNothing) {
 }
 
 TEST_F(SetupCheckTest, ThePayloadsProblemsComeWithTheirFiles) {
-  // One bare name in two folders, a name Windows cannot hold, a folder of empty files only.
+  // A name Windows cannot hold is an error; one bare name in two folders and a folder of empty
+  // files only are not (a revision-2 set carries them), but no set before revision 2 can.
   Os.AddFile("C:\\bad\\app.exe", std::string("x"));
   Os.AddFile("C:\\bad\\sub\\APP.EXE", std::string("y"));
   Os.AddFile("C:\\bad\\what?.txt", std::string("z"));
   Os.AddFile("C:\\bad\\empty\\nothing.txt", std::string());
   const TPayload p = ScanPayload("C:\\bad");
-  ASSERT_EQ(p.Problems.size(), 3u);
-  std::string all;
-  for (const auto& f : p.Problems) all += FormatFinding(f.Path, f) + "\n";
-  for (const char* want :
-       {"C:\\bad\\what?.txt: error: name not usable on Windows or in a scan list: "
-        "\"bad\\what?.txt\"",
-        "C:\\bad\\empty: error: the folder bad\\empty holds only empty files",
-        "C:\\bad\\sub\\APP.EXE: error: two payload files share the name APP.EXE: bad\\app.exe "
-        "and bad\\sub\\APP.EXE"})
-    EXPECT_NE(all.find(want), std::string::npos) << want << "\nin\n" << all;
+  ASSERT_EQ(p.Problems.size(), 1u);
+  EXPECT_NE(FormatFinding(p.Problems[0].Path, p.Problems[0])
+                .find("C:\\bad\\what?.txt: error: name not usable on Windows or in a scan list: "
+                      "\"bad\\what?.txt\""),
+            std::string::npos);
+  EXPECT_FALSE(p.FitsRevision1);
+  EXPECT_EQ(p.ByName.at("APP.EXE"), (std::vector<std::string>{"app.exe", "sub\\APP.EXE"}));
+  EXPECT_EQ(p.Paths.count("EMPTY\\NOTHING.TXT"), 1u);
   // check reports them first, before the configuration's own findings.
   Os.AddFile("C:\\set\\install.cfg", std::string(kGood));
   const auto found = CheckSetupConfig("C:\\set\\install.cfg", p);
-  ASSERT_GE(found.size(), 3u);
+  ASSERT_GE(found.size(), 1u);
   EXPECT_EQ(found[0].Path, p.Problems[0].Path);
+  EXPECT_TRUE(ScanPayload("C:\\payload").FitsRevision1);
+  Os.AddFile("C:\\empties\\a.txt", std::string());
+  const TPayload empties = ScanPayload("C:\\empties");
+  ASSERT_EQ(empties.Problems.size(), 1u);
+  EXPECT_EQ(empties.Problems[0].Message,
+            "the payload holds only empty files, which the installer would not create");
   EXPECT_EQ(ScanPayload("C:\\payload").Folders.size(), 2u);
   const TPayload none = ScanPayload("C:\\nothing");
   ASSERT_EQ(none.Problems.size(), 1u);

@@ -97,11 +97,12 @@ run_script() {
   return "$rc"
 }
 
-# A payload file is in the working folder, byte for byte (while the run is held).
+# Every payload file is in the working folder at its path in the payload, byte for byte (while
+# the run is held).
 expect_expanded() {
   local payload=$1 f
   find_working_folder
   while IFS= read -r -d '' f; do
-    cmp -s "$f" "$working_folder/$(basename "$f")" || fail "$(basename "$f") not expanded intact"
+    cmp -s "$f" "$working_folder/${f#"$payload"/}" || fail "${f#"$payload"/} not expanded intact"
   done < <(find "$payload" -type f -print0)
 }

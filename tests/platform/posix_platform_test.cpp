@@ -63,5 +63,38 @@ TEST(PosixPlatformTest, TheSystemsReasonOfTheLastFailedCall) {
   fs::remove_all(dir);
 }
 
+// Names that differ from the file's only in case find it, from a listing of the folder that
+// follows the changes made here and by others (a folder changed elsewhere is read again).
+TEST(PosixPlatformTest, NamesOfAnyCaseFollowTheFolderAsItChanges) {
+  char tmpl[] = "/tmp/zut-posix-XXXXXX";
+  ASSERT_NE(::mkdtemp(tmpl), nullptr);
+  const fs::path dir = tmpl;
+  TPosixPlatform p;
+  const auto at = [&](const std::string& name) {
+    return TPosixPlatform::FromHost((dir / name).string());
+  };
+  const auto make = [&](const std::string& name) {
+    return p.OpenFile(at(name), TFileAccess::faWrite, TFileShare::fsExclusive,
+                      TFileDisposition::fdCreateAlways) != nullptr;
+  };
+  for (int i = 0; i < 50; ++i) ASSERT_TRUE(make("File" + std::to_string(i) + ".Txt"));
+  EXPECT_EQ(p.GetFileSize(at("FILE7.TXT")), 0);
+  EXPECT_EQ(p.GetFileAttributes(at("file99.txt")), faInvalid);
+  ASSERT_TRUE(p.CreateDir(at("Sub")));
+  EXPECT_TRUE(p.DirectoryExists(at("SUB")));
+  ASSERT_TRUE(p.RenameFile(at("file7.txt"), at("sub\\Moved.txt")));
+  EXPECT_EQ(p.GetFileAttributes(at("FILE7.TXT")), faInvalid);
+  EXPECT_EQ(p.GetFileSize(at("SUB\\MOVED.TXT")), 0);
+  ASSERT_TRUE(p.DeleteFile(at("FILE8.TXT")));
+  EXPECT_FALSE(fs::exists(dir / "File8.Txt"));
+  EXPECT_EQ(p.GetFileAttributes(at("file8.txt")), faInvalid);
+  // Changed behind the platform's back: found all the same.
+  std::ofstream(dir / "Other.Dat") << "12345";
+  fs::remove(dir / "File9.Txt");
+  EXPECT_EQ(p.GetFileSize(at("OTHER.DAT")), 5);
+  EXPECT_EQ(p.GetFileAttributes(at("file9.txt")), faInvalid);
+  fs::remove_all(dir);
+}
+
 }  // namespace
 }  // namespace zut

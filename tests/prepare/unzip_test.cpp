@@ -161,6 +161,50 @@ TEST_F(UnzipTest, WholeSetInOneFolderExpandsIntoTheWorkingFolder) {
   EXPECT_EQ(U.SegCompEZ1.SegBaseName(), "zutsetup");
 }
 
+// A revision-2 set: one archive of the payload, names with folders, which land at their paths
+// below the working folder. An installer before that revision refuses it by its code while it
+// reads the scan list, before any payload file is written.
+TEST_F(UnzipTest, ARevision2SetKeepsThePayloadsFolders) {
+  Payload = {{"de\\app.mo", "de"},
+             {"fr\\app.mo", "fr"},
+             {"logo.bmp", "BM" + Noise(3000, 2)},
+             {"docs\\deep\\readme.txt", Noise(9000, 1)}};
+  TArcSpec spec("payload\\*.*", Payload, TCompressionMethod::coLZMA);
+  spec.Code = kRevision2Code;
+  TSegSetArchive a;
+  a.Template = spec.Template;
+  for (const auto& f : Payload) a.ScanNames.push_back(f.first);
+  a.ArchivePath = "C:\\BUILD\\ARC0";
+  Os.AddFile(a.ArchivePath, MakeArchive(spec));
+  TSegSetOptions o;
+  o.OutDir = "C:\\SETUP";
+  o.SegSize = 6000;
+  o.ScanMethod = TCompressionMethod::coLZMA;
+  o.ScanArchiveCode = kRevision2Code;
+  ASSERT_GE(WriteSegmentSet(o, {a}).size(), 2u);
+  Settings.FileList = {"de\\app.mo~<INSTALLDIR>~", "fr\\app.mo~<INSTALLDIR>~", "logo.bmp~<INSTALLDIR>~",
+                       "readme.txt~<INSTALLDIR>~"};
+  const auto older = [&](bool readsRevision2) {
+    U.SegCompEZ1.ReadsRevision2 = readsRevision2;
+    Events.clear();
+    U.ShowModal();
+  };
+  Os.ExpectMessage("Error Expanding Files!!", "ZUT - Setup", mbOK, idOK);
+  older(false);
+  ExpectFailed();
+  ExpectAllQuestionsAsked();
+  EXPECT_EQ(U.FailureMessage(), "Unrecognized compression method: \"ZU2\" in header");
+  for (const auto& f : Payload) EXPECT_FALSE(Os.FileExists(std::string(kWorking) + "\\" + f.first));
+  Choices.reboot.Checked = true;
+  older(true);
+  EXPECT_FALSE(U.PrepareFailed) << U.FailureMessage();
+  ExpectPayloadExpanded();
+  EXPECT_EQ(Loop.Labels.back(), "readme.txt");
+  // (The solid archive holds them by kind: the picture first.)
+  EXPECT_EQ(Events,
+            (std::vector<std::string>{"bitmap C:\\WINDOWS\\Temp\\q\\logo.bmp before app.mo"}));
+}
+
 TEST_F(UnzipTest, PictureAsTheLastFileIsNotShown) {
   MakeSet();
   Settings.BitmapFile = "data.bin";

@@ -24,6 +24,8 @@ struct TArcSpec {
   TCompressionMethod Method = TCompressionMethod::coLZH5;
   // Names for the scan list; empty: every stored name.
   std::vector<std::string> ScanNames;
+  // The archive's code; empty: the method's (kRevision2Code for a revision-2 set).
+  std::string Code;
 };
 
 // Where the records of a stream begin (offsets into the segment stream).
@@ -39,7 +41,7 @@ inline std::vector<uint8_t> Bytes(const std::string& s) { return {s.begin(), s.e
 // The archive bytes of one fixture archive description.
 inline std::vector<uint8_t> MakeArchive(const TArcSpec& a) {
   TMemoryStream ms;
-  TArchiveWriter w(ms, MethodCode(a.Method), 0);
+  TArchiveWriter w(ms, a.Code.empty() ? MethodCode(a.Method) : a.Code, 0);
   for (const auto& [name, text] : a.Files)
     w.AddEntry(name, Bytes(text), a.Method, 0x21A56000, faArchive);
   w.Finish();

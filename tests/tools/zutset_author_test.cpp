@@ -201,13 +201,17 @@ TEST_F(ZutsetAuthorTest, InitCheckBuildExtract) {
   EXPECT_EQ(r.Code, 1);
   EXPECT_NE(r.Err.find("exists already"), std::string::npos) << r.Err;
   EXPECT_EQ(ReadText(cfg), text);
+  // Files of one name in two folders: init names the one below by its path, check accepts both.
   WriteText(Dir / "twice" / "a.txt", "1");
   WriteText(Dir / "twice" / "sub" / "a.txt", "2");
   r = Zutset("init --payload " + (Dir / "twice").string() + " --config " +
              (Dir / "t.cfg").string());
-  EXPECT_EQ(r.Code, 1);
-  EXPECT_NE(r.Err.find("two payload files share the name a.txt"), std::string::npos) << r.Err;
-  EXPECT_FALSE(fs::exists(Dir / "t.cfg"));
+  EXPECT_EQ(r.Code, 0) << r.Err;
+  for (const char* line : {"File1=a.txt~<INSTALLDIR>\r\n", "File2=sub\\a.txt~<SUBSUB>\r\n"})
+    EXPECT_NE(ReadText(Dir / "t.cfg").find(line), std::string::npos) << ReadText(Dir / "t.cfg");
+  r = Zutset("check --config " + (Dir / "t.cfg").string() + " --payload " +
+             (Dir / "twice").string());
+  EXPECT_EQ(r.Code, 0) << r.Out << r.Err;
 
   r = Zutset("check --config " + cfg.string() + " --payload \"" + payload.string() + "\"");
   EXPECT_EQ(r.Code, 0) << r.Out;

@@ -40,13 +40,14 @@ TEST_F(ZutsetSetTest, BuildListTestExtractTheSample) {
   for (const std::string& path : {set.string(), (set / "zutsetup.002").string()}) {
     const TResult l = Zutset("list " + path);
     ASSERT_EQ(l.Code, 0) << l.Err;
-    for (const char* name : {"payload\\*.*", "payload\\docs\\*.*", "license.txt", "logo.bmp",
-                             "readme.txt", "settings.ini", "manual.txt", "changes.txt"})
+    // One archive of the whole payload (set revision 2), its files by their paths in it.
+    for (const char* name : {"template \"payload\\*.*\"", "license.txt", "logo.bmp", "readme.txt",
+                             "settings.ini", "docs\\manual.txt", "docs\\changes.txt"})
       EXPECT_NE(l.Out.find(name), std::string::npos) << name << " in\n" << l.Out;
   }
   const TResult t = Zutset("test " + set.string());
   EXPECT_EQ(t.Code, 0) << t.Err;
-  EXPECT_NE(t.Out.find("OK: 6 entries in 2 archive(s), " + std::to_string(segments) +
+  EXPECT_NE(t.Out.find("OK: 6 entries in 1 archive(s), " + std::to_string(segments) +
                        " segment(s) read, sizes and CRC-32C as the set's record has them"),
             std::string::npos)
       << t.Out;
@@ -147,7 +148,9 @@ TEST_F(ZutsetSetTest, BuildInputChecks) {
   WriteText(Dir / "odd.cfg", "[Files]\nF1=readme.txt~<INSTALLDIR>\nF2=absent.dll~<INSTALLDIR>\n");
   WriteText(Dir / "bad-payload" / "ok.txt", "ok");
   WriteText(Dir / "bad-payload" / "trailing. ", "x");
-  WriteText(Dir / "dup" / "a.txt", "1");
+  // One name in two folders: a bare name cannot say which is meant.
+  WriteText(Dir / "dup" / "one" / "a.txt", "1");
+  WriteText(Dir / "dup.cfg", "[Directories]\nD=<INSTALLDIR>\n[Files]\nF=a.txt~<INSTALLDIR>\n");
   // A configuration of one file, and a payload that does not shrink.
   WriteText(Dir / "small.cfg", "[Directories]\nD=<INSTALLDIR>\n[Files]\nF=n~<INSTALLDIR>\n");
   std::string noise(80000, '\0');
@@ -179,9 +182,9 @@ TEST_F(ZutsetSetTest, BuildInputChecks) {
       {"--config " + (Dir / "odd.cfg").string() + " --payload " + (Dir / "bad-payload").string() +
            " --out " + set.string(),
        "name not usable on Windows"},
-      {"--config " + (Dir / "odd.cfg").string() + " --payload " + (Dir / "dup").string() +
+      {"--config " + (Dir / "dup.cfg").string() + " --payload " + (Dir / "dup").string() +
            " --out " + set.string(),
-       "two payload files share the name"},
+       "\"a.txt\" could be any of 2 payload files (one\\a.txt, sub\\A.TXT): name the one meant"},
       {"--config " + (Dir / "small.cfg").string() + " --payload " + (Dir / "noise").string() +
            " --out " + set.string() + " --disk-size 72",
        "the installer asks for at most 999"},
@@ -358,14 +361,14 @@ TEST_F(ZutsetSetTest, DamagedAndIncompleteSets) {
   RemoveRecord(code);
   {
     std::string bytes = ReadText(code / "zutsetup.001");
-    const size_t at = bytes.find("LZM");
+    const size_t at = bytes.find("ZU2");
     ASSERT_NE(at, std::string::npos);
     bytes[at] = '\x19';
     WriteText(code / "zutsetup.001", bytes);
   }
   r = Zutset("test " + code.string());
   EXPECT_EQ(r.Code, 1);
-  EXPECT_NE(r.Err.find("Unrecognized compression method: \"\\x19ZM\""), std::string::npos) << r.Err;
+  EXPECT_NE(r.Err.find("Unrecognized compression method: \"\\x19U2\""), std::string::npos) << r.Err;
   EXPECT_EQ(r.Err.find('\x19'), std::string::npos) << r.Err;
   // A cut last segment: the record names it; without the record it is named beside the next
   // segment, which the stream would need.

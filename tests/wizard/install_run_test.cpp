@@ -21,6 +21,7 @@
 #include "wizard/install_page.h"
 #include "wizard/journal_store.h"
 #include "wizard/journal_undo.h"
+#include "wizard/install_plan.h"
 #include "wizard/setup_wizard.h"
 
 namespace zut {
@@ -320,13 +321,13 @@ TEST_F(InstallRunTest, WorkingCopyKeptUntilItsLastUse) {
   struct Case {
     std::vector<std::string> dirs, files;
     std::vector<std::string> targets;
-    bool copyGone;  // false: a later entry still names the file, so its copy stays till the end
+    bool copyGone;  // moved at its last step in the run's order (folder by folder)
   } cases[] = {
       // The entry with the highest index has the earlier folder.
       {{"<INSTALLDIR>~", "<SUBA>~a", "<SUBB>~b"},
        {"x.dll~<SUBB>~", "x.dll~<SUBA>~"},
        {"\\a\\x.dll", "\\b\\x.dll"},
-       false},
+       true},
       // The same order of folders as of entries (what always worked).
       {{"<INSTALLDIR>~", "<SUBA>~a", "<SUBB>~b"},
        {"x.dll~<SUBA>~", "x.dll~<SUBB>~"},
@@ -387,22 +388,23 @@ TEST_F(InstallRunTest, WorkingCopyMovedAtItsLastUseLooksLikeACopy) {
   }
 }
 
-TEST_F(InstallRunTest, FileNeededLaterTestsSubstringsOfLaterEntries) {
-  const TStrings list = {"a.dll~<INSTALLDIR>~", "data.dll~<INSTALLDIR>~", "b.txt~<X>~"};
-  EXPECT_TRUE(FileNeededLater(list, "A.DLL", 0));  // inside "data.dll"
-  EXPECT_FALSE(FileNeededLater(list, "data.dll", 1));
-  EXPECT_TRUE(FileNeededLater(list, "<x>", 1));  // anywhere in the text
-  EXPECT_FALSE(FileNeededLater(list, "b.txt", 2));
-  EXPECT_TRUE(FileNeededLater(list, "b.txt", -5));
-
-  // In the run: the short name's working copy stays, the long one's goes.
-  S.DirectoryList = {"<INSTALLDIR>~"};
-  S.FileList = {"a.dll~<INSTALLDIR>~", "data.dll~<INSTALLDIR>~"};
-  Payload("a.dll", "a");
-  Payload("data.dll", "d");
+TEST_F(InstallRunTest, OneNameInTwoFoldersOfThePayload) {
+  // A revision-2 set keeps the payload's folders below the working folder: an entry names a file
+  // by its path there, a bare name the one file of that name (the working folder's own first).
+  Os.AddFile(std::string(kWork) + "\\de\\app.mo", "de");
+  Os.AddFile(std::string(kWork) + "\\fr\\app.mo", "fr");
+  Os.AddFile(std::string(kWork) + "\\lib\\only.dll", "only");
+  Os.AddFile(std::string(kWork) + "\\readme.txt", "top");
+  Os.AddFile(std::string(kWork) + "\\docs\\readme.txt", "docs");
+  S.DirectoryList = {"<INSTALLDIR>~", "<SUBDE>~de", "<SUBFR>~fr"};
+  S.FileList = {"de\\app.mo~<SUBDE>~", "fr\\app.mo~<SUBFR>~", "only.dll~<INSTALLDIR>~",
+                "readme.txt~<INSTALLDIR>~", "docs\\readme.txt~<SUBDE>~"};
   ASSERT_EQ(Install(), "");
-  EXPECT_TRUE(Exists(std::string(kWork) + "\\a.dll"));
-  EXPECT_FALSE(Exists(std::string(kWork) + "\\data.dll"));
+  EXPECT_TRUE(Os.Unexpected.empty());
+  for (const auto& [path, text] : std::vector<std::pair<std::string, std::string>>{
+           {"de\\app.mo", "de"}, {"fr\\app.mo", "fr"}, {"only.dll", "only"},
+           {"readme.txt", "top"}, {"de\\readme.txt", "docs"}})
+    EXPECT_EQ(Text(std::string(kDest) + "\\" + path), text) << path;
 }
 
 TEST_F(InstallRunTest, ShortcutChoicesAndTheEmptyProgramFolder) {
@@ -1071,6 +1073,36 @@ TEST_F(InstallRunTest, InstallButtonRunsTheInstallationOnTheWizardsControls) {
   EXPECT_EQ(Os.PendingQuestions(), 0u);
   EXPECT_TRUE(outcome.RolledBack);
   EXPECT_TRUE(again.IsReleased());
+}
+
+// The plan of the file phase: steps folder by folder, each payload file's last step known
+// before the run, keys compared in capitals, a key of two folders counting for both.
+TEST(InstallPlanTest, StepsInRunOrderWithEachFilesLastUse) {
+  TMemoryPlatform os;
+  TPlatformScope scope(os);
+  for (const char* f : {"a.dll", "b.dll", "sub\\a.dll"}) os.AddFile(std::string("C:\\w\\") + f, f);
+  const TWorkingFiles working("C:\\w");
+  const std::vector<std::string> keys = {"<INSTALLDIR>", "<SUBA>", "<suba>", "<SUBB>"};
+  const TStrings files = {"a.dll~<SUBB>~", "b.dll~<INSTALLDIR>~", "a.dll~<SubA>~",
+                          "sub\\a.dll~<INSTALLDIR>~", "b.dll~<NONE>~", "data.dll~<SUBB>~"};
+  struct Want {
+    size_t Folder, Entry;
+    const char* Source;
+    bool LastUse;
+  } want[] = {{0, 1, "C:\\w\\b.dll", true},     {0, 3, "C:\\w\\sub\\a.dll", true},
+              {1, 2, "C:\\w\\a.dll", false},    {2, 2, "C:\\w\\a.dll", false},
+              {3, 0, "C:\\w\\a.dll", true},     {3, 5, "C:\\w\\data.dll", true}};
+  const std::vector<TFileStep> steps = PlanFileSteps(keys, files, working);
+  ASSERT_EQ(steps.size(), std::size(want));
+  for (size_t k = 0; k < steps.size(); ++k) {
+    SCOPED_TRACE(k);
+    EXPECT_EQ(steps[k].Folder, want[k].Folder);
+    EXPECT_EQ(steps[k].Entry, want[k].Entry);
+    EXPECT_EQ(steps[k].Source.Path, want[k].Source);
+    EXPECT_EQ(steps[k].LastUse, want[k].LastUse);
+  }
+  EXPECT_EQ(steps[0].Source.Size, 5);
+  EXPECT_EQ(steps.back().Source.Size, -1);  // not in the working folder
 }
 
 }  // namespace

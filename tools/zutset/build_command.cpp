@@ -186,7 +186,12 @@ void PrintReport(const TSetBuildReport& r, const std::string& out) {
     std::cout << "the payload's uninstaller.exe: [Files] " << r.UninstallerEntry
               << " added to the set's install.cfg\n";
   std::cout << "payload: " << r.FileCount << " files, " << r.PayloadBytes << " bytes in "
-            << r.ArchiveCount << " archive(s), method " << MethodName(r.Method) << "\n";
+            << r.ArchiveCount << " archive(s), method " << MethodName(r.Method) << "\n"
+            << (r.Revision == 2
+                    ? "set revision 2: names with folders, read by installers of revision 2 "
+                      "and later\n"
+                    : "set revision 1: bare names, one archive per folder, read by every "
+                      "installer that knows the method\n");
   if (r.PayloadBytes > 0) {
     char ratio[32];
     std::snprintf(ratio, sizeof ratio, "%.4f",

@@ -408,11 +408,13 @@ class TSetWalker : public TSegCompress {
           << " scan-list names\n";
     std::string json;
     if (Action == TSetAction::saList) {
+      std::unordered_map<std::string, bool> scanned;  // the scan list's names by their upper case
+      for (int i = 0; i < arc.Files.Count(); ++i) scanned[UpperCase(arc.Files[i])] = true;
       Out() << "  " << EntryColumnsHeader() << "\n";
       for (int i = 0; i < entries.Count(); ++i) {
         const auto* info = dynamic_cast<const TCompressedFileInfo*>(entries.Objects(i));
         if (!info) continue;
-        const bool listed = NameInList(arc.Files, entries[i]);
+        const bool listed = scanned.count(UpperCase(entries[i])) != 0;
         Out() << "  " << EntryColumns(*info, entries[i])
               << (listed ? "" : "   (not in the scan list: not installed)") << "\n";
         json +=

@@ -16,6 +16,7 @@
 #include <iostream>
 #include <map>
 #include <mutex>
+#include <unordered_map>
 
 #include "common/text.h"
 #include "platform/profile_text.h"
@@ -61,6 +62,79 @@ uint32_t ShareBits(TFileShare s) {
   return s == TFileShare::fsExclusive ? 0u : s == TFileShare::fsDenyWrite ? 1u : 3u;
 }
 
+// The entries of host folders by their upper case, for names that do not exist as spelled: a
+// folder is read once and serves every look-up in it while it stays as it was (a name about to
+// be created is looked up too, so without this extracting n files into one folder would read
+// it n times). The changes made here update it; a folder changed by someone else shows a new
+// modification time and is read again.
+class TListings {
+ public:
+  // The spelling of the entry of folder dir that equals part but for case; empty when none.
+  std::string Find(const std::string& dir, const std::string& part) {
+    std::lock_guard<std::mutex> g(Lock);
+    struct stat st;
+    if (::stat(dir.c_str(), &st) != 0) return {};
+    TListing& l = Folders[dir];
+    if (!l.Valid || !SameTime(l.Changed, st.st_mtim)) Read(dir, st, l);
+    const auto it = l.ByUpper.find(UpperCase(part));
+    return it == l.ByUpper.end() ? std::string() : it->second;
+  }
+  // A name made or removed here, by its host path.
+  void Added(const std::string& host) { Change(host, true); }
+  void Removed(const std::string& host) { Change(host, false); }
+
+ private:
+  struct TListing {
+    bool Valid = false;
+    struct timespec Changed = {};
+    std::unordered_map<std::string, std::string> ByUpper;  // the first entry of each upper case
+  };
+  static bool SameTime(const struct timespec& a, const struct timespec& b) {
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+  }
+  static void Read(const std::string& dir, const struct stat& st, TListing& l) {
+    l.ByUpper.clear();
+    l.Valid = false;
+    DIR* d = ::opendir(dir.c_str());
+    if (!d) return;
+    while (struct dirent* e = ::readdir(d)) l.ByUpper.emplace(UpperCase(e->d_name), e->d_name);
+    ::closedir(d);
+    l.Changed = st.st_mtim;
+    l.Valid = true;
+  }
+  void Change(const std::string& host, bool added) {
+    const size_t slash = host.rfind('/');
+    const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : host.substr(0, slash);
+    const std::string name = slash == std::string::npos ? host : host.substr(slash + 1);
+    std::lock_guard<std::mutex> g(Lock);
+    const auto it = Folders.find(dir);
+    if (it == Folders.end() || !it->second.Valid) return;
+    TListing& l = it->second;
+    struct stat st;
+    // Changed by someone else as well: read again at the next look-up.
+    if (::stat(dir.c_str(), &st) != 0) {
+      l.Valid = false;
+      return;
+    }
+    const std::string upper = UpperCase(name);
+    if (added) {
+      l.ByUpper.emplace(upper, name);
+    } else {
+      const auto entry = l.ByUpper.find(upper);
+      if (entry != l.ByUpper.end() && entry->second == name) l.ByUpper.erase(entry);
+      // Another entry of the same upper case may remain: read again to find it.
+      l.Valid = false;
+    }
+    l.Changed = st.st_mtim;
+  }
+  std::mutex Lock;
+  std::unordered_map<std::string, TListing> Folders;
+};
+TListings& Listings() {
+  static TListings listings;
+  return listings;
+}
+
 // The host path of a platform path, with names matched without regard to case as Windows does:
 // a component that does not exist as spelled takes the spelling of an entry that differs only
 // in case. What matches nothing stays as given (a name about to be created).
@@ -82,16 +156,9 @@ std::string HostPath(const std::string& path) {
     std::string dir = r.empty() ? "." : r;
     if (matching && !part.empty() && part != "." && part != ".." &&
         ::lstat((r + part).c_str(), &st) != 0) {
-      matching = false;
-      if (DIR* d = ::opendir(dir.c_str())) {
-        while (struct dirent* e = ::readdir(d))
-          if (SameText(e->d_name, part)) {
-            part = e->d_name;
-            matching = true;
-            break;
-          }
-        ::closedir(d);
-      }
+      const std::string found = Listings().Find(dir, part);
+      matching = !found.empty();
+      if (matching) part = found;
     }
     r += part;
     if (sep < host.size()) r += "/";
@@ -325,7 +392,10 @@ int64_t TPosixPlatform::GetFileSize(const std::string& path) {
 
 bool TPosixPlatform::CreateDir(const std::string& path) {
   if (path.empty()) return Failed(false, ENOENT);
-  return ::mkdir(HostPath(path).c_str(), 0777) == 0 || Failed(false);
+  const std::string host = HostPath(path);
+  if (::mkdir(host.c_str(), 0777) != 0) return Failed(false);
+  Listings().Added(host);
+  return true;
 }
 
 std::string TPosixPlatform::GetPrivateTempDir() { return GetWindowsDir(); }
@@ -372,7 +442,10 @@ bool TPosixPlatform::RemoveDir(const std::string& path) {
   struct stat st;
   if (!StatPath(path, st)) return Failed(false);
   if (!S_ISDIR(st.st_mode)) return Failed(false, ENOTDIR);
-  return ::rmdir(HostPath(path).c_str()) == 0 || Failed(false);
+  const std::string host = HostPath(path);
+  if (::rmdir(host.c_str()) != 0) return Failed(false);
+  Listings().Removed(host);
+  return true;
 }
 
 bool TPosixPlatform::DeleteFile(const std::string& path) {
@@ -381,7 +454,10 @@ bool TPosixPlatform::DeleteFile(const std::string& path) {
   if (S_ISDIR(st.st_mode)) return Failed(false, EISDIR);
   if (IsReadOnly(st)) return Failed(false, EACCES);
   if (IsOpenHere(st)) return Failed(false, EBUSY);
-  return ::unlink(HostPath(path).c_str()) == 0 || Failed(false);
+  const std::string host = HostPath(path);
+  if (::unlink(host.c_str()) != 0) return Failed(false);
+  Listings().Removed(host);
+  return true;
 }
 
 std::string TPosixPlatform::TakeLastError() {
@@ -393,8 +469,12 @@ std::string TPosixPlatform::TakeLastError() {
 bool TPosixPlatform::RenameFile(const std::string& from, const std::string& to) {
   struct stat st, target;
   if (!StatPath(from, st) || IsOpenHere(st)) return false;
-  if (::lstat(HostPath(to).c_str(), &target) == 0) return false;  // never replaces
-  return ::rename(HostPath(from).c_str(), HostPath(to).c_str()) == 0;
+  const std::string hostTo = HostPath(to), hostFrom = HostPath(from);
+  if (::lstat(hostTo.c_str(), &target) == 0) return false;  // never replaces
+  if (::rename(hostFrom.c_str(), hostTo.c_str()) != 0) return false;
+  Listings().Removed(hostFrom);
+  Listings().Added(hostTo);
+  return true;
 }
 
 std::vector<TFindData> TPosixPlatform::FindFiles(const std::string& pattern) {
@@ -452,6 +532,7 @@ std::unique_ptr<TFileStream> TPosixPlatform::OpenFile(const std::string& path, T
   if (create) flags |= O_CREAT | O_TRUNC;
   int fd = ::open(host.c_str(), flags, 0666);
   if (fd < 0) return Failed(nullptr);
+  if (!exists) Listings().Added(host);
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     ::close(fd);
     return nullptr;
