@@ -16,6 +16,7 @@
 #include "config/install_entries.h"
 #include "platform/platform.h"
 #include "platform/profile_text.h"
+#include "routines/private_folder.h"
 
 namespace zut {
 
@@ -548,20 +549,6 @@ void AssembleSingleFile(const std::string& setFolder, const std::string& output)
   if (!f || f->Write(program.data(), static_cast<int32_t>(program.size())) !=
                 static_cast<int32_t>(program.size()))
     throw ESetBuildError("cannot write " + output);
-}
-
-void RemoveFolderTree(const std::string& folder) {
-  for (const auto& e : Platform().FindFiles(Join(folder, "*"))) {
-    if (e.Name == "." || e.Name == "..") continue;
-    const std::string path = Join(folder, e.Name);
-    if (e.Attributes & faDirectory) {
-      RemoveFolderTree(path);
-      continue;
-    }
-    if (e.Attributes & faReadOnly) Platform().SetFileAttributes(path, e.Attributes & ~faReadOnly);
-    Platform().DeleteFile(path);
-  }
-  Platform().RemoveDir(folder);
 }
 
 bool MakeFolderPath(const std::string& folder, std::string& failed,

@@ -95,8 +95,6 @@ TSetBuildReport BuildSet(const TSetBuildRequest& request);
 // the set is not one made for it.
 void AssembleSingleFile(const std::string& setFolder, const std::string& output);
 
-// Deletes a folder and everything below it, read-only files included; never fails.
-void RemoveFolderTree(const std::string& folder);
 // Makes a folder (platform path) and its missing parents; false with the one that could not be
 // made in failed (the platform's last error tells why). created gathers the folders made.
 bool MakeFolderPath(const std::string& folder, std::string& failed,

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "builder/set_builder.h"
+#include "routines/private_folder.h"
 #include "common/text.h"
 #include "compress/method_table.h"
 #include "platform/platform.h"

@@ -18,6 +18,7 @@
 #include "builder/pe_resources.h"
 #include "builder/product_face.h"
 #include "builder/set_builder.h"
+#include "routines/private_folder.h"
 #include "common/sha256.h"
 #include "common/text.h"
 #include "platform/platform.h"
