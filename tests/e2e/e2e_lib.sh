@@ -72,10 +72,11 @@ make_set() {
 # run_script <folder> <name>: runs install.exe in folder with the script read from stdin; the log is
 # $work/<name>.log. Returns the driver's exit code. Steps that hold the program (hold ready go) are
 # served by on_hold <ready-file> (a function of the caller's, run while the program is held). The
-# driver runs beside install.exe, or from $driver_dir when the caller sets it.
+# driver runs beside install.exe, or from $driver_dir when the caller sets it; $program names
+# another program than install.exe (a single setup.exe).
 run_script() {
-  local folder=$1 name=$2 rc=0 from=${driver_dir:-$1} exe=install.exe
-  [ "$from" = "$folder" ] || exe=$(winepath -w "$folder/install.exe")
+  local folder=$1 name=$2 rc=0 from=${driver_dir:-$1} exe=${program:-install.exe}
+  [ "$from" = "$folder" ] || exe=$(winepath -w "$folder/$exe")
   cat >"$work/$name.script"
   cp "$driver" "$from/driver.exe"
   (cd "$folder" && exec wine "$from/driver.exe" script "$exe" "$(winepath -w "$work/$name.script")" \

@@ -130,7 +130,19 @@ grep -q "install.exe: signed by /CN=ZUT Test Signer" "$work/test6.log" ||
 mkdir -p "$work/download"
 cp "$work/built/setup.exe" "$work/download/setup.exe"
 ls "$work/download"
-temp_before=$(ls "$WINEPREFIX/drive_c/users/$USER/AppData/Local/Temp" 2>/dev/null | grep -c zutsetup || true)
+# Through its windows: the preparation reads the set inside without asking for a disk, and the
+# wizard comes up (Cancel: exit 1, nothing installed).
+program=setup.exe run_script "$work/download" single-wizard <<SCRIPT ||
+window	ZUT32 - Setup
+push	ZUT32 - Setup	Cancel
+gone	ZUT32 - Setup
+exit	1
+SCRIPT
+  fail "setup.exe through its windows: the wizard did not come up, or its Cancel did not end it"
+[ ! -e "$dest" ] || fail "setup.exe through its windows: Cancel installed something"
+user_temp=$(find "$WINEPREFIX/drive_c/users" -maxdepth 3 -iname temp -type d | head -n1)
+[ -n "$user_temp" ] || fail "no temporary folder of the user in the Wine prefix"
+temp_before=$(ls "$user_temp" | grep -c '^zutsetup' || true)
 (cd "$work/download" && exec wine "$work/driver.exe" start "setup.exe /S /D=$dest_win" 120000) \
   >"$work/single.run" 2>&1 || true
 cat "$work/single.run"
@@ -141,7 +153,7 @@ cmp -s "$sample/payload/readme.txt" "$dest/readme.txt" || fail "setup.exe instal
 cmp -s -n "$(stat -c %s "$dest/install.exe")" "$dest/install.exe" "$work/built/setup.exe" ||
   fail "the install folder's install.exe is not setup.exe's program part"
 [ "$(ls "$work/download")" = "setup.exe" ] || fail "setup.exe left files beside itself"
-temp_after=$(ls "$WINEPREFIX/drive_c/users/$USER/AppData/Local/Temp" 2>/dev/null | grep -c zutsetup || true)
+temp_after=$(ls "$user_temp" | grep -c '^zutsetup' || true)
 [ "$temp_after" -le "$temp_before" ] || fail "setup.exe left its unpacked set behind"
 wine reg delete 'HKLM\Software\Microsoft\Windows\currentversion\uninstall\Signed Sample' /f \
   >/dev/null 2>&1 || true
