@@ -1,6 +1,5 @@
 #include "wizard/install_plan.h"
 
-#include <algorithm>
 #include <utility>
 
 #include "common/sorted_order.h"
@@ -14,39 +13,36 @@ namespace {
 // Folders nested deeper than a payload can be are not listed.
 constexpr int kMaxDepth = 64;
 
-template <typename T>
-const T* FindUpper(const std::vector<T>& sorted, const std::string& upper) {
-  const auto it = std::lower_bound(sorted.begin(), sorted.end(), upper,
-                                   [](const T& a, const std::string& k) { return a.Upper < k; });
-  return it != sorted.end() && it->Upper == upper ? &*it : nullptr;
+// The indexes of keys in the order of their texts, ties by index.
+std::vector<size_t> OrderOf(const std::vector<std::string>& keys) {
+  return SortedOrder(keys.size(), [&keys](size_t a, size_t b) {
+    return keys[a] != keys[b] ? keys[a] < keys[b] : a < b;
+  });
+}
+
+// The first position in order (sorted by keys) whose key is not below upper.
+size_t FirstAtLeast(const std::vector<std::string>& keys, const std::vector<size_t>& order,
+                    const std::string& upper) {
+  size_t lo = 0, hi = order.size();
+  while (lo < hi) {
+    const size_t mid = lo + (hi - lo) / 2;
+    if (keys[order[mid]] < upper)
+      lo = mid + 1;
+    else
+      hi = mid;
+  }
+  return lo;
 }
 
 }  // namespace
 
 TWorkingFiles::TWorkingFiles(const std::string& workingFolder) : Folder(workingFolder) {
-  std::vector<std::pair<std::string, std::string>> names;  // (relative path, bare name)
-  List(workingFolder, "", 0, names);
-  std::vector<TFile> byPath, byName;
-  for (size_t i = 0; i < names.size(); ++i) {
-    byPath.push_back({UpperCase(names[i].first), i});
-    byName.push_back({UpperCase(names[i].second), i});
-  }
-  const auto sorted = [](std::vector<TFile>& v) {
-    std::vector<TFile> out;
-    out.reserve(v.size());
-    // Ties keep the listing's order: the working folder's own files come first.
-    for (size_t k : SortedOrder(v.size(), [&v](size_t a, size_t b) {
-           return v[a].Upper != v[b].Upper ? v[a].Upper < v[b].Upper : v[a].Index < v[b].Index;
-         }))
-      out.push_back(std::move(v[k]));
-    return out;
-  };
-  ByPath = sorted(byPath);
-  ByName = sorted(byName);
+  List(workingFolder, "", 0);
+  ByPath = OrderOf(PathUpper);
+  ByName = OrderOf(NameUpper);
 }
 
-void TWorkingFiles::List(const std::string& folder, const std::string& relative, int depth,
-                         std::vector<std::pair<std::string, std::string>>& names) {
+void TWorkingFiles::List(const std::string& folder, const std::string& relative, int depth) {
   std::vector<std::string> subfolders;
   for (const TFindData& e : Platform().FindFiles(folder + "\\*")) {
     if (e.Name == "." || e.Name == "..") continue;
@@ -54,65 +50,62 @@ void TWorkingFiles::List(const std::string& folder, const std::string& relative,
       subfolders.push_back(e.Name);
       continue;
     }
-    names.emplace_back(relative + e.Name, e.Name);
+    PathUpper.push_back(UpperCase(relative + e.Name));
+    NameUpper.push_back(UpperCase(e.Name));
     Files.push_back({folder + "\\" + e.Name, e.Size});
   }
   if (depth >= kMaxDepth) return;
-  std::sort(subfolders.begin(), subfolders.end());
-  for (const auto& s : subfolders) List(folder + "\\" + s, relative + s + "\\", depth + 1, names);
+  // The working folder's own files come first, then its folders in the order of their names.
+  for (size_t k : OrderOf(subfolders))
+    List(folder + "\\" + subfolders[k], relative + subfolders[k] + "\\", depth + 1);
+}
+
+const TWorkingFiles::TFound* TWorkingFiles::Lookup(const std::vector<std::string>& keys,
+                                                   const std::vector<size_t>& order,
+                                                   const std::string& upper) const {
+  const size_t at = FirstAtLeast(keys, order, upper);
+  return at < order.size() && keys[order[at]] == upper ? &Files[order[at]] : nullptr;
 }
 
 TWorkingFiles::TFound TWorkingFiles::Find(const TFileEntry& entry) const {
-  if (const TFile* f = FindUpper(ByPath, UpperCase(PayloadPathText(entry.Source))))
-    return Files[f->Index];
-  if (const TFile* f = FindUpper(ByName, UpperCase(entry.Name))) return Files[f->Index];
+  if (const TFound* f = Lookup(PathUpper, ByPath, UpperCase(PayloadPathText(entry.Source))))
+    return *f;
+  if (const TFound* f = Lookup(NameUpper, ByName, UpperCase(entry.Name))) return *f;
   return {Folder + "\\" + entry.Name, -1};
 }
 
 std::vector<std::vector<size_t>> GroupByFolder(const std::vector<std::string>& folderKeys,
                                                const std::vector<std::string>& entryKeys) {
-  struct TKey {
-    std::string Upper;
-    size_t Folder;
-  };
-  std::vector<TKey> keys;
-  for (size_t i = 0; i < folderKeys.size(); ++i) keys.push_back({UpperCase(folderKeys[i]), i});
-  std::vector<TKey> sorted;
-  for (size_t k : SortedOrder(keys.size(), [&keys](size_t a, size_t b) {
-         return keys[a].Upper != keys[b].Upper ? keys[a].Upper < keys[b].Upper
-                                               : keys[a].Folder < keys[b].Folder;
-       }))
-    sorted.push_back(std::move(keys[k]));
+  std::vector<std::string> keys;
+  for (const auto& k : folderKeys) keys.push_back(UpperCase(k));
+  const std::vector<size_t> order = OrderOf(keys);
   std::vector<std::vector<size_t>> groups(folderKeys.size());
   for (size_t j = 0; j < entryKeys.size(); ++j) {
     const std::string upper = UpperCase(entryKeys[j]);
-    auto it = std::lower_bound(sorted.begin(), sorted.end(), upper,
-                               [](const TKey& a, const std::string& k) { return a.Upper < k; });
-    for (; it != sorted.end() && it->Upper == upper; ++it) groups[it->Folder].push_back(j);
+    for (size_t at = FirstAtLeast(keys, order, upper); at < order.size() && keys[order[at]] == upper;
+         ++at)
+      groups[order[at]].push_back(j);
   }
   return groups;
 }
 
 std::vector<TFileStep> PlanFileSteps(const std::vector<std::string>& folderKeys,
                                      const TStrings& files, const TWorkingFiles& working) {
-  std::vector<TFileEntry> parsed;
   std::vector<std::string> keys;
-  parsed.reserve(files.size());
-  for (const auto& text : files) {
-    parsed.push_back(ParseFileEntry(text));
-    keys.push_back(parsed.back().Key);
-  }
+  for (const auto& text : files) keys.push_back(ParseFileEntry(text).Key);
   std::vector<TFileStep> steps;
   const auto groups = GroupByFolder(folderKeys, keys);
   for (size_t i = 0; i < groups.size(); ++i)
-    for (size_t j : groups[i]) steps.push_back({i, j, parsed[j], working.Find(parsed[j]), true});
+    for (size_t j : groups[i]) {
+      TFileStep step{i, j, ParseFileEntry(files[j]), {}, true};
+      step.Source = working.Find(step.File);
+      steps.push_back(std::move(step));
+    }
   // The last step of each payload file, found by sorting the steps by the file they copy: the
   // last of each run of one file (in run order) is its last use.
-  std::vector<std::string> source(steps.size());
-  for (size_t k = 0; k < steps.size(); ++k) source[k] = UpperCase(steps[k].Source.Path);
-  const std::vector<size_t> order = SortedOrder(steps.size(), [&source](size_t a, size_t b) {
-    return source[a] != source[b] ? source[a] < source[b] : a < b;
-  });
+  std::vector<std::string> source;
+  for (const auto& step : steps) source.push_back(UpperCase(step.Source.Path));
+  const std::vector<size_t> order = OrderOf(source);
   for (size_t k = 0; k + 1 < order.size(); ++k)
     if (source[order[k]] == source[order[k + 1]]) steps[order[k]].LastUse = false;
   return steps;

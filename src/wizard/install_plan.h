@@ -33,15 +33,15 @@ class TWorkingFiles {
   TFound Find(const TFileEntry& entry) const;
 
  private:
-  struct TFile {
-    std::string Upper;  // upper-cased path below the working folder, or bare name (ByName)
-    size_t Index;       // into Files
-  };
   std::string Folder;
   std::vector<TFound> Files;
-  std::vector<TFile> ByPath, ByName;  // sorted by Upper; ByName keeps the listing's order
-  void List(const std::string& folder, const std::string& relative, int depth,
-            std::vector<std::pair<std::string, std::string>>& names);
+  // Per file its upper-cased path below the working folder and its upper-cased bare name, and
+  // the files' indexes sorted by each (ties in the listing's order).
+  std::vector<std::string> PathUpper, NameUpper;
+  std::vector<size_t> ByPath, ByName;
+  void List(const std::string& folder, const std::string& relative, int depth);
+  const TFound* Lookup(const std::vector<std::string>& keys, const std::vector<size_t>& order,
+                       const std::string& upper) const;
 };
 
 // One file entry at one folder, in the order the run copies them (folder by folder, entries in

@@ -205,16 +205,12 @@ class TInstallRun {
   }
 
   void MakeShortcuts() {
-    std::vector<TShortcutEntry> entries;
     std::vector<std::string> keys;
-    for (const auto& text : Settings.DesktopList) {
-      entries.push_back(ParseShortcutEntry(text));
-      keys.push_back(entries.back().Target.Key);
-    }
+    for (const auto& text : Settings.DesktopList) keys.push_back(ParseShortcutEntry(text).Target.Key);
     const auto groups = GroupByFolder(Keys, keys);
     for (size_t i = 0; i < Keys.size(); ++i) {
       for (size_t j : groups[i]) {
-        const TShortcutEntry& e = entries[j];
+        const TShortcutEntry e = ParseShortcutEntry(Settings.DesktopList[j]);
         View.ShowStep("Creating Icons and Folders", Input.ProgramFolder);
         Pump();
         View.SetProgressPosition(static_cast<int>(j));
@@ -258,16 +254,12 @@ class TInstallRun {
   void WriteIniEntries() {
     if (Settings.IniSetupList.empty()) return;
     TProfileWriter ini(Settings.IniFileName);
-    std::vector<TIniEntry> entries;
     std::vector<std::string> keys;
-    for (const auto& text : Settings.IniSetupList) {
-      entries.push_back(ParseIniEntry(text));
-      keys.push_back(entries.back().Value.Key);
-    }
+    for (const auto& text : Settings.IniSetupList) keys.push_back(ParseIniEntry(text).Value.Key);
     const auto groups = GroupByFolder(Keys, keys);
     for (size_t i = 0; i < Keys.size(); ++i) {
       for (size_t j : groups[i]) {
-        const TIniEntry& e = entries[j];
+        const TIniEntry e = ParseIniEntry(Settings.IniSetupList[j]);
         View.SetProgressPosition(static_cast<int>(j));
         Pump();
         ini.Write(e.Section, e.Identifier, Folders[i] + "\\" + e.Value.FilePart);

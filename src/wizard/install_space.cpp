@@ -51,7 +51,7 @@ std::vector<TDriveSpace> SpaceNeeded(const TSetupSettings& settings, const TInst
     if (space && size >= 0) space->Needed += OnDisk(size);
   };
   std::vector<std::string> keys, folders;
-  std::vector<char> drive;
+  std::string drive;  // of each folder; 0: none
   for (const auto& text : settings.DirectoryList) {
     const TDirectoryEntry entry = ParseDirectoryEntry(text);
     keys.push_back(entry.Key);
@@ -61,20 +61,18 @@ std::vector<TDriveSpace> SpaceNeeded(const TSetupSettings& settings, const TInst
   const TStrings& files = input.NetworkInstall ? settings.WorkStationList : settings.FileList;
   const std::vector<TFileStep> steps = PlanFileSteps(keys, files, working);
   // The first use of a payload file on the working folder's drive is a move, which needs no room.
-  std::vector<size_t> onWorkDrive;
-  for (size_t k = 0; k < steps.size(); ++k)
-    if (!folders[steps[k].Folder].empty() && drive[steps[k].Folder] == workDrive)
-      onWorkDrive.push_back(k);
+  // Sorted by the file they copy (ties in run order), the first of each run of one file.
+  std::vector<std::string> source;
+  for (const auto& step : steps)
+    source.push_back(drive[step.Folder] == workDrive && !folders[step.Folder].empty()
+                         ? UpperCase(step.Source.Path)
+                         : std::string());
   std::vector<bool> moved(steps.size(), false);
-  const std::vector<size_t> order = SortedOrder(onWorkDrive.size(), [&](size_t a, size_t b) {
-    const std::string& pa = steps[onWorkDrive[a]].Source.Path;
-    const std::string& pb = steps[onWorkDrive[b]].Source.Path;
-    return !SameText(pa, pb) ? UpperCase(pa) < UpperCase(pb) : onWorkDrive[a] < onWorkDrive[b];
+  const std::vector<size_t> order = SortedOrder(steps.size(), [&source](size_t a, size_t b) {
+    return source[a] != source[b] ? source[a] < source[b] : a < b;
   });
   for (size_t k = 0; k < order.size(); ++k)
-    moved[onWorkDrive[order[k]]] =
-        k == 0 || !SameText(steps[onWorkDrive[order[k]]].Source.Path,
-                            steps[onWorkDrive[order[k - 1]]].Source.Path);
+    moved[order[k]] = !source[order[k]].empty() && (k == 0 || source[order[k]] != source[order[k - 1]]);
   size_t next = 0;  // the steps of each folder, in the folders' order
   for (size_t i = 0; i < folders.size(); ++i) {
     if (folders[i].empty()) {
