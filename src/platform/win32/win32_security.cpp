@@ -2,7 +2,6 @@
 // folder, the system's random generator, folders created with their list from the first moment,
 // and lists set on what exists.
 #include <cstdint>
-#include <vector>
 
 #include "platform/win32/win32_api.h"
 #include "platform/win32/win32_platform.h"
@@ -19,21 +18,29 @@ namespace {
 using win32::Utf16;
 using win32::Utf8;
 
-// The running account's identifier as text ("S-1-5-21-..."); empty when the token does not say.
-std::wstring AccountSid() {
+// Room for a security identifier as text ("S-1-5-21-" and up to 15 numbers).
+constexpr int kSidChars = 192;
+
+// The running account's identifier as text ("S-1-5-21-..."); false when the token does not say.
+bool AccountSid(wchar_t (&sid)[kSidChars]) {
   HANDLE token = nullptr;
-  if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &token)) return std::wstring();
+  if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &token)) return false;
   THandle owned(token);
+  // A TOKEN_USER with the largest identifier (68 bytes) fits.
+  alignas(TOKEN_USER) uint8_t user[128];
   DWORD size = 0;
-  ::GetTokenInformation(token, TokenUser, nullptr, 0, &size);
-  std::vector<uint8_t> user(size);
   wchar_t* text = nullptr;
-  if (size == 0 || !::GetTokenInformation(token, TokenUser, user.data(), size, &size) ||
-      !::ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(user.data())->User.Sid, &text))
-    return std::wstring();
-  std::wstring sid(text);
+  if (!::GetTokenInformation(token, TokenUser, user, sizeof user, &size) ||
+      !::ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(user)->User.Sid, &text))
+    return false;
+  ::lstrcpynW(sid, text, kSidChars);
   ::LocalFree(text);
-  return sid;
+  return true;
+}
+
+bool IsSystemAccount() {
+  wchar_t sid[kSidChars];
+  return AccountSid(sid) && ::lstrcmpW(sid, L"S-1-5-18") == 0;
 }
 
 // A security descriptor holding one of the protected lists: each entry passed on to the files
@@ -41,15 +48,17 @@ std::wstring AccountSid() {
 class TProtectedDescriptor {
  public:
   explicit TProtectedDescriptor(TProtection protection) {
-    std::wstring sddl = L"D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)";
+    wchar_t sddl[64 + kSidChars] = L"D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)";
     if (protection == TProtection::prProgramFiles) {
-      sddl += L"(A;OICI;0x1200a9;;;BU)";
+      ::lstrcatW(sddl, L"(A;OICI;0x1200a9;;;BU)");
     } else {
-      const std::wstring me = AccountSid();
-      if (me.empty()) return;
-      sddl += L"(A;OICI;FA;;;" + me + L")";
+      wchar_t me[kSidChars];
+      if (!AccountSid(me)) return;
+      ::lstrcatW(sddl, L"(A;OICI;FA;;;");
+      ::lstrcatW(sddl, me);
+      ::lstrcatW(sddl, L")");
     }
-    if (!::ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl.c_str(), SDDL_REVISION_1,
+    if (!::ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl, SDDL_REVISION_1,
                                                                 &Descriptor, nullptr))
       Descriptor = nullptr;
   }
@@ -73,35 +82,40 @@ class TProtectedDescriptor {
 };
 
 // (A mounted volume counts: only the account and the administrators may put one in its profile.)
-bool IsFolder(const std::wstring& path) {
-  const DWORD a = ::GetFileAttributesW(path.c_str());
+bool IsFolder(const wchar_t* path) {
+  const DWORD a = ::GetFileAttributesW(path);
   return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-std::wstring WithoutTrailingBackslash(std::wstring path) {
-  while (path.size() > 3 && path.back() == L'\\') path.pop_back();
-  return path;
+// The folder in the buffer without its trailing backslashes (a drive root keeps its own), then
+// "\" + name when a name is given. The buffer holds MAX_PATH + 16 characters.
+void Join(wchar_t* folder, const wchar_t* name) {
+  size_t n = ::lstrlenW(folder);
+  while (n > 3 && folder[n - 1] == L'\\') folder[--n] = L'\0';
+  if (!*name) return;
+  if (n == 0 || folder[n - 1] != L'\\') folder[n++] = L'\\';
+  ::lstrcpyW(folder + n, name);
 }
 
 }  // namespace
 
 std::string TWin32Platform::GetPrivateTempDir() {
-  wchar_t buffer[MAX_PATH + 1] = {};
+  wchar_t folder[MAX_PATH + 16] = {};
   // The system account's own: every other account may create files in the Windows folder's Temp.
-  if (AccountSid() == L"S-1-5-18" && ::GetWindowsDirectoryW(buffer, MAX_PATH)) {
-    const std::wstring systemTemp = WithoutTrailingBackslash(buffer) + L"\\SystemTemp";
-    if (IsFolder(systemTemp)) return Utf8(systemTemp);
+  if (IsSystemAccount() && ::GetWindowsDirectoryW(folder, MAX_PATH)) {
+    Join(folder, L"SystemTemp");
+    if (IsFolder(folder)) return Utf8(folder);
   }
   // The profile's folder rather than TEMP, which the process that started this one may have set.
   if (SUCCEEDED(
-          ::SHGetFolderPathW(nullptr, CSIDL_LOCAL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, buffer))) {
-    const std::wstring temp = WithoutTrailingBackslash(buffer) + L"\\Temp";
-    if (IsFolder(temp)) return Utf8(temp);
+          ::SHGetFolderPathW(nullptr, CSIDL_LOCAL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, folder))) {
+    Join(folder, L"Temp");
+    if (IsFolder(folder)) return Utf8(folder);
   }
-  const DWORD n = ::GetTempPathW(MAX_PATH + 1, buffer);
+  const DWORD n = ::GetTempPathW(MAX_PATH + 1, folder);
   if (n == 0 || n > MAX_PATH) return std::string();
-  const std::wstring temp = WithoutTrailingBackslash(std::wstring(buffer, n));
-  return IsFolder(temp) ? Utf8(temp) : std::string();
+  Join(folder, L"");
+  return IsFolder(folder) ? Utf8(folder) : std::string();
 }
 
 bool TWin32Platform::RandomBytes(void* buffer, size_t size) {

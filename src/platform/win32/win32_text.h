@@ -1,5 +1,4 @@
-// Texts at the Windows edge: UTF-8 inside the programs, UTF-16 in the wide calls (wchar_t is
-// Windows' UTF-16 unit; the conversion itself is common/utf8.h's).
+// Texts at the Windows edge: UTF-8 inside the programs, UTF-16 in the wide calls.
 #pragma once
 
 #include <string>
