@@ -11,6 +11,7 @@
 #include "builder/product_face.h"
 #include "builder/segment_writer.h"
 #include "builder/windows_program.h"
+#include "common/entry_name.h"
 #include "common/text.h"
 #include "compress/compress.h"
 #include "config/install_entries.h"
@@ -269,6 +270,9 @@ void TBuilder::WriteArchives(const std::string& scratch) {
       }
     };
     for (const auto& file : Folders[i].Files) {
+      // Never a set the readers refuse: the payload's scan has refused such names already.
+      if (const char* problem = EntryNameProblem(file.Name))
+        throw ESetBuildError(UnsafeEntryNameMessage(file.Name, problem));
       int32_t date = 0;
       const auto data = ReadWhole(file.Path, date);
       uint32_t attr = Os.GetFileAttributes(file.Path);

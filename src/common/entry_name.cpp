@@ -18,7 +18,8 @@ bool IsDeviceName(std::string_view part) {
   while (!stem.empty() && stem.back() == ' ') stem.remove_suffix(1);
   for (const char* device : {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"})
     if (SameText(stem, device)) return true;
-  if (stem.size() < 4 || !(SameText(stem.substr(0, 3), "COM") || SameText(stem.substr(0, 3), "LPT")))
+  if (stem.size() < 4 ||
+      !(SameText(stem.substr(0, 3), "COM") || SameText(stem.substr(0, 3), "LPT")))
     return false;
   std::string_view number = stem.substr(3);
   if (number.size() == 2 && number[0] == '\xC2') number.remove_prefix(1);

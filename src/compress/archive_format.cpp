@@ -3,12 +3,25 @@
 #include <cstring>
 
 #include "common/bytes.h"
+#include "common/text.h"
 #include "compress/method_table.h"
 
 namespace zut {
 
 std::string UnrecognizedMethodMessage(const std::string& code) {
   return "Unrecognized compression method: \"" + code + "\" in header";
+}
+
+std::string UnknownEntryMethodMessage(uint8_t method, const std::string& name) {
+  return (method == static_cast<uint8_t>(TCompressionMethod::coCustom)
+              ? std::string("Custom compression method without a decoder in entry")
+              : "Unknown compression method " + DecimalText(method) + " in entry") +
+         (name.empty() ? "" : " \"" + PrintableText(name) + "\"");
+}
+
+std::string BadExpandedSizeMessage(int64_t expanded, int32_t headerSize) {
+  return "Entry expanded to " + DecimalText(expanded) + " bytes, its header says " +
+         DecimalText(headerSize) + " -- data may be invalid";
 }
 
 void TArchiveHeader::Decode(const uint8_t* p) {

@@ -3,9 +3,9 @@
 #pragma once
 
 #include <cstdint>
-#include "common/event.h"
 #include <string>
 
+#include "common/event.h"
 #include "common/exceptions.h"
 #include "common/string_list.h"
 #include "platform/stream.h"
@@ -21,8 +21,8 @@ enum class TCompressionMethod : uint8_t {
   coCustom = 3,
   coLZH5 = 4,
   coLZH7 = 5,
-  coLZMA = 6,     // solid: the entries of an archive are one LZMA stream
-  coLZMAX86 = 7   // an entry of that stream that went through the x86 branch filter
+  coLZMA = 6,    // solid: the entries of an archive are one LZMA stream
+  coLZMAX86 = 7  // an entry of that stream that went through the x86 branch filter
 };
 
 // The only archive type read: a multi-file archive.
@@ -48,6 +48,11 @@ ZUT_DECLARE_EXCEPTION(ELZHBadDecodeTable);
 ZUT_DECLARE_EXCEPTION(EInsufficientDiskSpace);
 ZUT_DECLARE_EXCEPTION(EBadChecksum);
 ZUT_DECLARE_EXCEPTION(EInvalidKey);
+// An entry whose method byte selects no decoder, or a custom entry without its handler: nothing
+// of it can be expanded, so nothing is written.
+ZUT_DECLARE_EXCEPTION(EUnknownEntryMethod);
+// An entry whose decoded bytes are more or fewer than its header's ExpandedSize.
+ZUT_DECLARE_EXCEPTION(EBadExpandedSize);
 
 // The fixed message texts of the engine.
 inline constexpr char kMsgInvalidHeader[] = "Can't recognize compressed file header";
@@ -57,6 +62,10 @@ inline constexpr char kMsgInsufficientSpace[] = "Not enough disk space to expand
 inline constexpr char kMsgBadChecksum[] = "Bad checksum during expansion -- data may be invalid";
 inline constexpr char kMsgInvalidKey[] = "File locked -- valid key required";
 std::string UnrecognizedMethodMessage(const std::string& code);
+// "Unknown compression method 9 in entry" (+ " \"name\"" when a name is given).
+std::string UnknownEntryMethodMessage(uint8_t method, const std::string& name = "");
+// "Entry expanded to 10 bytes, its header says 12 -- data may be invalid".
+std::string BadExpandedSizeMessage(int64_t expanded, int32_t headerSize);
 
 struct TArchiveHeader {
   uint8_t Signature[5] = {};

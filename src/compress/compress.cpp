@@ -81,6 +81,7 @@ void TCompress::ExpandArchive(const std::string& archiveFile, TStringList* Entry
   TStringList written;
   TArchiveHeader header;
   const std::string CompressID = ReadArchiveHeader(*s, header);
+  CheckEntries(*s);
   // 64 bits: the sizes of a damaged archive may sum past 32 bits.
   int64_t total = 0;
   TEntryHeader e;
@@ -101,7 +102,7 @@ void TCompress::ExpandArchive(const std::string& archiveFile, TStringList* Entry
       total += e.ExpandedSize;
       continue;
     }
-    std::string path = !name.empty() && name[0] == '\\' ? name : FTargetPath + name;
+    std::string path = FTargetPath + name;
     if (OnCheckFile) {
       OnCheckFile(path, TCProcessMode::cpmExpand);
       if (path.empty()) {
@@ -145,17 +146,23 @@ void TCompress::ExpandArchive(const std::string& archiveFile, TStringList* Entry
 void TCompress::ExpandEntry(TStream& dest, TStream& source, int32_t CompressedSize,
                             int32_t ExpandedSize, int32_t Checksum, TCompressionMethod Method,
                             const std::string& CompressID, int32_t LockFlag) {
+  const TMethodInfo* row = FindMethod(Method);
+  if (!row || (Method == TCompressionMethod::coCustom && !OnExpand))
+    throw EUnknownEntryMethod(UnknownEntryMethodMessage(static_cast<uint8_t>(Method)));
   if (Method != TCompressionMethod::coNone && LockFlag > 0 && Key == 0)
     throw EInvalidKey(kMsgInvalidKey);
-  int32_t checksum = 0;
-  const TMethodInfo* row = FindMethod(Method);
   if (Method == TCompressionMethod::coNone) {
+    // Stored bytes are the file: a header that gives two sizes cannot be right.
+    if (ExpandedSize != CompressedSize)
+      throw EBadExpandedSize(BadExpandedSizeMessage(CompressedSize, ExpandedSize));
     if (CompressedSize > 0) dest.CopyFrom(source, CompressedSize);
     return;
   }
+  int32_t checksum = 0;
+  const int64_t start = dest.Position();
   if (Method == TCompressionMethod::coCustom) {
-    if (OnExpand) OnExpand(dest, source, CompressedSize, ExpandedSize, CompressID, checksum);
-  } else if (row) {
+    OnExpand(dest, source, CompressedSize, ExpandedSize, CompressID, checksum);
+  } else {
     try {
       RunCodec(dest, source, LockFlag == 2, checksum, Method, ExpandedSize, CompressedSize);
     } catch (const ELZHBadDecodeTable&) {
@@ -169,16 +176,21 @@ void TCompress::ExpandEntry(TStream& dest, TStream& source, int32_t CompressedSi
   }
   // A solid entry cut short (an abort, a stream that ended) fails even where its sum happens to
   // match; and a solid stream that gave wrong bytes cannot give right ones after them.
-  const bool cut = row && row->Solid && FSolidBroken;
-  const bool keyed =
-      static_cast<uint32_t>(Key) + static_cast<uint32_t>(checksum) == static_cast<uint32_t>(Checksum);
-  if (row && row->Solid && checksum != Checksum && !(LockFlag > 0 && keyed)) FSolidBroken = true;
-  if (!cut && checksum == Checksum) return;
-  if (LockFlag > 0) {
-    if (!cut && keyed) return;
-    throw EInvalidKey(kMsgInvalidKey);
+  const bool cut = row->Solid && FSolidBroken;
+  const bool keyed = static_cast<uint32_t>(Key) + static_cast<uint32_t>(checksum) ==
+                     static_cast<uint32_t>(Checksum);
+  const bool summed = checksum == Checksum || (LockFlag > 0 && keyed);
+  if (row->Solid && !summed) FSolidBroken = true;
+  if (cut || !summed) {
+    if (LockFlag > 0) throw EInvalidKey(kMsgInvalidKey);
+    throw EBadChecksum(kMsgBadChecksum);
   }
-  throw EBadChecksum(kMsgBadChecksum);
+  // A sum says nothing of bytes that are missing or zero: the count must match as well.
+  const int64_t expanded = dest.Position() - start;
+  if (expanded != ExpandedSize) {
+    if (row->Solid) FSolidBroken = true;
+    throw EBadExpandedSize(BadExpandedSizeMessage(expanded, ExpandedSize));
+  }
 }
 
 void TCompress::RunCodec(TStream& dest, TStream& source, bool scrambled, int32_t& checksum,
@@ -211,6 +223,24 @@ void TCompress::RunSolid(TCodecContext& ctx, TStream& source, int32_t Compressed
   // The last entry's share ends with the coder's final bytes, which the decoder does not need.
   FSolidNext = start + std::max<int32_t>(CompressedSize, 0);
   if (source.Position() != FSolidNext) source.Seek(FSolidNext, TSeekOrigin::soBeginning);
+}
+
+void TCompress::CheckEntry(uint8_t method, const std::string& name) const {
+  CheckEntryName(name);
+  const auto m = static_cast<TCompressionMethod>(method);
+  if (!FindMethod(m) || (m == TCompressionMethod::coCustom && !OnExpand))
+    throw EUnknownEntryMethod(UnknownEntryMethodMessage(method, name));
+}
+
+void TCompress::CheckEntries(TStream& s) const {
+  const int64_t start = s.Position();
+  TEntryHeader e;
+  std::string name;
+  while (zut::ReadEntryHeader(s, e, name)) {
+    CheckEntry(e.Method, name);
+    if (s.Seek(e.CompressedSize, TSeekOrigin::soCurrent) < 0) break;
+  }
+  s.Seek(start, TSeekOrigin::soBeginning);
 }
 
 void TCompress::SkipEntry(TStream& source, const TEntryHeader& e, const std::string& CompressID) {

@@ -6,11 +6,15 @@
 //   header errors of ReadArchiveHeader  EInvalidHeader, EInvalidHeaderArchiveType,
 //                                       EUnrecognizedCompressionMethod (archive_format.h)
 //   EFOpenError                         the archive cannot be opened (ExpandArchive)
+//   EUnsafeEntryName, EUnknownEntryMethod  an entry of the archive whose name could reach outside
+//                                       the target folder, or which no decoder here expands:
+//                                       raised before the archive's first file is written
 //   EFCreateError                       an output file cannot be created, ExceptionOnFileError set
 //   EInsufficientDiskSpace              CheckSpaceBeforeExpand set and the entry does not fit
 //   EInOutError                         a folder cannot be made (MakeDirectories)
 //   EBadChecksum                        the expanded bytes do not match the entry's checksum (also
 //                                       after an abort through OnShowProgress)
+//   EBadExpandedSize                    the checksum matches, but not the number of bytes
 //   EInvalidKey                         a locked entry without the right key; also a locked entry
 //                                       whose data a decoder finds damaged
 //   ELZHBadDecodeTable                  an LH5/LH7 code table that cannot be (unlocked entry)
@@ -22,10 +26,11 @@
 #pragma once
 
 #include <cstdint>
-#include "common/event.h"
 #include <memory>
 #include <string>
 
+#include "common/entry_name.h"
+#include "common/event.h"
 #include "common/string_list.h"
 #include "compress/archive_format.h"
 #include "compress/codec_context.h"
@@ -42,10 +47,10 @@ using TFilenameCheckEvent = TEvent<void(std::string& filepath, TCProcessMode mod
 // Decodes a coCustom entry: reads Sourcesize bytes from source, writes dest, sets checksum.
 using TExpandEvent =
     TEvent<void(TStream& dest, TStream& source, int32_t Sourcesize, int32_t Destsize,
-                       const std::string& CompressID, int32_t& checksum)>;
+                const std::string& CompressID, int32_t& checksum)>;
 // The compression side; never called by expansion.
 using TCompressEvent = TEvent<void(TStream& dest, TStream& source, std::string& CompressID,
-                                          int32_t& Outputsize, int32_t& checksum)>;
+                                   int32_t& Outputsize, int32_t& checksum)>;
 
 class TCompress {
  public:
@@ -84,6 +89,13 @@ class TCompress {
   void ExpandEntry(TStream& dest, TStream& source, int32_t CompressedSize, int32_t ExpandedSize,
                    int32_t Checksum, TCompressionMethod Method, const std::string& CompressID,
                    int32_t LockFlag);
+  // Raises EUnsafeEntryName for a name that could be written outside the target folder (see
+  // common/entry_name.h) and EUnknownEntryMethod for a method byte this component cannot decode
+  // (coCustom without OnExpand included).
+  void CheckEntry(uint8_t method, const std::string& name) const;
+  // CheckEntry on every entry from s's position (just behind the archive header) to the end;
+  // s is left where it was. ExpandArchive runs it first: an archive it refuses writes nothing.
+  void CheckEntries(TStream& s) const;
   // Passes over one entry whose data begins at source's position: a seek, or for an entry of a
   // solid archive a decode into nothing (the entries after it need its bytes in the dictionary).
   void SkipEntry(TStream& source, const TEntryHeader& e, const std::string& CompressID);

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <utility>
 
-#include "routines/file_routines.h"
 #include "common/text.h"
+#include "routines/file_routines.h"
 
 namespace zut {
 
@@ -36,7 +36,8 @@ TDirectoryEntry ParseDirectoryEntry(std::string entry) {
 TFileEntry ParseFileEntry(std::string entry) {
   TFileEntry f;
   f.Source = NextField(entry);
-  f.Name = ExtractFileName(f.Source);
+  // Windows takes "/" for "\\": the name is what follows the last of either (or of ":").
+  f.Name = ExtractFileName(f.Source.substr(f.Source.find_last_of('/') + 1));
   f.Key = NextField(entry);
   f.AskFlag = std::move(entry);
   return f;

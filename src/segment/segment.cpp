@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "common/crc32.h"
+#include "common/entry_name.h"
 #include "common/text.h"
 #include "platform/platform.h"
 
@@ -487,13 +488,15 @@ void TSegCompress::ReadScanBlock(TSegArc& Arc) {
   SetTargetPath(ExcludeTrailingBackslash(FSegTmpDir) + "\\");
   TStringList L;
   ListArchive(FTempArcName, L);
+  // Where each entry lands, and what is removed again, follows from its name alone.
+  for (int i = 0; i < L.Count(); ++i) CheckEntryName(L[i]);
   std::vector<std::unique_ptr<TTempFile>> created;
   int64_t listed = 0;
   for (int i = 0; i < L.Count(); ++i) {
     // ListArchive gives every line its TCompressedFileInfo.
     if (auto* info = static_cast<TCompressedFileInfo*>(L.Objects(i)))
       listed += std::max<int32_t>(info->ExpandedSize, 0);
-    const std::string path = !L[i].empty() && L[i][0] == '\\' ? L[i] : TargetPath() + L[i];
+    const std::string path = TargetPath() + L[i];
     if (!Platform().FileExists(path)) created.push_back(std::make_unique<TTempFile>(path));
   }
   if (listed > kMaxScanListSize) Fail(kMsgScanSize);
@@ -515,6 +518,9 @@ void TSegCompress::ReadScanBlock(TSegArc& Arc) {
     if (ReadFull(*sf, buf, n) != n) Fail(kMsgStreamRead);
     std::string line = ZeroTerminated(buf, n);
     while (!line.empty() && line.back() == ' ') line.pop_back();
+    // Every scan list is read before anything is expanded: a set that names a file outside its
+    // folder writes nothing. An empty line names nothing.
+    if (!line.empty()) CheckEntryName(line);
     Arc.Files.Add(std::move(line));
     left -= n;
   }
@@ -557,8 +563,8 @@ void TSegCompress::SuspendEvents() {
   FSaved = std::make_unique<TSavedEvents>();
   FSaved->OnCompress =
       std::exchange(OnCompress, [](TStream&, TStream&, std::string&, int32_t&, int32_t&) {});
-  FSaved->OnExpand = std::exchange(
-      OnExpand, [](TStream&, TStream&, int32_t, int32_t, const std::string&, int32_t&) {});
+  // No decoder for custom entries: a scan list of that method is refused, not read as empty.
+  FSaved->OnExpand = std::exchange(OnExpand, TExpandEvent());
   FSaved->OnRecognize = std::exchange(OnRecognize, [](const std::string&, bool&) {});
   FSaved->OnCheckFile = std::exchange(OnCheckFile, [](std::string&, TCProcessMode) {});
   FSaved->OnShowProgress = std::exchange(OnShowProgress, [](int32_t&) {});

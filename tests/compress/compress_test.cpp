@@ -71,13 +71,9 @@ TEST_F(Expand, WritesEveryEntryWithDateAndAttributes) {
   Bytes one = TextBytes("stored text"), two = NoiseBytes(20000, 3);
   auto a = MakeEntry("one.txt", one, TCompressionMethod::coNone, kDate, faReadOnly | faArchive);
   auto b = MakeEntry("two.bin", two, TCompressionMethod::coLZH5, kDate + 1, faHidden);
-  auto c = MakeEntry("\\abs\\three.txt", TextBytes("abs"), TCompressionMethod::coLZH5);
-  Machine.AddDir("C:\\abs");
-  EXPECT_EQ(Run({a, b, c}, true),
-            (std::vector<std::string>{"C:\\out\\one.txt", "C:\\out\\two.bin", "\\abs\\three.txt"}));
+  EXPECT_EQ(Run({a, b}, true), (std::vector<std::string>{"C:\\out\\one.txt", "C:\\out\\two.bin"}));
   EXPECT_EQ(Machine.FileBytes("C:\\out\\one.txt"), one);
   EXPECT_EQ(Machine.FileBytes("C:\\out\\two.bin"), two);
-  EXPECT_EQ(Machine.FileText("C:\\abs\\three.txt"), "abs");
   EXPECT_EQ(Machine.GetFileAttributes("C:\\out\\one.txt"), faReadOnly | faArchive);
   EXPECT_EQ(Machine.GetFileAttributes("C:\\out\\two.bin"), faHidden);
   EXPECT_EQ(DateOf("C:\\out\\one.txt"), kDate);
@@ -163,30 +159,39 @@ struct TMethodCase {
   const char* Name;
   uint8_t Method;
   int32_t Checksum;
-  bool Handler;
+  int Handler;        // 0: none; 1: copies the data; 2: writes 3 of its bytes, the sum of all 7
   const char* Error;  // nullptr: success
-  size_t Size;        // of the file left behind
+  int64_t Size;       // of the file left behind; -1: no file is created
+  int32_t ExpandedSize = 7;
 };
 
-TEST_F(Expand, ChecksumRulesPerMethod) {
+// An entry no decoder here can expand is refused before its file is created; the checksum never
+// passes for bytes that are missing.
+TEST_F(Expand, ChecksumAndSizeRulesPerMethod) {
   Bytes data = TextBytes("payload");
   const int32_t sum = ByteSum(data);
+  const char* const kSum = "Bad checksum during expansion -- data may be invalid";
+  const char* const kCustom = "Custom compression method without a decoder in entry \"f.dat\"";
   const TMethodCase cases[] = {
-      {"stored, wrong checksum", 0, 12345, false, nullptr, 7},
-      {"custom, no handler, checksum 0", 3, 0, false, nullptr, 0},
-      {"custom, no handler", 3, sum, false, "Bad checksum during expansion -- data may be invalid",
-       0},
-      {"custom handler", 3, sum, true, nullptr, 7},
-      {"custom handler, wrong checksum", 3, sum + 1, true,
-       "Bad checksum during expansion -- data may be invalid", 7},
-      {"method 8", 8, 1, false, "Bad checksum during expansion -- data may be invalid", 0},
-      {"method 200, checksum 0", 200, 0, false, nullptr, 0},
+      {"stored, wrong checksum", 0, 12345, 0, nullptr, 7},
+      {"stored, two sizes", 0, sum, 0,
+       "Entry expanded to 7 bytes, its header says 9 -- data may be invalid", 0, 9},
+      {"custom, no handler, checksum 0", 3, 0, 0, kCustom, -1},
+      {"custom, no handler", 3, sum, 0, kCustom, -1},
+      {"custom handler", 3, sum, 1, nullptr, 7},
+      {"custom handler, wrong checksum", 3, sum + 1, 1, kSum, 7},
+      {"custom handler, short output", 3, sum, 2,
+       "Entry expanded to 3 bytes, its header says 7 -- data may be invalid", 3},
+      {"method 8", 8, 1, 0, "Unknown compression method 8 in entry \"f.dat\"", -1},
+      {"method 200, checksum 0", 200, 0, 1, "Unknown compression method 200 in entry \"f.dat\"",
+       -1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
     auto e = MakeEntry("f.dat", data, TCompressionMethod::coNone, kDate, faArchive | faReadOnly);
     e.Header.Method = c.Method;
     e.Header.Checksum = c.Checksum;
+    e.Header.ExpandedSize = c.ExpandedSize;
     Engine.OnExpand = nullptr;
     if (c.Handler)
       Engine.OnExpand = [&](TStream& dest, TStream& source, int32_t srcSize, int32_t dstSize,
@@ -194,7 +199,12 @@ TEST_F(Expand, ChecksumRulesPerMethod) {
         EXPECT_EQ(srcSize, 7);
         EXPECT_EQ(dstSize, 7);
         EXPECT_EQ(id, "LH5");
-        dest.CopyFrom(source, srcSize);
+        if (c.Handler == 1) {
+          dest.CopyFrom(source, srcSize);
+        } else {
+          dest.CopyFrom(source, 3);
+          source.Seek(4, TSeekOrigin::soCurrent);
+        }
         checksum = sum;
       };
     Machine.SetFileAttributes("C:\\out\\f.dat", 0);
@@ -203,14 +213,40 @@ TEST_F(Expand, ChecksumRulesPerMethod) {
       Run({e});
       EXPECT_EQ(c.Error, nullptr);
       EXPECT_EQ(DateOf("C:\\out\\f.dat"), kDate);
-    } catch (const EBadChecksum& x) {
-      ASSERT_NE(c.Error, nullptr);
+    } catch (const Exception& x) {
+      ASSERT_NE(c.Error, nullptr) << x.what();
       EXPECT_STREQ(x.what(), c.Error);
-      EXPECT_EQ(DateOf("C:\\out\\f.dat"), kStampNow);  // the date is not restored
+      if (c.Size >= 0) EXPECT_EQ(DateOf("C:\\out\\f.dat"), kStampNow);  // the date is not restored
     }
-    EXPECT_EQ(Machine.FileBytes("C:\\out\\f.dat").size(), c.Size);
+    if (c.Size < 0) {
+      EXPECT_FALSE(Machine.FileExists("C:\\out\\f.dat"));
+      continue;
+    }
+    EXPECT_EQ(static_cast<int64_t>(Machine.FileBytes("C:\\out\\f.dat").size()), c.Size);
     EXPECT_EQ(Machine.GetFileAttributes("C:\\out\\f.dat"), faArchive | faReadOnly);
   }
+}
+
+// An archive with a name that could be written outside its target writes nothing at all, with
+// the entry list given or not; names with folders stay below the target.
+TEST_F(Expand, UnsafeNamesRefuseTheWholeArchive) {
+  for (const char* name :
+       {"..\\..\\x", "\\abs\\three.txt", "C:x.txt", "a/../b", "sub\\con.txt", "dot.", "a\\\\b"}) {
+    SCOPED_TRACE(name);
+    for (const bool withList : {false, true}) {
+      try {
+        Run({MakeEntry("first.txt", TextBytes("1")), MakeEntry(name, TextBytes("x"))}, withList);
+        ADD_FAILURE() << "expanded";
+      } catch (const EUnsafeEntryName& x) {
+        EXPECT_EQ(std::string(x.what()).rfind(std::string("Unsafe file name \"") + name + "\"", 0),
+                  0u);
+      }
+      EXPECT_EQ(Machine.ListTree("C:\\"), std::vector<std::string>{"C:\\a.arc"});
+    }
+  }
+  Machine.AddDir("C:\\out\\sub");
+  Run({MakeEntry("sub\\three.txt", TextBytes("abs"))});
+  EXPECT_EQ(Machine.FileText("C:\\out\\sub\\three.txt"), "abs");
 }
 
 struct TKeyCase {

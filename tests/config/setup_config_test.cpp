@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "config/install_entries.h"
 #include "platform/memory/memory_platform.h"
 
 using namespace zut;
@@ -469,3 +470,21 @@ TEST(ReadSetupConfig, WarningScreenOffTakesOneNextStep) {
 }
 
 }  // namespace
+
+// The file part of a [Files] or [WorkStation] source: "/" separates as "\\" and ":" do.
+TEST(InstallEntries, FileEntriesTakeTheNameAfterAnySeparator) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"readme.txt~<INSTALLDIR>", "readme.txt"},
+      {"docs\\manual.txt~<SUBDOCS>", "manual.txt"},
+      {"../victim/precious.txt~<INSTALLDIR>", "precious.txt"},
+      {"..\\..\\x~<INSTALLDIR>", "x"},
+      {"a/b\\c~<INSTALLDIR>", "c"},
+      {"a\\b/c~<INSTALLDIR>", "c"},
+      {"C:x.txt~<INSTALLDIR>", "x.txt"},
+  };
+  for (const auto& [entry, name] : cases) {
+    const TFileEntry f = ParseFileEntry(entry);
+    EXPECT_EQ(f.Name, name) << entry;
+    EXPECT_EQ(f.Key, entry[0] == 'd' ? "<SUBDOCS>" : "<INSTALLDIR>") << entry;
+  }
+}

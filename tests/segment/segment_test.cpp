@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <functional>
 
 #include "common/bytes.h"
 #include "common/crc32.h"
@@ -165,6 +167,84 @@ TEST_F(SegmentTest, ReadOnlyScanListFileIsRemovedToo) {
   auto r = Reader();
   ASSERT_EQ(Run(*r), "");
   ExpectNoLeftovers(segs);
+}
+
+// Names that could reach outside the folders, an entry no decoder expands: the run ends before
+// anything is written or deleted, anywhere (the file a hostile scan-list entry names, planted
+// beforehand, stays as it was), and the temporary folder is left empty.
+TEST_F(SegmentTest, CraftedSetsAreRefusedBeforeAnythingIsWritten) {
+  const auto at = [](const std::vector<uint8_t>& s, const std::string& text) {
+    const auto it = std::search(s.begin(), s.end(), text.begin(), text.end());
+    EXPECT_NE(it, s.end()) << text;
+    return static_cast<size_t>(it - s.begin());
+  };
+  // The entry header of the last occurrence of name (the scan list, which may be stored, comes
+  // first): it is just before its name.
+  const auto header = [&](const std::vector<uint8_t>& s, const std::string& name) {
+    const auto it = std::find_end(s.begin(), s.end(), name.begin(), name.end());
+    EXPECT_NE(it, s.end()) << name;
+    return static_cast<size_t>(it - s.begin()) - kEntryHeaderSize;
+  };
+  struct Row {
+    const char* name;
+    std::vector<std::string> files, scan;
+    std::function<void(std::vector<uint8_t>&)> edit;
+    std::string message;
+  };
+  const std::string dots =
+      "Unsafe file name \"..\\..\\v5\\a.t\" in the set: a part is \".\" or \"..\"";
+  const Row rows[] = {
+      {"scan-list line", {"good.txt", "..\\..\\v5\\a.t"}, {}, {}, dots},
+      {"entry not in the scan list", {"good.txt", "..\\..\\v5\\a.t"}, {"good.txt"}, {}, dots},
+      {"rooted entry",
+       {"good.txt", "\\v5\\a.t"},
+       {},
+       {},
+       "Unsafe file name \"\\v5\\a.t\" in the set: it is rooted"},
+      {"device",
+       {"good.txt", "lpt1.txt"},
+       {},
+       {},
+       "Unsafe file name \"lpt1.txt\" in the set: a part is a device name"},
+      {"the scan list's own entry",
+       {"good.txt"},
+       {},
+       [&](std::vector<uint8_t>& s) {
+         const size_t p = at(s, "zutsetup.$S$");
+         std::memcpy(s.data() + p, "..\\..\\v5\\a.t", 12);
+       },
+       dots},
+      {"a custom scan list",
+       {"good.txt"},
+       {},
+       [&](std::vector<uint8_t>& s) { s[header(s, "zutsetup.$S$") + 16] = 3; },
+       "Custom compression method without a decoder in entry \"zutsetup.$S$\""},
+      {"method 9",
+       {"good.txt", "next.txt"},
+       {},
+       [&](std::vector<uint8_t>& s) { s[header(s, "next.txt") + 16] = 9; },
+       "Unknown compression method 9 in entry \"next.txt\""},
+  };
+  P.AddDir("C:\\V5");
+  P.AddFile("C:\\V5\\A.T", std::string("planted"));
+  P.AddDir("C:\\WORK");
+  ASSERT_TRUE(P.SetCurrentDir("C:\\WORK"));
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    std::vector<std::pair<std::string, std::string>> files;
+    for (const auto& f : row.files) files.emplace_back(f, std::string(100 + files.size(), 'd'));
+    TArcSpec a{"C:\\WORK\\APP\\*.*", files};
+    a.ScanNames = row.scan;
+    auto s = MakeStream(P, {a});
+    if (row.edit) row.edit(s);
+    auto segs = WriteCut(P, kSet, s, {});
+    auto r = Reader();
+    EXPECT_EQ(Run(*r), row.message);
+    EXPECT_EQ(P.ListTree("C:\\WORK"), std::vector<std::string>{});
+    EXPECT_EQ(P.FileText("C:\\V5\\A.T"), "planted");
+    EXPECT_EQ(P.ListTree("C:\\V5"), std::vector<std::string>{"C:\\V5\\A.T"});
+    ExpectNoLeftovers(segs);
+  }
 }
 
 TEST_F(SegmentTest, PropertySetters) {

@@ -34,18 +34,38 @@ class Zutset : public ::testing::Test {
   std::string Dir;
 };
 
-TEST_F(Zutset, ExtractKeepsEveryNameInsideTheFolder) {
-  std::string arc = Write("a.arc", ArchiveBytes({MakeEntry("..\\..\\up.txt", TextBytes("up")),
-                                                 MakeEntry("C:\\abs\\x.txt", TextBytes("abs")),
-                                                 MakeEntry("\\root.txt", TextBytes("root")),
-                                                 MakeEntry("d/./e\\f.txt", TextBytes("f"))}));
+// A name that could reach outside is damage for every command, which names it; extract writes
+// nothing of such an archive. Names with folders stay below the output folder.
+TEST_F(Zutset, UnsafeNamesAreDamageAndNothingIsWritten) {
+  const char* const names[] = {"..\\..\\up.txt", "C:\\abs\\x.txt", "\\root.txt", "d/e.txt",
+                               "d\\.\\e.txt",    "nul.txt",        "a\x01b"};
+  for (const char* name : names) {
+    const std::string arc = Write("a.arc", ArchiveBytes({MakeEntry("first.txt", TextBytes("1")),
+                                                         MakeEntry(name, TextBytes("x"))}));
+    const std::string shown = tool::Printable(name);
+    for (const auto run : {tool::RunList, tool::RunTest}) {
+      ::testing::internal::CaptureStderr();
+      EXPECT_EQ(run({arc}), tool::kExitDamaged) << shown;
+      const std::string err = ::testing::internal::GetCapturedStderr();
+      EXPECT_NE(err.find("Unsafe file name \"" + shown + "\""), std::string::npos) << err;
+    }
+    ::testing::internal::CaptureStderr();
+    ::testing::internal::CaptureStdout();
+    EXPECT_EQ(tool::RunExtract({arc, Dir + "/out"}), tool::kExitDamaged) << shown;
+    ::testing::internal::GetCapturedStdout();
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("Unsafe file name \"" + shown + "\""), std::string::npos) << err;
+    std::vector<std::string> files;
+    for (const auto& e : fs::recursive_directory_iterator(Dir))
+      if (e.is_regular_file()) files.push_back(fs::relative(e.path(), Dir).string());
+    EXPECT_EQ(files, std::vector<std::string>{"a.arc"}) << shown;
+  }
+  const std::string arc =
+      Write("good.arc", ArchiveBytes({MakeEntry("d\\e\\f.txt", TextBytes("f"))}));
+  ::testing::internal::CaptureStdout();
   EXPECT_EQ(tool::RunExtract({arc, Dir + "/out"}), tool::kExitOk);
-  std::vector<std::string> files;
-  for (const auto& e : fs::recursive_directory_iterator(Dir))
-    if (e.is_regular_file()) files.push_back(fs::relative(e.path(), Dir).string());
-  std::sort(files.begin(), files.end());
-  EXPECT_EQ(files, (std::vector<std::string>{"a.arc", "out/abs/x.txt", "out/d/e/f.txt",
-                                             "out/root.txt", "out/up.txt"}));
+  ::testing::internal::GetCapturedStdout();
+  EXPECT_TRUE(fs::is_regular_file(Dir + "/out/d/e/f.txt"));
 }
 
 TEST_F(Zutset, ExitCodesAndKeys) {
@@ -85,15 +105,15 @@ TEST_F(Zutset, JsonForScripts) {
   auto bad = MakeEntry("bad.txt", TextBytes("bad"));
   bad.Header.Checksum += 1;
   const std::string arc =
-      Write("a.arc", ArchiveBytes({MakeEntry("ok\"\xE9.txt", TextBytes("ok")), bad}));
+      Write("a.arc", ArchiveBytes({MakeEntry("ok\\\xE9.txt", TextBytes("ok")), bad}));
   ::testing::internal::CaptureStdout();
   EXPECT_EQ(tool::RunList({"--json", arc}), tool::kExitOk);
   std::string out = ::testing::internal::GetCapturedStdout();
   EXPECT_EQ(
       out.rfind("{\"kind\":\"archive\",\"path\":\"" + arc + "\",\"ok\":true,\"entries\":[{", 0), 0u)
       << out;
-  // Quotes escaped, bytes above 127 as Latin-1 in UTF-8.
-  EXPECT_NE(out.find("{\"name\":\"ok\\\"\xC3\xA9.txt\",\"size\":2,"), std::string::npos) << out;
+  // Backslashes escaped, bytes above 127 as Latin-1 in UTF-8.
+  EXPECT_NE(out.find("{\"name\":\"ok\\\\\xC3\xA9.txt\",\"size\":2,"), std::string::npos) << out;
   ::testing::internal::CaptureStdout();
   EXPECT_EQ(tool::RunTest({"--json", arc}), tool::kExitDamaged);
   out = ::testing::internal::GetCapturedStdout();

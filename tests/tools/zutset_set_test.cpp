@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "support/set_patch.h"
 #include "zutset_fixture.h"
 
 namespace zut::testing {
@@ -421,45 +422,74 @@ TEST_F(ZutsetSetTest, DamagedAndIncompleteSets) {
   EXPECT_EQ(Zutset("extract " + set.string()).Code, 2);
 }
 
-TEST_F(ZutsetSetTest, ExtractKeepsToTheOutputFolder) {
-  // A set made by the library with hostile names: they are reduced to safe relative paths below
-  // the output folder, as for single archives; a name with nothing left is skipped.
-  TPosixPlatform host;
-  TPlatformScope scope(host);
-  const std::vector<std::string> names = {"good.txt",           "..\\evil.txt", "\\abs.txt",
-                                          "sub\\..\\..\\x.txt", "..",           "C:\\drive.txt"};
-  const fs::path arc = Dir / "arc0";
-  {
+// Sets made by the library with names that could reach outside, in the scan list and the archive,
+// or in the archive alone, or as the scan list's own entry: damage for list, test and extract,
+// which name the entry; extract writes nothing. A template's folder is kept below the output.
+TEST_F(ZutsetSetTest, UnsafeNamesAreDamageAndExtractWritesNothing) {
+  const auto archive = [&](const std::vector<std::string>& names) {
+    TPosixPlatform host;
+    TPlatformScope scope(host);
+    const fs::path arc = Dir / "arc0";
     auto out = host.OpenFile(arc.string(), TFileAccess::faReadWrite, TFileShare::fsExclusive,
                              TFileDisposition::fdCreateAlways);
-    ASSERT_TRUE(out);
     TArchiveWriter w(*out, "NON", 0);
     for (const auto& name : names)
       w.AddEntry(name, {'d'}, TCompressionMethod::coNone, 0, faArchive);
     w.Finish();
+    return arc;
+  };
+  struct Row {
+    std::string name;
+    bool listed;  // in the scan list too
+  };
+  const Row rows[] = {{"..\\evil.txt", true}, {"\\abs.txt", true},     {"sub\\..\\..\\x.txt", true},
+                      {"..", true},           {"C:\\drive.txt", true}, {"a/b.txt", true},
+                      {"aux.txt", true},      {"tab\there", true},     {"..\\unlisted.txt", false}};
+  for (const auto& row : rows) {
+    const fs::path arc = archive({"good.txt", row.name});
+    const fs::path set = SetOf(arc, row.listed ? std::vector<std::string>{"good.txt", row.name}
+                                               : std::vector<std::string>{"good.txt"});
+    const std::string shown = "Unsafe file name \"" + PrintableText(row.name) + "\"";
+    for (const std::string& cmd : {"list " + set.string(), "test " + set.string(),
+                                   "extract " + set.string() + " " + (Dir / "x").string()}) {
+      const TResult r = Zutset(cmd);
+      EXPECT_EQ(r.Code, 1) << cmd << "\n" << r.Err;
+      EXPECT_NE(r.Err.find(shown), std::string::npos) << cmd << "\n" << r.Err;
+    }
+    EXPECT_FALSE(fs::exists(Dir / "x" / "APP")) << row.name;
+    fs::remove_all(Dir / "x");
   }
-  TSegSetArchive a;
-  a.Template = "C:\\APP\\*.*";
-  a.ScanNames = names;
-  a.ArchivePath = arc.string();
-  TSegSetArchive b = a;
-  b.Template = "..\\..\\up\\*.*";
-  TSegSetOptions o;
-  o.OutDir = (Dir / "set").string();
-  fs::create_directories(o.OutDir);
-  WriteSegmentSet(o, {a, b});
+  // The scan list's own entry, its name patched in place.
+  const fs::path scan = SetOf(archive({"good.txt"}), {"good.txt"}, "scan");
+  ASSERT_EQ(testing_support::PatchSetNames(scan, "zutsetup.$S$", "..\\..\\v5\\a.t"), 1);
+  for (const std::string& cmd :
+       {"list " + (Dir / "scan").string(),
+        "extract " + (Dir / "scan").string() + " " + (Dir / "x").string()}) {
+    const TResult r = Zutset(cmd);
+    EXPECT_EQ(r.Code, 1) << cmd << "\n" << r.Err;
+    EXPECT_NE(r.Err.find("scan block 0: Unsafe file name \"..\\..\\v5\\a.t\""), std::string::npos)
+        << r.Err;
+  }
+  EXPECT_FALSE(fs::exists(Dir / "x" / "APP"));
 
-  const TResult r = Zutset("extract " + o.OutDir + " " + (Dir / "x").string());
-  EXPECT_EQ(r.Code, 1) << r.Err;
-  EXPECT_NE(r.Err.find("entry ..: no usable file name, skipped"), std::string::npos) << r.Err;
-  for (const char* f : {"APP/good.txt", "APP/evil.txt", "APP/abs.txt", "APP/sub/x.txt",
-                        "APP/drive.txt", "up/good.txt", "up/evil.txt"})
-    EXPECT_TRUE(fs::exists(Dir / "x" / f)) << f;
-  EXPECT_FALSE(fs::exists(Dir / "evil.txt"));
+  // Good names under a template that climbs: below the output folder all the same.
+  TSegSetArchive b;
+  {
+    TPosixPlatform host;
+    TPlatformScope scope(host);
+    b.Template = "..\\..\\up\\*.*";
+    b.ScanNames = {"good.txt", "sub\\deep.txt"};
+    b.ArchivePath = archive(b.ScanNames).string();
+    TSegSetOptions o;
+    o.OutDir = (Dir / "up-set").string();
+    fs::create_directories(o.OutDir);
+    WriteSegmentSet(o, {b});
+  }
+  const TResult r = Zutset("extract " + (Dir / "up-set").string() + " " + (Dir / "x").string());
+  EXPECT_EQ(r.Code, 0) << r.Err;
+  EXPECT_TRUE(fs::exists(Dir / "x" / "up" / "good.txt"));
+  EXPECT_TRUE(fs::exists(Dir / "x" / "up" / "sub" / "deep.txt"));
   EXPECT_FALSE(fs::exists(Dir / "up"));
-  EXPECT_FALSE(fs::exists("/abs.txt"));
-  for (const auto& e : fs::recursive_directory_iterator(Dir / "x"))
-    EXPECT_EQ(e.path().string().rfind((Dir / "x").string(), 0), 0u) << e.path();
 }
 
 TEST_F(ZutsetSetTest, AReadOnlyEntryDoesNotHideALaterDamagedOne) {

@@ -230,7 +230,7 @@ int RunList(const TArgs& args) {
     return kExitDamaged;
   }
   int64_t size = 0, packed = 0;
-  std::string json;
+  std::string json, error;
   if (!o.Json) std::printf("%s\n", EntryColumnsHeader().c_str());
   for (int i = 0; i < entries.Count(); ++i) {
     const auto* info = static_cast<const TCompressedFileInfo*>(entries.Objects(i));
@@ -240,14 +240,22 @@ int RunList(const TArgs& args) {
       std::printf("%s\n", EntryColumns(*info, entries[i]).c_str());
     size += info->ExpandedSize;
     packed += info->CompressedSize;
+    // What the installer would refuse the archive for is damage, listed or not.
+    try {
+      engine.CheckEntry(static_cast<uint8_t>(info->Method), entries[i]);
+    } catch (const Exception& x) {
+      std::fprintf(stderr, "zutset list: %s: %s\n", path.c_str(), x.what());
+      if (error.empty()) error = x.what();
+    }
   }
   if (o.Json)
-    std::printf("{\"kind\":\"archive\",\"path\":%s,\"ok\":true,\"entries\":[%s],\"size\":%" PRId64
-                ",\"packed\":%" PRId64 "}\n",
-                JsonText(path).c_str(), json.c_str(), size, packed);
+    std::printf("{\"kind\":\"archive\",\"path\":%s,\"ok\":%s,\"entries\":[%s],\"size\":%" PRId64
+                ",\"packed\":%" PRId64 "%s}\n",
+                JsonText(path).c_str(), error.empty() ? "true" : "false", json.c_str(), size,
+                packed, error.empty() ? "" : (",\"error\":" + JsonText(error)).c_str());
   else
     std::printf("%10" PRId64 " %10" PRId64 " %d entries\n", size, packed, entries.Count());
-  return kExitOk;
+  return error.empty() ? kExitOk : kExitDamaged;
 }
 
 int RunTest(const TArgs& args) {
@@ -271,6 +279,9 @@ int RunTest(const TArgs& args) {
   try {
     TArchiveHeader header;
     const std::string id = engine.ReadArchiveHeader(*s, header);
+    // An archive the installer refuses whole (a name that reaches outside, a method without a
+    // decoder) is refused here before any entry is tested.
+    engine.CheckEntries(*s);
     // The same walk as the expansion: entries up to TotalSize, each decoded and its checksum
     // and key tested, into nothing.
     int64_t total = 0;
@@ -328,7 +339,6 @@ int RunExtract(const TArgs& args) {
   engine.ExceptionOnFileError = true;
   // With no target path the check event sees each stored name as it stands and places it.
   std::string current;
-  int unsafe = 0;
   TStringList written;
   TProgressLine progress;
   int64_t files = 0, bytes = 0, totalBytes = 0;
@@ -340,15 +350,8 @@ int RunExtract(const TArgs& args) {
         bytes += info->ExpandedSize;
     }
     progress.Update("extracting", ++files, written.Count(), bytes, totalBytes);
-    std::string rel = SafeRelativePath(file);
-    if (rel.empty()) {
-      ++unsafe;
-      std::fprintf(stderr, "zutset extract: %s: %s: no usable file name, skipped\n", path.c_str(),
-                   Printable(file).c_str());
-      file.clear();
-      return;
-    }
-    file = dir + "\\" + rel;
+    // The engine has refused the archive unless every name is a safe relative path.
+    file = dir + "\\" + file;
   };
   engine.OnCheckFile = [&checkFile](std::string& file, TCProcessMode) { checkFile(file); };
   try {
@@ -369,7 +372,7 @@ int RunExtract(const TArgs& args) {
   progress.Finish();
   for (int i = 0; i < written.Count(); ++i)
     std::printf("%s\n", TPosixPlatform::ToHost(written[i]).c_str());
-  return unsafe ? kExitDamaged : kExitOk;
+  return kExitOk;
 }
 
 }  // namespace zut::tool

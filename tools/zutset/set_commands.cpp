@@ -416,6 +416,13 @@ class TSetWalker : public TSegCompress {
         const auto* info = dynamic_cast<const TCompressedFileInfo*>(entries.Objects(i));
         if (!info) continue;
         const bool listed = scanned.count(UpperCase(entries[i])) != 0;
+        // What the installer would refuse the archive for is damage, listed or not.
+        try {
+          CheckEntry(static_cast<uint8_t>(info->Method), entries[i]);
+        } catch (const Exception& x) {
+          std::cerr << "zutset: " << Describe(x.what()) << "\n";
+          ++Problems;
+        }
         Out() << "  " << EntryColumns(*info, entries[i])
               << (listed ? "" : "   (not in the scan list: not installed)") << "\n";
         json +=
@@ -452,6 +459,9 @@ class TSetWalker : public TSegCompress {
     TStream* s = &in;
     TArchiveHeader header;
     const std::string id = ReadArchiveHeader(*s, header);
+    // As the installer: an archive with a name that reaches outside, or an entry without a
+    // decoder, is refused before anything of it is written.
+    CheckEntries(*s);
     int64_t total = 0;
     TEntryHeader e;
     std::string name;
@@ -480,16 +490,11 @@ class TSetWalker : public TSegCompress {
         total += e.ExpandedSize;
         continue;
       }
-      const std::string rel = SafeRelativePath(name);
-      if (rel.empty()) {
-        std::cerr << "zutset: " << Describe("no usable file name, skipped") << "\n";
-        ++Problems;
-        s->Seek(e.CompressedSize, TSeekOrigin::soCurrent);
-      } else if (Action == TSetAction::saTest) {
+      if (Action == TSetAction::saTest) {
         TNullStream sink;
         DecodeEntry(sink, *s, e, id, data);
       } else {
-        ExtractEntry(*s, e, target + "\\" + rel, id, data);
+        ExtractEntry(*s, e, target + "\\" + name, id, data);
       }
       total += e.ExpandedSize;
     }
