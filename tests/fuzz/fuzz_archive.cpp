@@ -1,10 +1,14 @@
 // Listing and expanding an arbitrary archive file on the virtual machine. The disk is small, so
 // entries claiming huge sizes end in EInsufficientDiskSpace instead of long decodes; every
 // failure must be one of the engine's or platform's own exceptions, and no file may stay open.
+// Whatever the names say, no file is written outside the target folder, and an archive expanded
+// without an exception holds only names that pass the rules of common/entry_name.h.
 #include <cstdint>
 #include <cstdlib>
 #include <vector>
 
+#include "common/entry_name.h"
+#include "common/text.h"
 #include "compress/compress.h"
 #include "platform/memory/memory_platform.h"
 
@@ -37,12 +41,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (checks % 5 == 3) path.clear();
     if (checks % 11 == 10) path.assign(1, '*');
   };
-  zut::TStringList list;
+  zut::TStringList list, names;
+  bool expanded = false;
   try {
     engine.ListArchive("C:\\a.arc", list);
+    names.AssignTexts(list);
     engine.ExpandArchive("C:\\a.arc", (size & 2) ? &list : nullptr);
+    expanded = true;
   } catch (const zut::Exception&) {
   }
   if (os.OpenHandleCount("C:\\a.arc") != 0) std::abort();
+  for (const auto& path : os.ListTree("C:\\"))
+    if (path != "C:\\a.arc" && zut::UpperCase(path).rfind("C:\\OUT\\", 0) != 0) std::abort();
+  if (expanded)
+    for (int i = 0; i < names.Count(); ++i)
+      if (zut::EntryNameProblem(names[i])) std::abort();
   return 0;
 }

@@ -5,9 +5,14 @@
 //   odd:  a valid three-archive set made here once, changed by the input: bytes 1..4 give two
 //         cut offsets of the segment stream, then each 3 bytes XOR one byte of the stream
 //         (16-bit offset, value). With bit 1 of the first byte also set, install.cfg beside the
-//         segments carries the segment check record of the set before the changes.
-// Whatever happens, the run must end in a zut exception or normally, and leave no temporary
-// file and no open segment behind.
+//         segments carries the segment check record of the set before the changes. With bit 2
+//         set, byte 5 picks a stored name of the set (an entry's, the scan list's own) and a
+//         hostile name of its length (tests/support/hostile_names.h), written over every
+//         occurrence (a scan list stored as it is names it too) before the record is taken and
+//         the changes made; with no change after it, the run must refuse the set for its name.
+// Whatever happens, the run must end in a zut exception or normally, leave no temporary file and
+// no open segment behind, and write no file outside the set's own folders.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -18,8 +23,11 @@
 #include "builder/segment_writer.h"
 #include "common/bytes.h"
 #include "common/crc32.h"
+#include "common/entry_name.h"
+#include "common/text.h"
 #include "platform/memory/memory_platform.h"
 #include "segment/segment.h"
+#include "support/hostile_names.h"
 
 namespace {
 
@@ -71,6 +79,20 @@ std::vector<uint8_t> SegmentFile(uint16_t n, const uint8_t* p, size_t size) {
   return f;
 }
 
+// Writes a hostile name over every occurrence of one of the set's stored names.
+void WriteHostileName(std::vector<uint8_t>& s, uint8_t pick) {
+  static const char* const kNames[] = {"zutsetup.$S$", "a0.txt", "a1.txt", "a2.txt", "b.bin"};
+  const std::string from = kNames[pick % 5];
+  const std::string to = testing_support::HostileName(from, pick / 5u);
+  if (!EntryNameProblem(to)) std::abort();
+  for (auto it = std::search(s.begin(), s.end(), from.begin(), from.end()); it != s.end();
+       it = std::search(it + 1, s.end(), from.begin(), from.end()))
+    std::copy(to.begin(), to.end(), it);
+}
+
+// Set when the last input's only change was a hostile name.
+bool gOnlyHostile = false;
+
 std::vector<std::vector<uint8_t>> SegmentsOf(const uint8_t* data, size_t size,
                                              std::vector<TSegmentCheck>& intact) {
   std::vector<std::vector<uint8_t>> segs;
@@ -105,6 +127,11 @@ std::vector<std::vector<uint8_t>> SegmentsOf(const uint8_t* data, size_t size,
     segs.push_back(SegmentFile(2, from.data() + cut[0], cut[1] - cut[0]));
     segs.push_back(SegmentFile(3, from.data() + cut[1], from.size() - cut[1]));
   };
+  // A hostile writer's set: its record matches.
+  if ((data[0] & 4) && pos < size) {
+    WriteHostileName(s, data[pos++]);
+    gOnlyHostile = pos + 3 > size;
+  }
   cutInto(s);
   for (const auto& f : segs)
     intact.push_back({static_cast<int64_t>(f.size()), Crc32cUpdate(0, f.data(), f.size())});
@@ -117,6 +144,7 @@ std::vector<std::vector<uint8_t>> SegmentsOf(const uint8_t* data, size_t size,
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<TSegmentCheck> intact;
+  gOnlyHostile = false;
   const auto segs = SegmentsOf(data, size, intact);
   TCancellingPlatform os;
   TPlatformScope scope(os);
@@ -138,10 +166,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     reader.SetSegDir("C:\\SET");
     reader.SegPopUp = false;
     reader.SetSegTmpDir("C:\\TMP");
+    bool unsafe = false;
     try {
       reader.SegExpand();
+    } catch (const EUnsafeEntryName& e) {
+      unsafe = true;
+      if (std::getenv("ZUT_FUZZ_VERBOSE")) std::fprintf(stderr, "%s\n", e.what());
     } catch (const zut::Exception& e) {
       if (std::getenv("ZUT_FUZZ_VERBOSE")) std::fprintf(stderr, "%s\n", e.what());
+    }
+    if (gOnlyHostile && !unsafe) {
+      std::fprintf(stderr, "a hostile name was not refused\n");
+      std::abort();
+    }
+  }
+  // The set's templates: C:\APP, C:\APP\SUB and DATA below the current folder (C:\).
+  for (const auto& path : os.ListTree("C:\\")) {
+    const std::string up = UpperCase(path);
+    if (up.rfind("C:\\SET\\", 0) != 0 && up.rfind("C:\\APP\\", 0) != 0 &&
+        up.rfind("C:\\DATA\\", 0) != 0) {
+      std::fprintf(stderr, "written outside: %s\n", path.c_str());
+      std::abort();
     }
   }
   for (const auto& left : os.ListTree("C:\\TMP")) {

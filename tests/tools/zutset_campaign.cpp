@@ -1,8 +1,11 @@
 // A corruption campaign against zutset: small sets made by `zutset build` with every method, then
 // seeded damage, one change per case: a changed byte anywhere or at a record boundary, a cut or
 // lengthened segment, a missing, swapped or foreign segment, a damaged line of the segment check
-// record. Each case runs `zutset test` and `zutset extract`; it passes when both end in a clear
-// error (exit 1 with a "zutset" message) or both give the payload byte for byte. A silent wrong
+// record, a hostile name (an entry's or the scan list's own name overwritten in place by one of
+// the same length that could reach outside, the record made to match again as a hostile writer
+// would). Each case runs `zutset test` and `zutset extract`; it passes when both end in a clear
+// error (exit 1 with a "zutset" message; for a hostile name, one that calls it unsafe) or both
+// give the payload byte for byte. A silent wrong
 // result, a disagreement between test and extract, a crash, a hang, a file written outside the
 // output folder, a scratch folder left behind or a raw control character printed fails it.
 //
@@ -29,12 +32,16 @@
 #include <string>
 #include <vector>
 
+#include "support/hostile_names.h"
+#include "support/set_patch.h"
 #include "support/text_files.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
+using zut::testing_support::HostileName;
+using zut::testing_support::PatchSetNames;
 using zut::testing_support::ReadText;
 using zut::testing_support::WriteText;
 
@@ -109,7 +116,7 @@ void RemoveRecord(const fs::path& set) {
 
 struct TCounts {
   int Cases = 0, Errors = 0, Exact = 0, Silent = 0, Disagree = 0, Crash = 0, Hang = 0, Outside = 0,
-      Leftover = 0, Unclear = 0, Raw = 0;
+      Leftover = 0, Unclear = 0, Raw = 0, HostileCases = 0, Hostile = 0;
   long PeakKiB = 0;
 };
 
@@ -170,12 +177,51 @@ class TCampaign {
     if (NoRecord) RemoveRecord(out);
   }
 
+  // Overwrites one stored name of the set (a payload entry's or the scan list's own) with a
+  // hostile one of the same length, in every entry header that carries it, and makes the record
+  // match again; returns a description, empty when the name lies across two segments.
+  std::string HostileDamage(std::mt19937& rng, const fs::path& set) {
+    std::vector<std::string> names{"zutsetup.$S$"};
+    for (const auto& [rel, bytes] : Expected) names.push_back(fs::path(rel).filename().string());
+    const std::string from = names[rng() % names.size()];
+    const std::string to = HostileName(from, static_cast<unsigned>(rng()));
+    // Only where an entry header stands before it, giving its length.
+    const int n = PatchSetNames(set, from, to, [&](const std::string& b, size_t at) {
+      if (at < 25) return false;
+      const auto lo = static_cast<unsigned char>(b[at - 25]),
+                 hi = static_cast<unsigned char>(b[at - 24]);
+      return static_cast<size_t>(lo | hi << 8) == from.size();
+    });
+    if (!n) return "";
+    HostileCase = true;
+    return "hostile name " + from + " -> " + Printable(to);
+  }
+
+  static std::string Printable(const std::string& s) {
+    std::string p;
+    for (unsigned char c : s) {
+      char buf[8];
+      std::snprintf(buf, sizeof buf, c < 0x20 ? "\\x%02X" : "%c", c);
+      p += buf;
+    }
+    return p;
+  }
+
+  bool HostileCase = false;
+
   // Applies damage kind to the set in dir; returns a description.
   std::string Damage(std::mt19937& rng, const fs::path& set, const std::string& method) {
     const auto segs = Segments(set);
     auto pick = [&](size_t n) { return static_cast<size_t>(rng() % n); };
-    const int kinds = NoRecord ? 7 : 8;
+    HostileCase = false;
+    // The hostile names come as often as each other kind; the record lines only with a record.
+    const int kinds = NoRecord ? 8 : 9;
     const int kind = static_cast<int>(rng() % kinds);
+    if (kind == kinds - 1) {
+      const std::string what = HostileDamage(rng, set);
+      if (!what.empty()) return what;
+      return "hostile name (across segments: none)";
+    }
     const fs::path seg = segs[pick(segs.size())];
     std::string bytes = ReadText(seg);
     char what[160];
@@ -247,6 +293,7 @@ class TCampaign {
     fs::create_directories(dir / "tmp");
     fs::copy(Work / ("set-" + method), dir / "set");
     what = method + ": " + Damage(rng, dir / "set", method);
+    c.HostileCases += HostileCase;
     const fs::path out = dir / "out";
     const TRun t = Zutset(Exe, {"test", (dir / "set").string()}, dir / "tmp", Work);
     const TRun x =
@@ -275,6 +322,11 @@ class TCampaign {
       if (e.path().filename() != "set" && e.path().filename() != "out" &&
           e.path().filename() != "tmp")
         fail(c.Outside, "wrote " + e.path().filename().string() + " outside the output folder");
+    if (bad.empty() && HostileCase)
+      for (const TRun* r : {&t, &x})
+        if (r->Code != 1 || r->Err.find("Unsafe file name") == std::string::npos)
+          fail(c.Hostile,
+               std::string(r == &t ? "test" : "extract") + " does not refuse the hostile name");
     if (bad.empty()) {
       if (t.Code != x.Code) {
         fail(c.Disagree,
@@ -347,9 +399,11 @@ int main(int argc, char** argv) {
   std::printf(
       "%d cases (seed %u%s): %d clear errors, %d byte-exact; %d silent, %d test/extract "
       "disagreements, %d crashes, %d hangs, %d unclear errors, %d raw control characters, "
-      "%d writes outside, %d scratch folders left; peak memory %ld KiB\n",
+      "%d writes outside, %d scratch folders left; %d hostile names, %d not refused; peak memory "
+      "%ld KiB\n",
       c.Cases, seed, camp.NoRecord ? ", sets without the record" : "", c.Errors, c.Exact, c.Silent,
-      c.Disagree, c.Crash, c.Hang, c.Unclear, c.Raw, c.Outside, c.Leftover, c.PeakKiB);
+      c.Disagree, c.Crash, c.Hang, c.Unclear, c.Raw, c.Outside, c.Leftover, c.HostileCases,
+      c.Hostile, c.PeakKiB);
   if (own) fs::remove_all(camp.Work);
   return failed ? 1 : 0;
 }
