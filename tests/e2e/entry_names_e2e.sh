@@ -69,8 +69,8 @@ done
 # The good set still installs as far as the wizard.
 run_script "$work/good" good <<'SCRIPT' || fail "good set: driver"
 window	ZUT32 - Setup
-select	ZUT32 - Setup
-press	Cancel
+push	ZUT32 - Setup	Cancel
+gone	ZUT32 - Setup
 exit	1
 SCRIPT
 echo "ok"
