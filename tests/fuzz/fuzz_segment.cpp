@@ -9,9 +9,10 @@
 //         set, byte 5 picks a stored name of the set (an entry's, the scan list's own) and a
 //         hostile name of its length (tests/support/hostile_names.h), written over every
 //         occurrence (a scan list stored as it is names it too) before the record is taken and
-//         the changes made; with no change after it, the run must refuse the set for its name.
+//         the changes made; with no change after it, the run must refuse the set for its name,
+//         and for the scan list's own name before writing any file.
 // Whatever happens, the run must end in a zut exception or normally, leave no temporary file and
-// no open segment behind, and write no file outside the set's own folders.
+// no open segment behind, and write no file outside the folders its scan blocks name.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -90,8 +91,10 @@ void WriteHostileName(std::vector<uint8_t>& s, uint8_t pick) {
     std::copy(to.begin(), to.end(), it);
 }
 
-// Set when the last input's only change was a hostile name.
+// Set when the last input's only change was a hostile name; and when that name was the scan
+// list's own (every scan list is read before anything is expanded).
 bool gOnlyHostile = false;
+bool gScanEntryHostile = false;
 
 std::vector<std::vector<uint8_t>> SegmentsOf(const uint8_t* data, size_t size,
                                              std::vector<TSegmentCheck>& intact) {
@@ -129,6 +132,7 @@ std::vector<std::vector<uint8_t>> SegmentsOf(const uint8_t* data, size_t size,
   };
   // A hostile writer's set: its record matches.
   if ((data[0] & 4) && pos < size) {
+    gScanEntryHostile = data[pos] % 5 == 0;
     WriteHostileName(s, data[pos++]);
     gOnlyHostile = pos + 3 > size;
   }
@@ -144,7 +148,7 @@ std::vector<std::vector<uint8_t>> SegmentsOf(const uint8_t* data, size_t size,
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<TSegmentCheck> intact;
-  gOnlyHostile = false;
+  gOnlyHostile = gScanEntryHostile = false;
   const auto segs = SegmentsOf(data, size, intact);
   TCancellingPlatform os;
   TPlatformScope scope(os);
@@ -179,14 +183,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       std::fprintf(stderr, "a hostile name was not refused\n");
       std::abort();
     }
-  }
-  // The set's templates: C:\APP, C:\APP\SUB and DATA below the current folder (C:\).
-  for (const auto& path : os.ListTree("C:\\")) {
-    const std::string up = UpperCase(path);
-    if (up.rfind("C:\\SET\\", 0) != 0 && up.rfind("C:\\APP\\", 0) != 0 &&
-        up.rfind("C:\\DATA\\", 0) != 0) {
-      std::fprintf(stderr, "written outside: %s\n", path.c_str());
-      std::abort();
+    // Files go below the folders the scan blocks read name (a changed template names another);
+    // a set refused for its scan list's name writes nothing at all. (An archive refused for a
+    // name comes after the archives before it are expanded.)
+    std::vector<std::string> folders{"C:\\SET\\"};
+    for (int i = 0; i < reader.ArcList().Count() && !(gOnlyHostile && gScanEntryHostile); ++i)
+      folders.push_back(UpperCase(os.ExpandFileName(reader.ArcList()[i].TemplatePath)));
+    for (const auto& path : os.ListTree("C:\\")) {
+      const std::string up = UpperCase(path);
+      if (std::none_of(folders.begin(), folders.end(),
+                       [&](const std::string& f) { return up.rfind(f, 0) == 0; })) {
+        std::fprintf(stderr, "written outside: %s\n", path.c_str());
+        std::abort();
+      }
     }
   }
   for (const auto& left : os.ListTree("C:\\TMP")) {
