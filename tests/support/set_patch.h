@@ -1,6 +1,6 @@
 // Changes bytes of a segment set on host files in place, and then, when install.cfg carries the
-// set's segment check record, records each changed segment's new CRC-32C there: a set as a
-// hostile writer would make it, which the record cannot tell from a good one. For the sets of the
+// set's records, records each changed segment's new size, CRC-32C and SHA-256 there: a set as a
+// hostile writer would make it, which the records cannot tell from a good one. For the sets of the
 // tests that the readers must refuse by what they hold.
 #pragma once
 
@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/crc32.h"
+#include "common/sha256.h"
 #include "common/text.h"
 #include "support/text_files.h"
 
@@ -27,22 +28,31 @@ inline std::vector<std::filesystem::path> SetSegments(const std::filesystem::pat
   return s;
 }
 
-// Sets the record's line of segment to its file's size and CRC-32C; nothing without a record.
+// Sets the line of segment in a section of install.cfg (when the section names it) to value.
+inline void SetRecordLine(std::string& text, const char* section, const std::string& segment,
+                          const std::string& value) {
+  const size_t at_section = text.find(std::string("[") + section + "]");
+  if (at_section == std::string::npos) return;
+  const std::string key = segment + "=";
+  const size_t at = text.find(key, at_section);
+  if (at == std::string::npos) return;
+  const size_t end = text.find_first_of("\r\n", at);
+  text.replace(at, (end == std::string::npos ? text.size() : end) - at, key + value);
+}
+
+// Makes the set's records (size and CRC-32C, SHA-256) match segment as it is now; nothing for a
+// set without them.
 inline void RecordSegment(const std::filesystem::path& set, const std::filesystem::path& segment) {
   const std::filesystem::path cfg = set / "install.cfg";
   if (!std::filesystem::exists(cfg)) return;
   std::string text = ReadText(cfg);
-  const size_t section = text.find("[Segment Check]");
-  if (section == std::string::npos) return;
   const std::string bytes = ReadText(segment);
-  const std::string key = segment.filename().string() + "=";
-  const size_t at = text.find(key, section);
-  if (at == std::string::npos) return;
-  const size_t end = text.find_first_of("\r\n", at);
-  const uint32_t crc =
-      Crc32cUpdate(0, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
-  text.replace(at, (end == std::string::npos ? text.size() : end) - at,
-               key + DecimalText(static_cast<int64_t>(bytes.size())) + "," + HexText(crc));
+  const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
+  const std::string name = segment.filename().string();
+  SetRecordLine(text, "Segment Check", name,
+                DecimalText(static_cast<int64_t>(bytes.size())) + "," +
+                    HexText(Crc32cUpdate(0, data, bytes.size())));
+  SetRecordLine(text, "Segment Digest", name, Sha256Text(Sha256(data, bytes.size())));
   WriteText(cfg, text);
 }
 

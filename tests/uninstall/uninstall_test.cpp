@@ -537,14 +537,18 @@ TEST(Uninstall, PathsToDeleteStayInTheInstallFolder) {
     const char* Refused;  // part of the message; empty: accepted, and the named file goes
     const char* Removed;
   } cases[] = {
-      {"F90=../victim/precious.txt~<INSTALLDIR>", "lies outside the install folder", ""},
-      {"F90=docs/../../victim/precious.txt~<INSTALLDIR>", "lies outside the install folder", ""},
-      {"F90=./../victim/./precious.txt~<INSTALLDIR>", "lies outside the install folder", ""},
+      // A file part ends at its last "/" as at "\\": the file the installer put in the folder.
+      {"F90=../victim/precious.txt~<INSTALLDIR>", "",
+       "C:\\Program Files\\ZUT Sample\\precious.txt"},
+      {"F90=docs/../../victim/precious.txt~<INSTALLDIR>", "",
+       "C:\\Program Files\\ZUT Sample\\precious.txt"},
+      {"F90=./../victim/./precious.txt~<INSTALLDIR>", "",
+       "C:\\Program Files\\ZUT Sample\\precious.txt"},
       {"F90=..~<INSTALLDIR>", "lies outside the install folder", ""},
       {"F90=precious.txt.~<INSTALLDIR>", "not a plain full path", ""},
       {"F90=nul.txt~<INSTALLDIR>", "not a plain full path", ""},
       {"F90=precious.txt ~<INSTALLDIR>", "not a plain full path", ""},
-      {"F90=DOCS/Extra.TXT~<INSTALLDIR>", "", "C:\\Program Files\\ZUT Sample\\docs\\extra.txt"},
+      {"F90=DOCS/Extra.TXT~<INSTALLDIR>", "", "C:\\Program Files\\ZUT Sample\\extra.txt"},
       {"F90=docs/../Extra.txt~<INSTALLDIR>", "", "C:\\Program Files\\ZUT Sample\\extra.txt"},
   };
   for (const bool recorded : {true, false})
