@@ -63,7 +63,7 @@ SCRIPT
   [ -z "$new" ] || fail "$set: files written: $new"
   [ -z "$(find "$c" -name x)" ] || fail "$set: a file x was written"
   [ "$(cat "$c/v5/a.t")" = "planted before the run" ] || fail "$set: C:\\v5\\a.t changed or gone"
-  [ ! -e "$working_folder" ] || fail "$set: the working folder is still there"
+  expect_no_working_folder "$set"
 done
 
 # The good set still installs as far as the wizard.

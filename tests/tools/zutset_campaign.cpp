@@ -182,7 +182,12 @@ class TCampaign {
   // match again; returns a description, empty when the name lies across two segments.
   std::string HostileDamage(std::mt19937& rng, const fs::path& set) {
     std::vector<std::string> names{"zutsetup.$S$"};
-    for (const auto& [rel, bytes] : Expected) names.push_back(fs::path(rel).filename().string());
+    // Bare names (sets of one archive per folder) and paths (revision 2).
+    for (const auto& [rel, bytes] : Expected) {
+      std::string path = rel;
+      std::replace(path.begin(), path.end(), '/', '\\');
+      names.push_back(rng() % 2 ? path : fs::path(rel).filename().string());
+    }
     const std::string from = names[rng() % names.size()];
     const std::string to = HostileName(from, static_cast<unsigned>(rng()));
     // Only where an entry header stands before it, giving its length.
