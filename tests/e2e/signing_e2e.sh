@@ -9,13 +9,14 @@
 #   4. One byte changed: the signature no longer verifies, and zutset test fails naming it.
 #   5. The program alone in a folder (a download without its set): exit 2 at once, and the log
 #      says what it needs and where it looked.
-#   6. One setup.exe with the set inside (--single-file), signed: alone in a folder it installs
-#      silently, the install folder's install.exe is the program alone, nothing of the unpacked
+#   6. One setup.exe with the set inside (--single-file), signed, with the product's face:
+#      alone in a folder it installs through its windows (no disk asked for) and silently, the install folder's install.exe is the program alone, nothing of the unpacked
 #      set is left; zutset test reads it and names the signer; a byte changed in its set: exit 2,
 #      nothing installed.
 #   signing_e2e.sh <install.exe> <zut_e2e_driver.exe> <zutset> <build dir>
 set -euo pipefail
 source "$(dirname "$0")/e2e_lib.sh"
+source "$(dirname "$0")/install_walk.sh"
 e2e_begin "$1" "$2" "$3"
 sample=$(cd "$(dirname "$0")/../../examples/sample" && pwd)
 
@@ -116,7 +117,9 @@ grep -q "needs install.cfg and zutsetup.001 beside it, or a set inside it" "$wor
 # 6. One file to download (built away from the driver's folder, where Windows would look for
 # "setup.exe" first).
 mkdir -p "$work/built"
-"$zutset" build --config "$work/install.cfg" --payload "$sample/payload" \
+# Nothing to launch at the end of the walk through the windows below.
+sed '/^Launch=/d' "$work/install.cfg" >"$work/single.cfg"
+"$zutset" build --config "$work/single.cfg" --payload "$sample/payload" \
   --single-file "$work/built/setup.exe" --install-exe "$install_exe" --allow-64-bit \
   --sign "$work/cert.p12" --sign-password-file "$work/password" >"$work/single.log" 2>&1 ||
   { cat "$work/single.log"; fail "zutset build --single-file"; }
@@ -130,16 +133,32 @@ grep -q "install.exe: signed by /CN=ZUT Test Signer" "$work/test6.log" ||
 mkdir -p "$work/download"
 cp "$work/built/setup.exe" "$work/download/setup.exe"
 ls "$work/download"
-# Through its windows: the preparation reads the set inside without asking for a disk, and the
-# wizard comes up (Cancel: exit 1, nothing installed).
-program=setup.exe run_script "$work/download" single-wizard <<SCRIPT ||
-window	ZUT32 - Setup
-push	ZUT32 - Setup	Cancel
-gone	ZUT32 - Setup
-exit	1
-SCRIPT
-  fail "setup.exe through its windows: the wizard did not come up, or its Cancel did not end it"
-[ ! -e "$dest" ] || fail "setup.exe through its windows: Cancel installed something"
+# Through its windows: the preparation reads the set inside without asking for a disk, the
+# wizard's pages as offered, Install; the product in its Program Files folder.
+walked_dest="$WINEPREFIX/drive_c/Program Files/ZUT Sample"
+rm -rf "$walked_dest"
+program=setup.exe install_walk "$work/download" single-wizard "" "" ||
+  fail "setup.exe through its windows"
+cmp -s "$sample/payload/readme.txt" "$walked_dest/readme.txt" ||
+  fail "setup.exe through its windows installed nothing"
+cmp -s -n "$(stat -c %s "$walked_dest/install.exe")" "$walked_dest/install.exe" "$work/built/setup.exe" ||
+  fail "setup.exe through its windows: the install folder's install.exe is not the program alone"
+rm -rf "$walked_dest"
+wine reg delete 'HKLM\Software\Microsoft\Windows\currentversion\uninstall\Signed Sample' /f \
+  >/dev/null 2>&1 || true
+/usr/bin/python3 - "$work/built/setup.exe" <<'PY' || fail "setup.exe: the product's face"
+import sys, pefile
+pe = pefile.PE(sys.argv[1])
+strings = {}
+for info in pe.FileInfo[0]:
+    if info.Key == b"StringFileInfo":
+        for table in info.StringTable:
+            strings.update({k.decode(): v.decode() for k, v in table.entries.items()})
+assert strings.get("ProductName") == "Signed Sample", strings
+assert strings.get("FileDescription") == "Signed Sample Setup", strings
+PY
+wrestool -x -t 14 "$work/built/setup.exe" -o "$work/setup-shown.ico" 2>/dev/null
+[ "$(icotool -l "$work/setup-shown.ico" | grep -c -- '--icon')" -eq 4 ] || fail "setup.exe's icon"
 user_temp=$(find "$WINEPREFIX/drive_c/users" -maxdepth 3 -iname temp -type d | head -n1)
 [ -n "$user_temp" ] || fail "no temporary folder of the user in the Wine prefix"
 temp_before=$(ls "$user_temp" | grep -c '^zutsetup' || true)
