@@ -39,8 +39,10 @@ bool RemoveFolderTree(const std::string& folder) {
     for (const TFindData& entry : os.FindMatching(folder + "\\*.*", faAnyFile)) {
       if (entry.Name == "." || entry.Name == "..") continue;
       const std::string path = folder + "\\" + entry.Name;
-      if (entry.Attributes & faDirectory) {
+      if ((entry.Attributes & (faDirectory | faReparsePoint)) == faDirectory) {
         RemoveFolderTree(path);
+      } else if (entry.Attributes & faDirectory) {
+        os.RemoveDir(path);  // a link to a folder: the link only
       } else {
         if (entry.Attributes & faReadOnly) os.SetFileAttributes(path, faArchive);
         os.DeleteFile(path);

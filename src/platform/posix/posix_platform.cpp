@@ -171,6 +171,14 @@ bool StatPath(const std::string& path, struct stat& st) {
   return !path.empty() && ::stat(HostPath(path).c_str(), &st) == 0;
 }
 
+// A symbolic link (Windows reports links and junctions as reparse points).
+bool IsLink(const std::string& path) {
+  struct stat st;
+  std::string host = HostPath(path);
+  while (host.size() > 1 && host.back() == '/') host.pop_back();
+  return !host.empty() && ::lstat(host.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
 bool IsReadOnly(const struct stat& st) { return (st.st_mode & S_IWUSR) == 0; }
 
 uint32_t AttributesOf(const struct stat& st, const std::string& name) {
@@ -373,7 +381,8 @@ std::string TPosixPlatform::ExpandFileName(const std::string& path) {
 uint32_t TPosixPlatform::GetFileAttributes(const std::string& path) {
   struct stat st;
   if (!StatPath(path, st)) return faInvalid;
-  return AttributesOf(st, ExtractFileName(ExcludeTrailingBackslash(FromHost(path))));
+  const uint32_t a = AttributesOf(st, ExtractFileName(ExcludeTrailingBackslash(FromHost(path))));
+  return IsLink(path) ? a | faReparsePoint : a;
 }
 
 bool TPosixPlatform::SetFileAttributes(const std::string& path, uint32_t attributes) {
@@ -443,7 +452,8 @@ bool TPosixPlatform::RemoveDir(const std::string& path) {
   if (!StatPath(path, st)) return Failed(false);
   if (!S_ISDIR(st.st_mode)) return Failed(false, ENOTDIR);
   const std::string host = HostPath(path);
-  if (::rmdir(host.c_str()) != 0) return Failed(false);
+  // A link to a folder goes as Windows removes a junction: the link itself.
+  if ((IsLink(path) ? ::unlink(host.c_str()) : ::rmdir(host.c_str())) != 0) return Failed(false);
   Listings().Removed(host);
   return true;
 }
@@ -498,7 +508,7 @@ std::vector<TFindData> TPosixPlatform::FindFiles(const std::string& pattern) {
     f.Attributes = AttributesOf(st, name);
     struct stat link;
     if (::lstat((prefix + name).c_str(), &link) == 0 && S_ISLNK(link.st_mode))
-      f.Attributes |= faReparsePoint;
+      f.Attributes |= faReparsePoint;  // as IsLink, without resolving the name again
     f.Size = S_ISDIR(st.st_mode) ? 0 : static_cast<int64_t>(st.st_size);
     r.push_back(std::move(f));
   }
