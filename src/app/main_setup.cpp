@@ -200,6 +200,9 @@ void TMainSetup::FinishInterruptedRun() {
     case TInterruptedRunState::irRunning:
       RunLog().Line({"Left alone: the journal of an installation still running"});
       return;
+    case TInterruptedRunState::irUnprotected:
+      RunLog().Line({"Left alone: others than the administrators may change HKLM\\", kJournalKey});
+      return;
     case TInterruptedRunState::irDamaged:
       RunLog().Line({"Left alone: HKLM\\", kJournalKey, " is not a journal this program wrote"});
       return;

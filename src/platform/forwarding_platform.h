@@ -104,6 +104,9 @@ class TForwardingPlatform : public TPlatform {
   bool RegDeleteValue(TRegRoot root, const std::string& subKey, const std::string& name) override {
     return Inner.RegDeleteValue(root, subKey, name);
   }
+  bool RegKeyAdminOnly(TRegRoot root, const std::string& subKey) override {
+    return Inner.RegKeyAdminOnly(root, subKey);
+  }
   intptr_t ShellOpen(const std::string& file, const std::string& params,
                      const std::string& directory, int showCmd) override {
     return Inner.ShellOpen(file, params, directory, showCmd);

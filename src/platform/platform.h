@@ -170,6 +170,11 @@ class TPlatform {
   // Removes one value of a key; false when the key or the value is missing.
   virtual bool RegDeleteValue(TRegRoot root, const std::string& subKey,
                               const std::string& name) = 0;
+  // Whether only the machine's administrators may change a key: its owner is Administrators,
+  // SYSTEM, TrustedInstaller or the running account, and no entry of its access list lets anyone
+  // else write it, change its access list or take it. False for a missing key, one whose
+  // security cannot be read, and on a backend without access rights of its own to tell.
+  virtual bool RegKeyAdminOnly(TRegRoot root, const std::string& subKey) = 0;
 
   // Shell: open with the default verb (result above 32 means accepted), and shell links.
   virtual intptr_t ShellOpen(const std::string& file, const std::string& params,

@@ -127,6 +127,10 @@ TInterruptedRun UndoInterruptedRun(TPlatform& os) {
   TInterruptedRun result;
   const TStoredJournal journal = ReadStoredJournal(os);
   if (!journal.Found) return result;
+  if (!os.RegKeyAdminOnly(TRegRoot::rrLocalMachine, kJournalKey)) {
+    result.State = TInterruptedRunState::irUnprotected;
+    return result;
+  }
   if (!journal.Intact) {
     result.State = TInterruptedRunState::irDamaged;
     return result;

@@ -34,11 +34,12 @@ TRecordOutcome CommitJournalRecord(TPlatform& os, const TJournalRecord& record);
 std::string NotDoneLine(const TJournalRecord& record, TRecordOutcome outcome, bool committing);
 
 enum class TInterruptedRunState {
-  irNone,       // no journal: nothing to do
-  irRunning,    // the journal's run still holds its lock: left alone
-  irDamaged,    // the key is not a journal this program wrote: left alone
-  irUndone,     // a run cut off before it finished: its changes undone
-  irCommitted,  // a run cut off after it finished: its backups deleted
+  irNone,         // no journal: nothing to do
+  irRunning,      // the journal's run still holds its lock: left alone
+  irDamaged,      // the key is not a journal this program wrote: left alone
+  irUnprotected,  // others than the administrators may change the key: left alone
+  irUndone,       // a run cut off before it finished: its changes undone
+  irCommitted,    // a run cut off after it finished: its backups deleted
 };
 
 struct TInterruptedRun {

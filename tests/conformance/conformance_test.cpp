@@ -467,6 +467,19 @@ TEST_F(Conformance, RegistryKeysAndStringValues) {
   EXPECT_FALSE(P().RegDeleteKey(TRegRoot::rrCurrentUser, "Software\\ZutConformance"));
 }
 
+// A key an administrator makes below HKEY_LOCAL_MACHINE is the administrators' alone (what the
+// installation journal relies on); a missing key is no one's.
+TEST_F(Conformance, RegistryKeysOfTheMachineAreTheAdministratorsAlone) {
+  if (!B->HasRegistry) GTEST_SKIP() << "no registry on this backend";
+  const std::string key = "Software\\ZutConformance\\Admin";
+  ASSERT_TRUE(P().RegCreateKey(TRegRoot::rrLocalMachine, key));
+  EXPECT_TRUE(P().RegKeyAdminOnly(TRegRoot::rrLocalMachine, key));
+  EXPECT_FALSE(P().RegKeyAdminOnly(TRegRoot::rrLocalMachine, key + "\\Missing"));
+  EXPECT_TRUE(P().RegDeleteKey(TRegRoot::rrLocalMachine, key));
+  EXPECT_TRUE(P().RegDeleteKey(TRegRoot::rrLocalMachine, "Software\\ZutConformance"));
+  EXPECT_FALSE(P().RegKeyAdminOnly(TRegRoot::rrLocalMachine, key));
+}
+
 TEST_F(Conformance, ShellLinksAreWrittenAndReadBack) {
   if (!B->HasShellLinks) GTEST_SKIP() << "no shell links on this backend";
   Write(Path("app.exe"), "MZ");

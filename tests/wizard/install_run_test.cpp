@@ -851,6 +851,11 @@ TEST(InstallJournal, TheNextStartActsOnlyOnTheJournalHklmHolds) {
          t.Os.RegDeleteValue(TRegRoot::rrLocalMachine, kJournalKey, "Lock");
        },
        TInterruptedRunState::irDamaged, eUntouched, {}},
+      {"a key others may change", true, false,
+       [](TInstallMachine& t) {
+         t.Os.SetRegKeyOpenToUsers(TRegRoot::rrLocalMachine, "Software\\ZUT Setup");
+       },
+       TInterruptedRunState::irUnprotected, eUntouched, {}},
       {"another run's, still going on", true, false,
        [](TInstallMachine& t) { t.Os.SetLocked(InstallLockFile(t.S)); },
        TInterruptedRunState::irRunning, eUntouched, {}},

@@ -79,6 +79,8 @@ class TMemoryPlatform : public TPlatform {
   void SetReadError(const std::string& path, bool on = true);  // Read returns -1
   void SetLocked(const std::string& path, bool on = true);     // as if open elsewhere, exclusively
   int OpenHandleCount(const std::string& path);
+  // A registry key whose access list lets standard users write it (its subkeys inherit that).
+  void SetRegKeyOpenToUsers(TRegRoot root, const std::string& subKey, bool on = true);
   // The registry refuses to create keys, or to write values of this name (any key).
   bool RegCreateKeyFails = false;
   std::string RegSetStringFailsFor;
@@ -180,6 +182,9 @@ class TMemoryPlatform : public TPlatform {
   bool RegDeleteKey(TRegRoot root, const std::string& subKey) override;
   bool RegDeleteValue(TRegRoot root, const std::string& subKey,
                       const std::string& name) override;
+  // Keys below HKEY_LOCAL_MACHINE are the administrators' alone, as Windows makes them, unless a
+  // test opens one (and what it makes below) to others with SetRegKeyOpenToUsers.
+  bool RegKeyAdminOnly(TRegRoot root, const std::string& subKey) override;
   intptr_t ShellOpen(const std::string& file, const std::string& params,
                      const std::string& directory, int showCmd) override;
   std::unique_ptr<TShellLinkWriter> NewShellLink(const TShellLink& link) override;
@@ -219,6 +224,7 @@ class TMemoryPlatform : public TPlatform {
   std::string WindowsDir = "C:\\WINDOWS";
   std::vector<TQuestion> Script;
   std::map<std::string, TRegKey> Registry;  // by upper-cased "ROOT\KEY\SUBKEY"
+  std::set<std::string> RegKeysOpenToUsers;  // the same
 };
 
 }  // namespace zut

@@ -130,6 +130,21 @@ bool TMemoryPlatform::RegDeleteValue(TRegRoot root, const std::string& subKey,
   return k->second.Values.erase(UpperCase(name)) + k->second.Dwords.erase(UpperCase(name)) > 0;
 }
 
+bool TMemoryPlatform::RegKeyAdminOnly(TRegRoot root, const std::string& subKey) {
+  const std::string full = RegPath(root, subKey);
+  if (root != TRegRoot::rrLocalMachine || !Registry.count(full)) return false;
+  for (const std::string& open : RegKeysOpenToUsers)
+    if (full == open || full.rfind(open + "\\", 0) == 0) return false;
+  return true;
+}
+
+void TMemoryPlatform::SetRegKeyOpenToUsers(TRegRoot root, const std::string& subKey, bool on) {
+  if (on)
+    RegKeysOpenToUsers.insert(RegPath(root, subKey));
+  else
+    RegKeysOpenToUsers.erase(RegPath(root, subKey));
+}
+
 std::string TMemoryPlatform::RegistryText() const {
   std::string r;
   for (const auto& [key, k] : Registry) {

@@ -618,6 +618,7 @@ bool TPosixPlatform::RegDeleteKey(TRegRoot, const std::string&) { return false; 
 bool TPosixPlatform::RegDeleteValue(TRegRoot, const std::string&, const std::string&) {
   return false;
 }
+bool TPosixPlatform::RegKeyAdminOnly(TRegRoot, const std::string&) { return false; }
 intptr_t TPosixPlatform::ShellOpen(const std::string&, const std::string&, const std::string&,
                                    int) {
   return 0;  // not accepted

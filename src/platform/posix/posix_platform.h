@@ -64,6 +64,7 @@ class TPosixPlatform : public TPlatform {
   bool RegDeleteKey(TRegRoot root, const std::string& subKey) override;
   bool RegDeleteValue(TRegRoot root, const std::string& subKey,
                       const std::string& name) override;
+  bool RegKeyAdminOnly(TRegRoot root, const std::string& subKey) override;
   intptr_t ShellOpen(const std::string& file, const std::string& params,
                      const std::string& directory, int showCmd) override;
   std::unique_ptr<TShellLinkWriter> NewShellLink(const TShellLink& link) override;

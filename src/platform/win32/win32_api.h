@@ -22,6 +22,8 @@
 
 #include <utility>
 
+#include "platform/platform.h"
+
 namespace zut {
 
 class THandle {
@@ -55,6 +57,10 @@ class TFindHandle {
  private:
   HANDLE H;
 };
+
+inline HKEY RootKey(TRegRoot root) {
+  return root == TRegRoot::rrLocalMachine ? HKEY_LOCAL_MACHINE : HKEY_CURRENT_USER;
+}
 
 class TRegKey {
  public:

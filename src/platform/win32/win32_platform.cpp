@@ -89,10 +89,6 @@ class TWin32FileStream : public TFileStream {
   THandle File;
 };
 
-HKEY RootKey(TRegRoot root) {
-  return root == TRegRoot::rrLocalMachine ? HKEY_LOCAL_MACHINE : HKEY_CURRENT_USER;
-}
-
 std::wstring Wide(const std::string& s) {
   if (s.empty()) return std::wstring();
   int n = ::MultiByteToWideChar(CP_ACP, 0, s.data(), static_cast<int>(s.size()), nullptr, 0);

@@ -62,6 +62,7 @@ class TWin32Platform : public TPlatform {
   bool RegDeleteKey(TRegRoot root, const std::string& subKey) override;
   bool RegDeleteValue(TRegRoot root, const std::string& subKey,
                       const std::string& name) override;
+  bool RegKeyAdminOnly(TRegRoot root, const std::string& subKey) override;  // win32_security.cpp
   intptr_t ShellOpen(const std::string& file, const std::string& params,
                      const std::string& directory, int showCmd) override;
   std::unique_ptr<TShellLinkWriter> NewShellLink(const TShellLink& link) override;

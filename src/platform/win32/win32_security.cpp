@@ -1,7 +1,9 @@
 // The Win32 backend's private folders and access-control lists: the account's own temporary
 // folder, the system's random generator, folders created with their list from the first moment,
-// and lists set on what exists.
+// and lists set on what exists; who may change a registry key.
+#include <algorithm>
 #include <cstdint>
+#include <iterator>
 
 #include "platform/win32/win32_api.h"
 #include "platform/win32/win32_platform.h"
@@ -21,18 +23,28 @@ using win32::Utf8;
 // Room for a security identifier as text ("S-1-5-21-" and up to 15 numbers).
 constexpr int kSidChars = 192;
 
-// The running account's identifier as text ("S-1-5-21-..."); false when the token does not say.
-bool AccountSid(wchar_t (&sid)[kSidChars]) {
+// Room for the running account's TOKEN_USER: one with the largest identifier (68 bytes) fits.
+struct TAccountUser {
+  alignas(TOKEN_USER) uint8_t Bytes[128];
+};
+
+// The running account's identifier, held in user; nullptr when the token does not say.
+PSID AccountSid(TAccountUser& user) {
   HANDLE token = nullptr;
-  if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &token)) return false;
+  if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &token)) return nullptr;
   THandle owned(token);
-  // A TOKEN_USER with the largest identifier (68 bytes) fits.
-  alignas(TOKEN_USER) uint8_t user[128];
   DWORD size = 0;
+  if (!::GetTokenInformation(token, TokenUser, user.Bytes, sizeof user.Bytes, &size))
+    return nullptr;
+  return reinterpret_cast<TOKEN_USER*>(user.Bytes)->User.Sid;
+}
+
+// The same as text ("S-1-5-21-..."); false when the token does not say.
+bool AccountSid(wchar_t (&sid)[kSidChars]) {
+  TAccountUser user;
   wchar_t* text = nullptr;
-  if (!::GetTokenInformation(token, TokenUser, user, sizeof user, &size) ||
-      !::ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(user)->User.Sid, &text))
-    return false;
+  const PSID account = AccountSid(user);
+  if (!account || !::ConvertSidToStringSidW(account, &text)) return false;
   ::lstrcpynW(sid, text, kSidChars);
   ::LocalFree(text);
   return true;
@@ -58,8 +70,8 @@ class TProtectedDescriptor {
       ::lstrcatW(sddl, me);
       ::lstrcatW(sddl, L")");
     }
-    if (!::ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl, SDDL_REVISION_1,
-                                                                &Descriptor, nullptr))
+    if (!::ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl, SDDL_REVISION_1, &Descriptor,
+                                                                nullptr))
       Descriptor = nullptr;
   }
   ~TProtectedDescriptor() {
@@ -95,6 +107,30 @@ void Join(wchar_t* folder, const wchar_t* name) {
   if (!*name) return;
   if (n == 0 || folder[n - 1] != L'\\') folder[n++] = L'\\';
   ::lstrcpyW(folder + n, name);
+}
+
+// The rights that change a key, its access list or its owner.
+constexpr ACCESS_MASK kChanges = KEY_SET_VALUE | KEY_CREATE_SUB_KEY | KEY_CREATE_LINK | DELETE |
+                                 WRITE_DAC | WRITE_OWNER | GENERIC_WRITE | GENERIC_ALL;
+
+// Administrators, SYSTEM, TrustedInstaller, or the account this process runs as (an
+// administrator's, since only one may make keys below HKEY_LOCAL_MACHINE).
+bool IsAdministrator(PSID sid, PSID self) {
+  if (::IsWellKnownSid(sid, WinBuiltinAdministratorsSid) ||
+      ::IsWellKnownSid(sid, WinLocalSystemSid))
+    return true;
+  if (self && ::EqualSid(sid, self)) return true;
+  // NT SERVICE\TrustedInstaller: S-1-5-80-956008885-3418522649-1831038044-1853292631-2271478464.
+  static const DWORD kTrustedInstaller[] = {80,         956008885,  3418522649,
+                                            1831038044, 1853292631, 2271478464};
+  PSID_IDENTIFIER_AUTHORITY authority = ::GetSidIdentifierAuthority(sid);
+  static const SID_IDENTIFIER_AUTHORITY kNt = SECURITY_NT_AUTHORITY;
+  if (*::GetSidSubAuthorityCount(sid) != 6 ||
+      !std::equal(std::begin(kNt.Value), std::end(kNt.Value), authority->Value))
+    return false;
+  for (DWORD i = 0; i < 6; ++i)
+    if (*::GetSidSubAuthority(sid, i) != kTrustedInstaller[i]) return false;
+  return true;
 }
 
 }  // namespace
@@ -150,6 +186,44 @@ bool TWin32Platform::SetProtection(const std::string& path, TProtection protecti
   return ::SetNamedSecurityInfoW(wide.data(), SE_FILE_OBJECT,
                                  DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION,
                                  nullptr, nullptr, acl, nullptr) == ERROR_SUCCESS;
+}
+
+bool TWin32Platform::RegKeyAdminOnly(TRegRoot root, const std::string& subKey) {
+  TRegKey key;
+  if (::RegOpenKeyExW(RootKey(root), Utf16(subKey).c_str(), 0, READ_CONTROL, key.Out()) !=
+      ERROR_SUCCESS)
+    return false;
+  // Room for an owner and a list of some thirty entries; a key with more is not trusted.
+  alignas(SECURITY_DESCRIPTOR) uint8_t descriptor[2048];
+  DWORD size = sizeof descriptor;
+  if (::RegGetKeySecurity(key.Get(), OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION,
+                          descriptor, &size) != ERROR_SUCCESS)
+    return false;
+  TAccountUser user;
+  const PSID self = AccountSid(user);
+  PSID owner = nullptr;
+  BOOL defaulted = FALSE, present = FALSE;
+  PACL dacl = nullptr;
+  if (!::GetSecurityDescriptorOwner(descriptor, &owner, &defaulted) || !owner ||
+      !IsAdministrator(owner, self) ||
+      !::GetSecurityDescriptorDacl(descriptor, &present, &dacl, &defaulted) || !present ||
+      !dacl)  // no access list at all lets everyone in
+    return false;
+  for (DWORD i = 0; i < dacl->AceCount; ++i) {
+    void* entry = nullptr;
+    if (!::GetAce(dacl, i, &entry)) return false;
+    const auto* header = static_cast<const ACE_HEADER*>(entry);
+    // Entries only for what is made below the key do not apply to it; denials take nothing away
+    // from what this check allows.
+    if ((header->AceFlags & INHERIT_ONLY_ACE) || header->AceType == ACCESS_DENIED_ACE_TYPE)
+      continue;
+    if (header->AceType != ACCESS_ALLOWED_ACE_TYPE) return false;
+    const auto* allowed = static_cast<ACCESS_ALLOWED_ACE*>(entry);
+    if ((allowed->Mask & kChanges) &&
+        !IsAdministrator(reinterpret_cast<PSID>(const_cast<DWORD*>(&allowed->SidStart)), self))
+      return false;
+  }
+  return true;
 }
 
 }  // namespace zut
