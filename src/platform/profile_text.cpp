@@ -164,36 +164,58 @@ std::vector<std::string> TProfileText::Sections() const {
   return r;
 }
 
+void TProfileText::RememberSection(std::string upperSection, int header) {
+  Written.Section = std::move(upperSection);
+  Written.Header = header;
+  Written.End = SectionEnd(header);
+  Written.KeyLines.clear();
+  for (int i = header + 1; i < Written.End; ++i) {
+    TParsedLine p = ParseLine(Lines[static_cast<size_t>(i)]);
+    if (p.Kind == TLineKind::lkEntry) Written.KeyLines.try_emplace(UpperCase(p.Name), i);
+  }
+}
+
 void TProfileText::SetString(std::string_view section, std::string_view key,
                              std::string_view value) {
   key = TrimProfileBlanks(key);
   // Leading blanks of a written value are dropped, as the profile API does.
   while (!value.empty() && IsProfileBlank(value.front())) value.remove_prefix(1);
   std::string entry = std::string(key) + "=" + std::string(value);
-  int h = FindSection(section);
-  if (h < 0) {
-    if (!Lines.empty() && !TrimProfileBlanks(Lines.back()).empty()) Lines.emplace_back();
-    std::string header = "[";
-    header += TrimProfileBlanks(section);
-    header += ']';
-    Lines.push_back(std::move(header));
-    Lines.push_back(entry);
-    return;
+  std::string upperSection = UpperCase(TrimProfileBlanks(section));
+  if (Written.Header < 0 || Written.Section != upperSection) {
+    int h = FindSection(section);
+    if (h < 0) {
+      if (!Lines.empty() && !TrimProfileBlanks(Lines.back()).empty()) Lines.emplace_back();
+      std::string header = "[";
+      header += TrimProfileBlanks(section);
+      header += ']';
+      Lines.push_back(std::move(header));
+      Lines.push_back(entry);
+      RememberSection(std::move(upperSection), static_cast<int>(Lines.size()) - 2);
+      return;
+    }
+    RememberSection(std::move(upperSection), h);
   }
-  int k = FindKey(h, key);
-  if (k >= 0) {
+  const int h = Written.Header;
+  const auto found = Written.KeyLines.find(UpperCase(key));
+  if (found != Written.KeyLines.end()) {
     // Keep the spelling of the name already in the file.
+    const int k = found->second;
     TParsedLine p = ParseLine(Lines[static_cast<size_t>(k)]);
     Lines[static_cast<size_t>(k)] = std::string(p.Name) + "=" + std::string(value);
     return;
   }
-  // After the last non-blank line of the section, so the blank line before the next one stays.
-  int at = SectionEnd(h);
+  // After the last non-blank line of the section, so the blank line before the next one stays
+  // (only blank lines lie behind it in the section, so no key's line moves).
+  int at = Written.End;
   while (at > h + 1 && TrimProfileBlanks(Lines[static_cast<size_t>(at - 1)]).empty()) --at;
   Lines.insert(Lines.begin() + at, entry);
+  Written.KeyLines.emplace(UpperCase(key), at);
+  ++Written.End;
 }
 
 bool TProfileText::DeleteKey(std::string_view section, std::string_view key) {
+  Written = TWritten{};
   int h = FindSection(section);
   if (h < 0) return false;
   int k = FindKey(h, key);
@@ -203,6 +225,7 @@ bool TProfileText::DeleteKey(std::string_view section, std::string_view key) {
 }
 
 bool TProfileText::EraseSection(std::string_view section) {
+  Written = TWritten{};
   int h = FindSection(section);
   if (h < 0) return false;
   Lines.erase(Lines.begin() + h, Lines.begin() + SectionEnd(h));

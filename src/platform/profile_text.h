@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/platform.h"
@@ -52,6 +53,16 @@ class TProfileText {
   int SectionEnd(int header) const;
 
   std::vector<std::string> Lines;
+  // The section SetString wrote last, so that a list written entry by entry (an uninstall log of
+  // thousands of files) costs one look-up per entry, not a pass over the file: its upper-cased
+  // name, its header line, the line behind it, and the first line of each of its keys.
+  struct TWritten {
+    std::string Section;
+    int Header = -1;
+    int End = -1;
+    std::unordered_map<std::string, int> KeyLines;
+  } Written;
+  void RememberSection(std::string upperSection, int header);
 };
 
 // Profile files through a platform's own file primitives, for backends without a profile API.

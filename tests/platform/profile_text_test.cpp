@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace zut {
 namespace {
 
@@ -93,6 +95,33 @@ TEST(ProfileText, WritesReplaceAppendAndErase) {
   EXPECT_TRUE(again.EraseSection("FILES"));
   EXPECT_FALSE(again.EraseSection("FILES"));
   EXPECT_EQ(again.Sections(), (std::vector<std::string>{"Setup - Main", "New Section"}));
+}
+
+// A list written entry by entry (an uninstall log) goes where single writes put it, also when
+// writes to two sections take turns, values are replaced and a key is deleted between them.
+TEST(ProfileText, ManyWritesLandWhereOneWouldPutThem) {
+  TProfileText t("[UNINS]\r\nC:\\App\\*.*=\r\n\r\n[Folders]\r\nx=\r\n");
+  std::string unins = "[UNINS]\nC:\\App\\*.*=\n", folders = "[Folders]\nx=\n";
+  for (int i = 0; i < 3000; ++i) {
+    const std::string file = "C:\\App\\f" + std::to_string(i) + ".txt";
+    t.SetString("UNINS", file, "");
+    unins += file + "=\n";
+    if (i % 1000 == 999) {
+      t.SetString("folders", "F" + std::to_string(i), "1");
+      folders += "F" + std::to_string(i) + "=1\n";
+    }
+  }
+  t.SetString("unins", "c:\\app\\F7.TXT", "again");  // the spelling in the file stays
+  const std::string f7 = "C:\\App\\f7.txt=\n", f8 = "C:\\App\\f8.txt=\n";
+  size_t at = unins.find(f7);
+  unins.replace(at, f7.size(), "C:\\App\\f7.txt=again\n");
+  ASSERT_TRUE(t.DeleteKey("UNINS", "C:\\App\\f8.txt"));
+  unins.erase(unins.find(f8), f8.size());
+  t.SetString("UNINS", "last", "1");
+  unins += "last=1\n";
+  std::string text = t.Text();
+  text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
+  EXPECT_EQ(text, unins + "\n" + folders);
 }
 
 TEST(ProfileText, EmptyAndOddTextIsHarmless) {
