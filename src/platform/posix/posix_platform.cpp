@@ -70,7 +70,9 @@ uint32_t ShareBits(TFileShare s) {
 class TListings {
  public:
   // The spelling of the entry of folder dir that equals part but for case; empty when none.
-  std::string Find(const std::string& dir, const std::string& part) {
+  std::string Find(std::string dir, const std::string& part) {
+    // One key per folder, however it is spelled: without a trailing slash.
+    while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
     std::lock_guard<std::mutex> g(Lock);
     struct stat st;
     if (::stat(dir.c_str(), &st) != 0) return {};
