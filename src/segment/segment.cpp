@@ -7,6 +7,7 @@
 
 #include "common/crc32.h"
 #include "common/entry_name.h"
+#include "common/scope_exit.h"
 #include "common/text.h"
 #include "platform/platform.h"
 
@@ -43,19 +44,6 @@ class TTempFile {
 
  private:
   std::string Path;
-};
-
-// Runs an action when the scope ends.
-template <typename F>
-class TScopeExit {
- public:
-  explicit TScopeExit(F f) : Action(std::move(f)) {}
-  ~TScopeExit() { Action(); }
-  TScopeExit(const TScopeExit&) = delete;
-  TScopeExit& operator=(const TScopeExit&) = delete;
-
- private:
-  F Action;
 };
 
 // Reads until count bytes or the end; returns the number read (-1 on a failed read).
