@@ -28,10 +28,6 @@ constexpr char kUninstaller[] = "uninstaller.exe";
 // The installer's disk prompts name three-digit segments only.
 constexpr uint32_t kMaxDisks = 999;
 
-std::string Join(const std::string& folder, const std::string& name) {
-  return ExcludeTrailingBackslash(folder) + "\\" + name;
-}
-
 class TBuilder {
  public:
   explicit TBuilder(const TSetBuildRequest& request) : Request(request), Os(Platform()) {}
@@ -74,7 +70,7 @@ class TBuilder {
   std::string Out;                      // the output folder, expanded
   std::vector<std::string> CreatedOut;  // the folders this build made for it, parents first
   std::string InstallExe, Uninstaller, SetConfig;
-  std::vector<uint8_t> Installer;  // the set's install.exe, with the product's face
+  std::vector<uint8_t> Installer;    // the set's install.exe, with the product's face
   bool CarriesConfigDigest = false;  // ... and with the place for install.cfg's digest
   int32_t InstallerDate = 0;
   int32_t ConfigDate = 0;
@@ -152,8 +148,10 @@ void TBuilder::DressInstaller() {
     Installer = std::move(dressed);
     CarriesConfigDigest = true;
   } catch (const EPeImageError& e) {
-    Report.Warnings.push_back("install.exe keeps its own name and icon, and does not authenticate "
-                              "install.cfg: " + e.Message);
+    Report.Warnings.push_back(
+        "install.exe keeps its own name and icon, and does not authenticate "
+        "install.cfg: " +
+        e.Message);
   }
 }
 
@@ -249,9 +247,9 @@ void TBuilder::WriteArchives(const std::string& scratch) {
   for (size_t i = 0; i < Folders.size(); ++i) {
     TSegSetArchive arc;
     arc.Template = Folders[i].Template;
-    arc.ArchivePath = Join(scratch, "arc" + DecimalText(i));
+    arc.ArchivePath = JoinPath(scratch, "arc" + DecimalText(i));
     auto out = Os.OpenFile(arc.ArchivePath, TFileAccess::faReadWrite, TFileShare::fsExclusive,
-                          TFileDisposition::fdCreateAlways);
+                           TFileDisposition::fdCreateAlways);
     if (!out) throw ESetBuildError("cannot create " + ShownPath(arc.ArchivePath) + ReasonSuffix());
     TArchiveWriter w(*out, ArchiveCode(), 0);
     w.Level = Request.Level;
@@ -313,7 +311,7 @@ void TBuilder::WriteSegments() {
   o.OnProgress = [&](int64_t done, int64_t total) {
     Progress("writing segments", 0, 0, done, total);
   };
-  const std::string cfgOut = Join(Out, "install.cfg");
+  const std::string cfgOut = JoinPath(Out, "install.cfg");
   std::vector<std::string> segments;
   for (;;) {
     o.FirstSegSize = firstSeg;
@@ -342,7 +340,8 @@ void TBuilder::WriteSegments() {
       const std::vector<uint8_t> cfg = ReadWhole(cfgOut, date);
       StampConfigDigest(Installer, Sha256(cfg.data(), cfg.size()));
     }
-    WriteWhole(Join(Out, "install.exe"), std::string(Installer.begin(), Installer.end()), InstallerDate);
+    WriteWhole(JoinPath(Out, "install.exe"), std::string(Installer.begin(), Installer.end()),
+               InstallerDate);
   }
   Report.FirstSegmentLimit = firstSeg;
   Report.Disk1Extra = exeSize + Os.GetFileSize(cfgOut);
@@ -382,9 +381,9 @@ void TBuilder::MakeFolders(const std::string& folder) {
 // What an earlier build left that this one would not write again: its segments, and install.exe
 // and install.cfg, which this build writes anew (or, install.exe, not at all).
 void TBuilder::RemoveSet() {
-  for (const auto& e : Os.FindFiles(Join(Out, "*")))
+  for (const auto& e : Os.FindFiles(JoinPath(Out, "*")))
     if (!(e.Attributes & faDirectory) && IsSetFile(e.Name)) {
-      const std::string path = Join(Out, e.Name);
+      const std::string path = JoinPath(Out, e.Name);
       if (e.Attributes & faReadOnly) Os.SetFileAttributes(path, e.Attributes & ~faReadOnly);
       if (!Os.DeleteFile(path))
         throw ESetBuildError("cannot remove " + ShownPath(path) + " of an earlier build" +
@@ -399,7 +398,7 @@ void TBuilder::WriteSet() {
   ReasonSuffix();  // forget failures that did not matter (a probe for a file that is not there)
   try {
     RemoveSet();
-    const std::string scratchPath = Join(Out, std::string(kBaseName) + ".tmp");
+    const std::string scratchPath = JoinPath(Out, std::string(kBaseName) + ".tmp");
     TScratchFolder scratch(scratchPath, [&] { return ShownPath(scratchPath) + ReasonSuffix(); });
     WriteArchives(scratch.Path);
     WriteSegments();
@@ -434,8 +433,8 @@ void TBuilder::FailWithReason(const std::exception& e) {
 }
 
 void TBuilder::RemovePartial() {
-  for (const auto& e : Os.FindFiles(Join(Out, "*")))
-    if (!(e.Attributes & faDirectory) && IsSetFile(e.Name)) Os.DeleteFile(Join(Out, e.Name));
+  for (const auto& e : Os.FindFiles(JoinPath(Out, "*")))
+    if (!(e.Attributes & faDirectory) && IsSetFile(e.Name)) Os.DeleteFile(JoinPath(Out, e.Name));
   for (auto it = CreatedOut.rbegin(); it != CreatedOut.rend(); ++it) Os.RemoveDir(*it);
 }
 
@@ -511,7 +510,7 @@ TSetBuildReport BuildSet(const TSetBuildRequest& request) { return TBuilder(requ
 void AssembleSingleFile(const std::string& setFolder, const std::string& output) {
   TPlatform& os = Platform();
   const auto read = [&](const std::string& name) {
-    auto f = os.OpenFile(Join(setFolder, name), TFileAccess::faRead, TFileShare::fsDenyWrite,
+    auto f = os.OpenFile(JoinPath(setFolder, name), TFileAccess::faRead, TFileShare::fsDenyWrite,
                          TFileDisposition::fdOpenExisting);
     const int64_t size = f ? f->Size() : -1;
     if (size < 0 || size > 0x7FFFFFFF) throw ESetBuildError("cannot read " + name + " of the set");
@@ -520,7 +519,7 @@ void AssembleSingleFile(const std::string& setFolder, const std::string& output)
       throw ESetBuildError("cannot read " + name + " of the set");
     return bytes;
   };
-  if (os.FileExists(Join(setFolder, std::string(kBaseName) + ".002")))
+  if (os.FileExists(JoinPath(setFolder, std::string(kBaseName) + ".002")))
     throw ESetBuildError("the set needs more than one segment; a single file holds one");
   std::vector<uint8_t> program = read("install.exe");
   const std::vector<uint8_t> cfg = read("install.cfg");
@@ -543,7 +542,8 @@ void AssembleSingleFile(const std::string& setFolder, const std::string& output)
     throw ESetBuildError("install.exe cannot carry its set: " + e.Message);
   }
   if (program.size() != where.ProgramSize)
-    throw ESetBuildError("install.exe was not made for a single file (its set record's place is missing)");
+    throw ESetBuildError(
+        "install.exe was not made for a single file (its set record's place is missing)");
   program.resize(where.ConfigOffset);
   program.insert(program.end(), cfg.begin(), cfg.end());
   program.resize(where.SegmentOffset);

@@ -45,6 +45,13 @@ std::string ExcludeTrailingBackslash(std::string_view path) {
   return std::string(path);
 }
 
+std::string JoinPath(std::string_view folder, std::string_view name) {
+  std::string r = ExcludeTrailingBackslash(folder);
+  r += '\\';
+  r += name;
+  return r;
+}
+
 std::string FormatMessage1(std::string_view pattern, std::string_view arg) {
   std::string r(pattern);
   size_t p = r.find("%s");

@@ -25,6 +25,8 @@ std::string DecimalText(int64_t value);
 std::string ExtractFilePath(std::string_view path);
 // The text with one trailing backslash removed, if it has one.
 std::string ExcludeTrailingBackslash(std::string_view path);
+// folder + "\" + name, with no second backslash when folder ends in one ("C:\" + "x": "C:\x").
+std::string JoinPath(std::string_view folder, std::string_view name);
 
 // The text as a message may show it: control characters (below 0x20, and 0x7F) as \xNN.
 std::string PrintableText(std::string_view text);

@@ -27,10 +27,6 @@ std::string ReadWholeText(const std::string& path) {
   return text;
 }
 
-std::string Join(const std::string& folder, const std::string& name) {
-  return ExcludeTrailingBackslash(folder) + "\\" + name;
-}
-
 // rel: the folder as a template names it (the payload folder's name first); below: the folder
 // relative to the payload folder, as revision-2 names start ("" for the payload folder).
 void WalkPayload(const std::string& dir, const std::string& rel, const std::string& below,
@@ -39,7 +35,7 @@ void WalkPayload(const std::string& dir, const std::string& rel, const std::stri
     out.Problems.push_back({true, 0, "folders nested too deeply", dir});
     return;
   }
-  auto entries = Platform().FindFiles(Join(dir, "*"));
+  auto entries = Platform().FindFiles(JoinPath(dir, "*"));
   std::sort(entries.begin(), entries.end(), [](const TFindData& a, const TFindData& b) {
     return UpperCase(a.Name) < UpperCase(b.Name);
   });
@@ -48,14 +44,13 @@ void WalkPayload(const std::string& dir, const std::string& rel, const std::stri
   std::vector<std::string> subdirs;
   for (const auto& e : entries) {
     if (e.Name == "." || e.Name == "..") continue;
-    const std::string path = Join(dir, e.Name);
+    const std::string path = JoinPath(dir, e.Name);
     // Every part of a set's names follows the entry-name rules, which readers check.
     if (const char* problem = NamePartProblem(e.Name)) {
-      out.Problems.push_back(
-          {true, 0,
-           "name not usable on Windows or in a scan list: \"" + rel + "\\" + e.Name + "\" (" +
-               problem + ")",
-           path});
+      out.Problems.push_back({true, 0,
+                              "name not usable on Windows or in a scan list: \"" + rel + "\\" +
+                                  e.Name + "\" (" + problem + ")",
+                              path});
       continue;
     }
     if (e.Attributes & faDirectory) {
@@ -76,7 +71,7 @@ void WalkPayload(const std::string& dir, const std::string& rel, const std::stri
   if (!folder.Files.empty() && folder.Files.back().Size == 0) out.FitsRevision1 = false;
   if (!folder.Files.empty()) out.Folders.push_back(std::move(folder));
   for (const auto& s : subdirs)
-    WalkPayload(Join(dir, s), rel + "\\" + s, below + s + "\\", out, depth + 1);
+    WalkPayload(JoinPath(dir, s), rel + "\\" + s, below + s + "\\", out, depth + 1);
 }
 
 std::string NameKey(const std::string& s) {
@@ -187,7 +182,8 @@ class TChecker {
 
   bool KeyKnown(const std::string& key) {
     if (DirectoryKeys.empty())
-      for (const auto& d : Directories) DirectoryKeys.insert(UpperCase(ParseDirectoryEntry(d.Value).Key));
+      for (const auto& d : Directories)
+        DirectoryKeys.insert(UpperCase(ParseDirectoryEntry(d.Value).Key));
     return DirectoryKeys.count(UpperCase(key)) != 0;
   }
   void CheckKey(const char* section, const TListValue& v, const std::string& key,
@@ -220,9 +216,8 @@ class TChecker {
     const std::vector<std::string>& paths = named->second;
     if (paths.size() > 1) {
       Add(true, v.Line,
-          Entry(section, v) + "\"" + f.Source + "\" could be any of " +
-              DecimalText(paths.size()) + " payload files (" + paths[0] + ", " + paths[1] +
-              (paths.size() > 2 ? ", ..." : "") +
+          Entry(section, v) + "\"" + f.Source + "\" could be any of " + DecimalText(paths.size()) +
+              " payload files (" + paths[0] + ", " + paths[1] + (paths.size() > 2 ? ", ..." : "") +
               "): name the one meant by its path in the payload, such as " + paths[0]);
       return;
     }
@@ -340,12 +335,13 @@ class TChecker {
     auto f = Platform().OpenFile(path, TFileAccess::faRead, TFileShare::fsDenyWrite,
                                  TFileDisposition::fdOpenExisting);
     if (!f) {
-      Add(true, MainLine("Setup Icon"), where + "no such file (relative paths start at install.cfg's folder)");
+      Add(true, MainLine("Setup Icon"),
+          where + "no such file (relative paths start at install.cfg's folder)");
       return;
     }
     uint8_t head[6] = {};
-    if (f->Read(head, sizeof head) != sizeof head || head[0] || head[1] || head[2] != 1 || head[3] ||
-        !(head[4] | head[5]))
+    if (f->Read(head, sizeof head) != sizeof head || head[0] || head[1] || head[2] != 1 ||
+        head[3] || !(head[4] | head[5]))
       Add(true, MainLine("Setup Icon"), where + "not an icon (.ico) file");
   }
 
@@ -492,8 +488,8 @@ const std::vector<TSetupKeyRule>& SetupMainKeys() {
 }
 
 std::string SetupIconPath(const std::string& configPath, const std::string& value) {
-  const bool absolute =
-      (value.size() > 1 && value[1] == ':') || (!value.empty() && (value[0] == '\\' || value[0] == '/'));
+  const bool absolute = (value.size() > 1 && value[1] == ':') ||
+                        (!value.empty() && (value[0] == '\\' || value[0] == '/'));
   if (absolute) return value;
   return Platform().ExpandFileName(ExtractFilePath(Platform().ExpandFileName(configPath)) + value);
 }
@@ -502,7 +498,7 @@ const std::vector<std::string>& KnownSetupSections() {
   // The last three are the set's records, which zutset build adds to the set's copy.
   static const std::vector<std::string> sections = {
       "Setup - Main", "Directories", "Files",         "Files - OverWrite", "Desktop",
-      "INI - Setup",  "WorkStation", "Segment Check", "Segment Digest", "Set Size"};
+      "INI - Setup",  "WorkStation", "Segment Check", "Segment Digest",    "Set Size"};
   return sections;
 }
 

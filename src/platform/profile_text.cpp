@@ -235,8 +235,7 @@ bool TProfileText::EraseSection(std::string_view section) {
 // --- Profile files on a platform ---
 
 std::string TProfileFiles::FullName(const std::string& file) {
-  if (file.find_first_of("\\/:") == std::string::npos)
-    return ExcludeTrailingBackslash(Files.GetWindowsDir()) + "\\" + file;
+  if (file.find_first_of("\\/:") == std::string::npos) return JoinPath(Files.GetWindowsDir(), file);
   return file;
 }
 

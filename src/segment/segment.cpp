@@ -432,7 +432,7 @@ void TSegCompress::CopySpanned(TStream* dest, int64_t Count, bool showProgress) 
 
 std::string TSegCompress::MakeTempName(const std::string& folder, const std::string& baseName,
                                        const std::string& ext) {
-  std::string name = ExcludeTrailingBackslash(folder) + "\\" + baseName + ext;
+  std::string name = JoinPath(folder, baseName + ext);
   if (Platform().FileExists(name)) DeleteOwnFile(name);
   return name;
 }

@@ -128,7 +128,7 @@ std::string SegmentFileName(std::string_view baseName, std::string_view ext, uin
 }
 
 std::string SegmentPath(std::string_view folder, std::string_view name) {
-  return ExcludeTrailingBackslash(folder) + "\\" + std::string(name);
+  return JoinPath(folder, name);
 }
 
 bool ReadSetSize(const std::string& configFile, TSetSize& size) {

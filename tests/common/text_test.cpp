@@ -36,6 +36,8 @@ TEST(Text, PathParts) {
   }
   EXPECT_EQ(ExcludeTrailingBackslash("C:\\a\\"), "C:\\a");
   EXPECT_EQ(ExcludeTrailingBackslash("C:\\a"), "C:\\a");
+  EXPECT_EQ(JoinPath("C:\\a", "b.txt"), "C:\\a\\b.txt");
+  EXPECT_EQ(JoinPath("C:\\", "b.txt"), "C:\\b.txt");
   EXPECT_EQ(FormatMessage1("Cannot open file %s", "x.dat"), "Cannot open file x.dat");
   EXPECT_EQ(PrintableText(std::string("a\tb\x7F\x1F\0\xE9", 7)), "a\\x09b\\x7F\\x1F\\x00\xE9");
 }
