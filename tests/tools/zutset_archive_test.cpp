@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "common/text.h"
 #include "compress/engine_fixtures.h"
 #include "platform/posix/posix_platform.h"
 #include "tools/zutset/commands.h"
@@ -42,7 +43,7 @@ TEST_F(Zutset, UnsafeNamesAreDamageAndNothingIsWritten) {
   for (const char* name : names) {
     const std::string arc = Write("a.arc", ArchiveBytes({MakeEntry("first.txt", TextBytes("1")),
                                                          MakeEntry(name, TextBytes("x"))}));
-    const std::string shown = tool::Printable(name);
+    const std::string shown = PrintableText(name);
     for (const auto run : {tool::RunList, tool::RunTest}) {
       ::testing::internal::CaptureStderr();
       EXPECT_EQ(run({arc}), tool::kExitDamaged) << shown;

@@ -112,8 +112,6 @@ std::string AttributeLetters(int16_t a) {
 
 }  // namespace
 
-std::string Printable(const std::string& name) { return PrintableText(name); }
-
 std::string EntryColumnsHeader() {
   char line[96];
   std::snprintf(line, sizeof line, "%10s %10s %-6s %-19s %-4s %-4s %s", "Size", "Packed", "Method",
@@ -127,7 +125,7 @@ std::string EntryColumns(const TCompressedFileInfo& info, const std::string& nam
                 info.ExpandedSize, info.CompressedSize, MethodName(info.Method).c_str(),
                 DosDate(info.FileDate).c_str(), AttributeLetters(info.Attributes).c_str(),
                 info.Locked ? "yes" : "no");
-  return line + Printable(name);
+  return line + PrintableText(name);
 }
 
 std::string JsonText(const std::string& text) {
@@ -166,7 +164,7 @@ std::string WithReason(const std::exception& e) {
                   dynamic_cast<const EInOutError*>(&e);
   const std::string reason = io ? TPosixPlatform::TakeLastError() : std::string();
   // A message may quote what a damaged archive holds (a name, a method code): never raw.
-  return Printable(std::string(e.what()) + (reason.empty() ? "" : ": " + reason));
+  return PrintableText(std::string(e.what()) + (reason.empty() ? "" : ": " + reason));
 }
 
 std::string MethodName(TCompressionMethod m) {
@@ -298,11 +296,11 @@ int RunTest(const TArgs& args) {
         if (o.Json)
           json += "{\"name\":" + JsonText(current) + ",\"ok\":true}";
         else
-          std::printf("ok      %s\n", Printable(current).c_str());
+          std::printf("ok      %s\n", PrintableText(current).c_str());
       } catch (const Exception& x) {
         ++failed;
-        std::fprintf(stderr, "zutset test: %s: %s: %s\n", path.c_str(), Printable(current).c_str(),
-                     x.what());
+        std::fprintf(stderr, "zutset test: %s: %s: %s\n", path.c_str(),
+                     PrintableText(current).c_str(), x.what());
         json += "{\"name\":" + JsonText(current) + ",\"ok\":false,\"error\":" + JsonText(x.what()) +
                 "}";
         s->Seek(data + e.CompressedSize, TSeekOrigin::soBeginning);
@@ -365,8 +363,8 @@ int RunExtract(const TArgs& args) {
     if (current.empty())
       std::fprintf(stderr, "zutset extract: %s: %s\n", path.c_str(), WithReason(e).c_str());
     else
-      std::fprintf(stderr, "zutset extract: %s: %s: %s\n", path.c_str(), Printable(current).c_str(),
-                   WithReason(e).c_str());
+      std::fprintf(stderr, "zutset extract: %s: %s: %s\n", path.c_str(),
+                   PrintableText(current).c_str(), WithReason(e).c_str());
     return kExitDamaged;
   }
   progress.Finish();

@@ -349,13 +349,13 @@ int RunBuild(const TArgs& args) {
   try {
     return Build(ParseArgs(args));
   } catch (const EUsageError& e) {
-    std::cerr << "zutset build: " << Printable(e.what()) << "\n";
+    std::cerr << "zutset build: " << PrintableText(e.what()) << "\n";
     return kExitUsage;
   } catch (const EInterrupted&) {
     std::cerr << "\nzutset build: interrupted; the scratch files and the partial set are removed\n";
     return kExitInterrupted;
   } catch (const std::exception& e) {
-    std::cerr << "zutset build: " << Printable(e.what()) << "\n";
+    std::cerr << "zutset build: " << PrintableText(e.what()) << "\n";
   }
   return kExitDamaged;
 }

@@ -61,10 +61,8 @@ std::string MethodName(TCompressionMethod m);
 std::string SelectableMethodNames();
 // The message of an exception, and for a failed file or folder operation (open, create, read,
 // write, make a folder) the system's reason: "Cannot create file x: Permission denied".
-// Control characters in it are shown as by Printable.
+// Control characters in it are shown as PrintableText shows them.
 std::string WithReason(const std::exception& e);
-// A stored name as it may be printed: control characters shown as \xNN.
-std::string Printable(const std::string& name);
 
 // Single archive files (archive_commands.cpp); a segment set is handed to the set commands.
 int RunList(const TArgs& args);

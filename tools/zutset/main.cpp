@@ -3,6 +3,7 @@
 #include <cstring>
 #include <exception>
 
+#include "common/text.h"
 #include "platform/posix/posix_platform.h"
 #include "tools/zutset/commands.h"
 
@@ -115,7 +116,7 @@ int main(int argc, char** argv) {
     try {
       return c.Run(TArgs(argv + 2, argv + argc));
     } catch (const std::exception& e) {
-      std::fprintf(stderr, "zutset: %s\n", Printable(e.what()).c_str());
+      std::fprintf(stderr, "zutset: %s\n", zut::PrintableText(e.what()).c_str());
       return kExitDamaged;
     }
   }

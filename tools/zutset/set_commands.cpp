@@ -223,10 +223,11 @@ class TSetWalker : public TSegCompress {
     } catch (const ESegDamaged& e) {
       // The set's own record says the file differs from what was written: name it alone.
       if (e.SegmentName == SegCheckFile)
-        error =
-            Printable(e.SegmentName) + " beside segment 1 is damaged (" + Printable(e.Detail) + ")";
+        error = PrintableText(e.SegmentName) + " beside segment 1 is damaged (" +
+                PrintableText(e.Detail) + ")";
       else
-        error = "segment " + Printable(e.SegmentName) + " is damaged (" + Printable(e.Detail) + ")";
+        error = "segment " + PrintableText(e.SegmentName) + " is damaged (" +
+                PrintableText(e.Detail) + ")";
     } catch (const std::exception& e) {
       error = Describe(WithReason(e));
     }
@@ -293,15 +294,16 @@ class TSetWalker : public TSegCompress {
   std::string Describe(const std::string& message) {
     std::string where;
     if (Aborted() && !Platform().FileExists(SegPath())) {
-      const std::string missing = "segment " + Printable(SegName()) + " is missing (looked for " +
-                                  Printable(HostPath(SegPath())) + ")";
+      const std::string missing = "segment " + PrintableText(SegName()) +
+                                  " is missing (looked for " + PrintableText(HostPath(SegPath())) +
+                                  ")";
       if (SegNumber() < 2 || SegChecked()) return missing;
       // Without a record a cut last segment looks like a missing next one: name both.
       const std::string before = SegmentFileName(SegBaseName(), SegExt(), SegNumber() - 1u);
-      return "segment " + Printable(before) + " is shorter than the set needs, or " + missing;
+      return "segment " + PrintableText(before) + " is shorter than the set needs, or " + missing;
     }
     if (Aborted())
-      return "segment " + Printable(SegName()) + " is not disk " + DecimalText(SegNumber()) +
+      return "segment " + PrintableText(SegName()) + " is not disk " + DecimalText(SegNumber()) +
              " of this set";
     const bool segmentLevel = message == kMsgStreamOpen || message == kMsgSegIDHeader ||
                               message.rfind(kMsgSegmentShort, 0) == 0;
@@ -312,8 +314,8 @@ class TSetWalker : public TSegCompress {
         during = " (while reading scan block " + DecimalText(ArcIndex) + ")";
       else if (ArcIndex >= 0)
         during = " (while reading archive " + DecimalText(ArcIndex) + ", " +
-                 Printable(ArcTemplate) + ")";
-      return "segment " + Printable(SegName()) + ": " + message + during;
+                 PrintableText(ArcTemplate) + ")";
+      return "segment " + PrintableText(SegName()) + ": " + message + during;
     }
     if (ArcIndex >= 0 && FirstSeg > 0 && FirstSeg < SegNumber()) {
       // The damage lies somewhere in the archive's data, which these segments carry.
@@ -325,8 +327,8 @@ class TSetWalker : public TSegCompress {
     if (ArcIndex >= 0 && ArcTemplate.empty())
       where += ", scan block " + DecimalText(ArcIndex);
     else if (ArcIndex >= 0)
-      where += ", archive " + DecimalText(ArcIndex) + " (" + Printable(ArcTemplate) + ")";
-    if (!Entry.empty()) where += ", entry " + Printable(Entry);
+      where += ", archive " + DecimalText(ArcIndex) + " (" + PrintableText(ArcTemplate) + ")";
+    if (!Entry.empty()) where += ", entry " + PrintableText(Entry);
     return (where.empty() ? "" : where + ": ") + message;
   }
 
@@ -404,7 +406,7 @@ class TSetWalker : public TSegCompress {
     TStringList entries;
     ListArchive(temp.Path, entries);
     Entries += entries.Count();
-    Out() << "archive " << index << "  template \"" << Printable(arc.Template) << "\"  "
+    Out() << "archive " << index << "  template \"" << PrintableText(arc.Template) << "\"  "
           << h.ArcSize << " bytes  " << entries.Count() << " entries  " << arc.Files.Count()
           << " scan-list names\n";
     std::string json;
@@ -502,7 +504,7 @@ class TSetWalker : public TSegCompress {
     // Every name of the scan list is a file the installer is to write.
     for (int i = 0; i < arc.Files.Count(); ++i)
       if (!named[static_cast<size_t>(i)] && !arc.Files[i].empty())
-        throw Exception("the scan list names " + Printable(arc.Files[i]) +
+        throw Exception("the scan list names " + PrintableText(arc.Files[i]) +
                         ", which the archive does not hold within its total size");
   }
 
