@@ -17,6 +17,7 @@
 #include "config/install_entries.h"
 #include "platform/platform.h"
 #include "platform/profile_text.h"
+#include "routines/file_routines.h"
 #include "routines/private_folder.h"
 
 namespace zut {
@@ -374,7 +375,7 @@ bool IsSetFile(const std::string& name) {
 
 void TBuilder::MakeFolders(const std::string& folder) {
   std::string failed;
-  if (!MakeFolderPath(folder, failed, &CreatedOut))
+  if (!MakeFolderPath(folder, &failed, &CreatedOut))
     throw ESetBuildError("cannot create the folder " + ShownPath(failed) + ReasonSuffix());
 }
 
@@ -384,8 +385,7 @@ void TBuilder::RemoveSet() {
   for (const auto& e : Os.FindFiles(JoinPath(Out, "*")))
     if (!(e.Attributes & faDirectory) && IsSetFile(e.Name)) {
       const std::string path = JoinPath(Out, e.Name);
-      if (e.Attributes & faReadOnly) Os.SetFileAttributes(path, e.Attributes & ~faReadOnly);
-      if (!Os.DeleteFile(path))
+      if (!DeleteOwnFile(path))
         throw ESetBuildError("cannot remove " + ShownPath(path) + " of an earlier build" +
                              ReasonSuffix());
     }
@@ -553,23 +553,6 @@ void AssembleSingleFile(const std::string& setFolder, const std::string& output)
   if (!f || f->Write(program.data(), static_cast<int32_t>(program.size())) !=
                 static_cast<int32_t>(program.size()))
     throw ESetBuildError("cannot write " + output);
-}
-
-bool MakeFolderPath(const std::string& folder, std::string& failed,
-                    std::vector<std::string>* created) {
-  TPlatform& p = Platform();
-  if (p.DirectoryExists(folder)) return true;
-  const std::string parent = ExcludeTrailingBackslash(ExtractFilePath(folder));
-  // Below a file, the system says why the folder cannot be made ("Not a directory").
-  if (!parent.empty() && parent != folder && parent.back() != ':' && !p.FileExists(parent) &&
-      !MakeFolderPath(parent, failed, created))
-    return false;
-  if (!p.CreateDir(folder)) {
-    failed = folder;
-    return false;
-  }
-  if (created) created->push_back(folder);
-  return true;
 }
 
 }  // namespace zut

@@ -95,9 +95,4 @@ TSetBuildReport BuildSet(const TSetBuildRequest& request);
 // the set is not one made for it.
 void AssembleSingleFile(const std::string& setFolder, const std::string& output);
 
-// Makes a folder (platform path) and its missing parents; false with the one that could not be
-// made in failed (the platform's last error tells why). created gathers the folders made.
-bool MakeFolderPath(const std::string& folder, std::string& failed,
-                    std::vector<std::string>* created = nullptr);
-
 }  // namespace zut

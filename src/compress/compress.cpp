@@ -9,6 +9,7 @@
 #include "common/text.h"
 #include "compress/method_table.h"
 #include "platform/platform.h"
+#include "routines/file_routines.h"
 
 namespace zut {
 
@@ -21,12 +22,6 @@ std::unique_ptr<TFileStream> OpenArchive(const std::string& archiveFile) {
                                TFileDisposition::fdOpenExisting);
   if (!s) throw EFOpenError(FormatMessage1("Cannot open file %s", archiveFile));
   return s;
-}
-
-// Up to and including the last backslash; empty when there is none.
-std::string FolderPart(const std::string& path) {
-  size_t p = path.rfind('\\');
-  return p == std::string::npos ? std::string() : path.substr(0, p + 1);
 }
 
 }  // namespace
@@ -113,7 +108,7 @@ void TCompress::ExpandArchive(const std::string& archiveFile, TStringList* Entry
     }
     if (FreeSpaceFor(path) < e.ExpandedSize)
       throw EInsufficientDiskSpace(kMsgInsufficientSpace + path);
-    if (MakeDirectories) MakeDirectoryPath(FolderPart(path));
+    if (MakeDirectories) MakeDirectoryPath(ExtractFilePath(path));
     auto out = Platform().OpenFile(path, TFileAccess::faWrite, TFileShare::fsExclusive,
                                    TFileDisposition::fdCreateAlways);
     if (!out) {
@@ -272,12 +267,9 @@ int32_t TCompress::FreeSpaceFor(const std::string& path) {
 }
 
 void TCompress::MakeDirectoryPath(const std::string& folder) {
-  if (folder.empty()) return;
-  const std::string dir = ExcludeTrailingBackslash(folder);
-  if (dir.size() < 3 || Platform().DirectoryExists(dir)) return;
-  MakeDirectoryPath(FolderPart(dir));
-  if (!Platform().CreateDir(dir))
-    throw EInOutError(Platform().FileExists(dir) ? "I/O error 183" : "I/O error 3");
+  std::string failed;
+  if (!MakeFolderPath(folder, &failed))
+    throw EInOutError(Platform().FileExists(failed) ? "I/O error 183" : "I/O error 3");
 }
 
 bool TCompress::NameInList(const TStringList& list, const std::string& name) {

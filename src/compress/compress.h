@@ -113,7 +113,8 @@ class TCompress {
 
   // Free bytes for writing path (2147483647 when not checked or unknown).
   int32_t FreeSpaceFor(const std::string& path);
-  // Creates a folder and its missing parents; a drive root is never created.
+  // Creates a folder and its missing parents (MakeFolderPath); a drive root is never created.
+  // EInOutError "I/O error 183" when a file stands where a folder goes, else "I/O error 3".
   static void MakeDirectoryPath(const std::string& folder);
   // Whether any line equals name, ASCII case-insensitively.
   static bool NameInList(const TStringList& list, const std::string& name);

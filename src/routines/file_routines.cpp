@@ -133,22 +133,41 @@ std::string Kilobytes(int64_t bytes) {
 
 std::string NotEnoughSpaceMessage(char drive, const std::string& purpose, int64_t needed,
                                   int64_t free) {
-  std::string text = "Not enough free space on drive " + std::string(1, drive) + ": to " +
-                     purpose + ": ";
+  std::string text =
+      "Not enough free space on drive " + std::string(1, drive) + ": to " + purpose + ": ";
   if (needed >= 0) text += Kilobytes(needed) + " are needed, ";
   return text + Kilobytes(free) + " are free.";
 }
 
-void ForceFolders(const std::string& path, TProtection protection) {
-  std::string p = ExcludeTrailingBackslash(path);
-  if (p.empty() || Platform().DirectoryExists(p)) return;
-  std::string parent = ExcludeTrailingBackslash(ExtractFilePath(p));
-  // Stop at a drive ("C:") or when the parent does not get shorter.
-  if (parent.size() > 2 && parent.size() < p.size()) ForceFolders(parent, protection);
-  if (protection == TProtection::prInherited)
-    Platform().CreateDir(p);
-  else
-    Platform().CreateProtectedDir(p, protection);
+bool MakeFolderPath(const std::string& folder, std::string* failed,
+                    std::vector<std::string>* created, TProtection protection) {
+  TPlatform& os = Platform();
+  const std::string dir = ExcludeTrailingBackslash(folder);
+  if (dir.size() < 3 || os.DirectoryExists(dir)) return true;
+  const std::string parent = ExcludeTrailingBackslash(ExtractFilePath(dir));
+  if (parent.size() < dir.size() && !os.FileExists(parent) &&
+      !MakeFolderPath(parent, failed, created, protection))
+    return false;
+  const bool made = protection == TProtection::prInherited ? os.CreateDir(dir)
+                                                           : os.CreateProtectedDir(dir, protection);
+  if (!made) {
+    if (failed) *failed = dir;
+    return false;
+  }
+  if (created) created->push_back(dir);
+  return true;
+}
+
+bool DeleteOwnFile(const std::string& path) {
+  TPlatform& os = Platform();
+  if (os.DeleteFile(path)) return true;
+  const uint32_t attributes = os.GetFileAttributes(path);
+  if (attributes == faInvalid || !(attributes & faReadOnly) || (attributes & faDirectory))
+    return false;
+  os.SetFileAttributes(path, attributes & ~faReadOnly);
+  if (os.DeleteFile(path)) return true;
+  os.SetFileAttributes(path, attributes);
+  return false;
 }
 
 }  // namespace zut

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/platform.h"
 
@@ -59,8 +60,17 @@ int64_t FreeBytesAt(const std::string& path);
 std::string NotEnoughSpaceMessage(char drive, const std::string& purpose, int64_t needed,
                                   int64_t free);
 
-// Creates a folder with every missing parent, each made with the protection given. Failures are
-// not reported: the step that uses the folder notices.
-void ForceFolders(const std::string& path, TProtection protection = TProtection::prInherited);
+// Makes a folder (a trailing backslash is ignored) with every missing parent, upper levels
+// first, each with the protection given; a path of fewer than three characters (a drive, "C:")
+// is never made. False at the first folder that could not be made, named in failed (the
+// platform's last error tells why); created gathers the folders made, parents first. A parent
+// that is a file is not made again: the folder below it fails with the system's reason.
+bool MakeFolderPath(const std::string& folder, std::string* failed = nullptr,
+                    std::vector<std::string>* created = nullptr,
+                    TProtection protection = TProtection::prInherited);
+
+// Deletes a file of ours, also when it is read-only (a payload file may carry the attribute);
+// false when it stays, with its attributes as they were.
+bool DeleteOwnFile(const std::string& path);
 
 }  // namespace zut

@@ -4,6 +4,7 @@
 
 #include "common/text.h"
 #include "platform/platform.h"
+#include "routines/file_routines.h"
 
 namespace zut {
 
@@ -44,8 +45,7 @@ bool RemoveFolderTree(const std::string& folder) {
       } else if (entry.Attributes & faDirectory) {
         os.RemoveDir(path);  // a link to a folder: the link only
       } else {
-        if (entry.Attributes & faReadOnly) os.SetFileAttributes(path, faArchive);
-        os.DeleteFile(path);
+        DeleteOwnFile(path);
       }
     }
   return os.RemoveDir(folder) || os.GetFileAttributes(folder) == faInvalid;

@@ -10,6 +10,7 @@
 #include "common/scope_exit.h"
 #include "common/text.h"
 #include "platform/platform.h"
+#include "routines/file_routines.h"
 
 namespace zut {
 
@@ -19,16 +20,6 @@ namespace {
 constexpr char kQuestionCaption[] = "Error";
 // A scan list names entries; more than this much expanded text is not a scan list.
 constexpr int64_t kMaxScanListSize = 16 * 1024 * 1024;
-
-// A file of ours may have come out of an archive read-only; it goes all the same.
-void DeleteOwnFile(const std::string& path) {
-  if (Platform().DeleteFile(path)) return;
-  const uint32_t attr = Platform().GetFileAttributes(path);
-  if (attr != faInvalid && (attr & faReadOnly) && !(attr & faDirectory)) {
-    Platform().SetFileAttributes(path, attr & ~faReadOnly);
-    Platform().DeleteFile(path);
-  }
-}
 
 // Deletes a file of ours when the step that made it ends, whichever way it ends.
 class TTempFile {

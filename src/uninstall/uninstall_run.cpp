@@ -4,6 +4,7 @@
 
 #include "common/text.h"
 #include "platform/platform.h"
+#include "routines/file_routines.h"
 
 namespace zut {
 
@@ -17,17 +18,6 @@ bool IsShortcutFile(const std::string& name) {
   const std::string upper = UpperCase(name);
   for (const char* ext : {".LNK", ".PIF", ".URL"})
     if (upper.size() > 4 && upper.compare(upper.size() - 4, 4, ext) == 0) return true;
-  return false;
-}
-
-// Installed files may carry the read-only attribute from the payload; they are ours to delete.
-bool DeleteOwnFile(const std::string& path) {
-  TPlatform& os = Platform();
-  const uint32_t attributes = os.GetFileAttributes(path);
-  if (attributes != faInvalid && (attributes & faReadOnly))
-    os.SetFileAttributes(path, attributes & ~faReadOnly);
-  if (os.DeleteFile(path)) return true;
-  if (attributes != faInvalid && (attributes & faReadOnly)) os.SetFileAttributes(path, attributes);
   return false;
 }
 

@@ -47,7 +47,8 @@ void CreateFolder(const std::string& folder, const std::string& programFiles) {
   if (folder.empty()) throw EInOutError("Unable to create directory");
   const std::string full = UpperCase(Platform().ExpandFileName(folder)) + "\\";
   const bool inside = full.compare(0, programFiles.size(), programFiles) == 0;
-  ForceFolders(folder, inside ? TProtection::prInherited : TProtection::prProgramFiles);
+  MakeFolderPath(folder, nullptr, nullptr,
+                 inside ? TProtection::prInherited : TProtection::prProgramFiles);
 }
 
 bool ContainsUpper(const std::string& text, const std::string& upperNeedle) {

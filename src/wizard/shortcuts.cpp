@@ -35,7 +35,7 @@ void TShortcuts::MakeShortcuts() {
   // Saves are not checked: a shortcut that cannot be written is not worth stopping a setup for.
   auto inProgramFolder = [&](const std::string& base) {
     const std::string folder = base + Folder;
-    ForceFolders(folder);
+    MakeFolderPath(folder);
     link->Save(folder + "\\" + fileName);
   };
   if (FolderDesktop || FolderStartMenu) {

@@ -82,8 +82,8 @@ class InstallRunWin32Test : public ::testing::Test {
         ExcludeTrailingBackslash(temp) + "\\zut-run-e2e-" + std::to_string(GetCurrentProcessId());
     Win = GetWindowsFolder();
     // A used machine has these; the shortcut rules assume them.
-    ForceFolders(Win + "\\Desktop");
-    ForceFolders(Win + "\\Start Menu\\Programs");
+    MakeFolderPath(Win + "\\Desktop");
+    MakeFolderPath(Win + "\\Start Menu\\Programs");
     Header =
         std::string("ZUT E2E ") + ::testing::UnitTest::GetInstance()->current_test_info()->name();
     MakeWorkingFolder();
@@ -113,7 +113,7 @@ class InstallRunWin32Test : public ::testing::Test {
   std::string Work() const { return Base + "\\work"; }
   std::string Dest() const { return Base + "\\Program Files\\ZUT Sample"; }
   void MakeWorkingFolder() {
-    ForceFolders(Work());
+    MakeFolderPath(Work());
     for (const char* f : kSampleFiles)
       ASSERT_TRUE(CopyFileA((WinePath(ZUT_SAMPLE_DIR) + "\\payload\\" + f).c_str(),
                             (Work() + "\\" + ExtractFileName(f)).c_str(), FALSE))
@@ -249,7 +249,7 @@ TEST_F(InstallRunWin32Test, NetworkInstallCopiesExactlyTheWorkStationList) {
 
 TEST_F(InstallRunWin32Test, AFileHeldOpenIsReportedAndTheRestInstalled) {
   In.LaunchChosen = false;
-  ForceFolders(Dest());
+  MakeFolderPath(Dest());
   const std::string held = Dest() + "\\readme.txt";
   std::ofstream(held, std::ios::binary) << "in use";
   // Opened without sharing, as a running program holds its files.

@@ -121,7 +121,7 @@ TEST_F(PrivateFolder, AMovedFileTakesItsNewFoldersAccess) {
   const std::string work = CreatePrivateFolder("r-");
   Os.AddFile(work + "\\app.exe", "MZ");
   Os.AddFile(work + "\\b.dll", "MZ");
-  ForceFolders("C:\\Apps\\Tool", TProtection::prProgramFiles);
+  MakeFolderPath("C:\\Apps\\Tool", nullptr, nullptr, TProtection::prProgramFiles);
   ASSERT_TRUE(MoveFileInto(work + "\\app.exe", "C:\\Apps\\Tool"));
   const TMemoryPlatform::TAccess moved = Os.AccessOf("C:\\Apps\\Tool\\app.exe");
   EXPECT_EQ(moved.Protection, TProtection::prProgramFiles);
@@ -132,10 +132,10 @@ TEST_F(PrivateFolder, AMovedFileTakesItsNewFoldersAccess) {
   EXPECT_FALSE(Os.FileExists("C:\\Apps\\Tool\\b.dll"));
 }
 
-// Each folder ForceFolders makes has the protection asked for; those that were there keep theirs.
-TEST_F(PrivateFolder, ForceFoldersProtectsEachFolderItMakes) {
+// Each folder MakeFolderPath makes has the protection asked for; those that were there keep theirs.
+TEST_F(PrivateFolder, MakeFolderPathProtectsEachFolderItMakes) {
   Os.AddDir("C:\\Apps");
-  ForceFolders("C:\\Apps\\Acme\\Tool", TProtection::prProgramFiles);
+  MakeFolderPath("C:\\Apps\\Acme\\Tool", nullptr, nullptr, TProtection::prProgramFiles);
   EXPECT_EQ(Os.ProtectionRequests,
             (std::vector<std::string>{"create C:\\Apps\\Acme program files",
                                       "create C:\\Apps\\Acme\\Tool program files"}));

@@ -798,7 +798,7 @@ TEST(InstallJournal, TheNextStartActsOnlyOnTheJournalHklmHolds) {
   const auto changeTheMachine = [&](TInstallMachine& t) {
     TInstallJournal journal(t.Os, InstallLockFile(t.S));
     TPlatformScope scope(journal);
-    ForceFolders(std::string(kDest) + "\\sub\\more");
+    MakeFolderPath(std::string(kDest) + "\\sub\\more");
     Platform().SetFileAttributes(app, faArchive);
     CopyFileInto(std::string(kWork) + "\\install.exe", app);
     CopyFileInto(std::string(kWork) + "\\install.cfg", std::string(kDest) + "\\sub\\more");

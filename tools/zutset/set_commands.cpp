@@ -23,6 +23,7 @@
 #include "common/text.h"
 #include "platform/platform.h"
 #include "platform/posix/posix_platform.h"
+#include "routines/file_routines.h"
 #include "segment/segment.h"
 #include "tools/zutset/code_signing.h"
 #include "tools/zutset/commands.h"
@@ -619,7 +620,7 @@ int RunSet(TSetAction action, const TToolOptions& o) {
   if (action == TSetAction::saExtract) {
     outDir = ExcludeTrailingBackslash(Platform().ExpandFileName(PlatformPath(o.Paths.at(1))));
     std::string failed;
-    if (!MakeFolderPath(outDir, failed)) {
+    if (!MakeFolderPath(outDir, &failed)) {
       const std::string reason = TPosixPlatform::TakeLastError();
       std::cerr << "zutset: cannot create the folder " << HostPath(failed)
                 << (reason.empty() ? "" : ": " + reason) << "\n";
