@@ -251,11 +251,13 @@ class TSetWalker : public TSegCompress {
     } else if (!c.Signed) {
       Out() << "install.exe: not signed\n";
     } else if (c.DigestMatches) {
-      Out() << "install.exe: signed by " << Printable(c.Signer) << ", the signature matches the file\n";
+      Out() << "install.exe: signed by " << PrintableText(c.Signer)
+            << ", the signature matches the file\n";
     } else {
       ++Problems;
-      Out() << "FAILED: install.exe: signed by " << Printable(c.Signer)
-            << ", but the file was changed after signing (its digest differs from the signed one)\n";
+      Out()
+          << "FAILED: install.exe: signed by " << PrintableText(c.Signer)
+          << ", but the file was changed after signing (its digest differs from the signed one)\n";
     }
   }
 
