@@ -4,20 +4,13 @@
 // the payload file) it is about. zutset check and zutset build run the same rules.
 #pragma once
 
-#include <cstdint>
-#include <map>
-#include <set>
 #include <string>
 #include <vector>
 
-namespace zut {
+#include "config/payload_scan.h"
+#include "config/setup_finding.h"
 
-struct TSetupFinding {
-  bool Error = false;
-  int Line = 0;  // 1-based line of install.cfg; 0 when the finding is about something absent
-  std::string Message;
-  std::string Path;  // the payload file or folder it is about (platform path); empty: install.cfg
-};
+namespace zut {
 
 // The keys of [Setup - Main] that the installer reads, in the order it reads them.
 enum class TSetupValueType { svString, svInteger, svBoolean, svColour };
@@ -30,33 +23,6 @@ struct TSetupKeyRule {
 const std::vector<TSetupKeyRule>& SetupMainKeys();
 // Every section the installer, the uninstaller or the set's integrity record reads.
 const std::vector<std::string>& KnownSetupSections();
-
-// The payload as a set carries it: every folder that holds files, its files by bare name and by
-// their path relative to the payload folder, and what a set cannot carry (names Windows cannot
-// hold).
-struct TPayloadFile {
-  std::string Path;      // platform path
-  std::string Name;      // bare name, as a set before revision 2 stores it
-  std::string Relative;  // relative to the payload folder ("de\app.mo"), as revision 2 stores it
-  int64_t Size = 0;
-};
-struct TPayloadFolder {
-  std::string Template;  // relative folder (its last part is the payload folder's name) + "\*.*"
-  std::vector<TPayloadFile> Files;  // sorted by name, empty files first
-};
-struct TPayload {
-  std::string Root;  // the payload folder's own name
-  std::vector<TPayloadFolder> Folders;
-  std::set<std::string> Names;          // upper-cased bare names of every file
-  // Upper-cased bare name: the relative paths of the files of that name.
-  std::map<std::string, std::vector<std::string>> ByName;
-  std::set<std::string> Paths;          // upper-cased relative paths of every file
-  std::vector<TSetupFinding> Problems;  // errors, each with its Path
-  // Whether a set before revision 2 (bare names, one archive per folder) can carry it: no two
-  // files share a name, every name is printable ASCII, no folder holds only empty files.
-  bool FitsRevision1 = true;
-};
-TPayload ScanPayload(const std::string& payloadDir);
 
 // Where [Setup - Main] Setup Icon points: an absolute path as it stands, a relative one against
 // the folder of install.cfg (configPath, a platform path).

@@ -5,6 +5,7 @@
 #include <set>
 
 #include "common/text.h"
+#include "config/config_check.h"
 
 namespace zut {
 

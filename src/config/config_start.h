@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "config/config_check.h"
+#include "config/payload_scan.h"
 
 namespace zut {
 

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "config/config_start.h"
+#include "config/payload_scan.h"
 #include "platform/platform.h"
 #include "platform/posix/posix_platform.h"
 #include "tools/zutset/commands.h"
