@@ -39,7 +39,8 @@
 
 namespace zut {
 
-// Expansion passes only cpmExpand.
+// Expansion passes only cpmExpand; cpmCompress belongs to a compression side this engine does
+// not have.
 enum class TCProcessMode { cpmCompress = 0, cpmExpand = 1 };
 
 // (var filepath, mode): an empty path skips the file, "*" stops the archive.
@@ -59,7 +60,7 @@ class TCompress {
   TCompress(const TCompress&) = delete;
   TCompress& operator=(const TCompress&) = delete;
 
-  TCompressEvent OnCompress;
+  TCompressEvent OnCompress;  // kept for the component's owners; nothing here ever calls it
   TExpandEvent OnExpand;
   TFilenameCheckEvent OnCheckFile;
   TRecognizeEvent OnRecognize;

@@ -84,6 +84,7 @@ class TSegArcList {
   std::vector<std::unique_ptr<TSegArc>> Items;
 };
 
+// How a building side would walk its source folders; the reader only stores it (SegBuildMode).
 enum class TBuildMode { bmFlat, bmRecursive };
 // Ordinal 0 at creation; smExpand while expanding.
 enum class TSegMode { smIdle = 0, smExpand = 1 };
@@ -111,6 +112,7 @@ class TSegCompress : public TCompress {
   // The file beside segment 1 whose "Segment Check" section holds the set's integrity record;
   // empty: no record is looked for. A set without the record is read as the format has it.
   std::string SegCheckFile = kSegCheckFile;
+  // The building side's segment size (raised to kMinSegSize); stored, never used by reading.
   int32_t SegSize() const { return FSegSize; }
   void SetSegSize(int32_t value);
   const std::string& SegTmpDir() const { return FSegTmpDir; }
@@ -230,6 +232,8 @@ class TSegCompEZ : public TSegCompress {
  public:
   TSegCompEZ() = default;
 
+  // Building-side settings of the component, kept so that its owner can set them as before:
+  // expanding never reads them (sets are made by src/builder, with settings of its own).
   TBuildMode SegBuildMode = TBuildMode::bmRecursive;
   TCompressionMethod SegCompType = TCompressionMethod::coLZH;
   bool SegMultiArc = false;
