@@ -485,6 +485,8 @@ TSetBuildReport TBuilder::Run() {
 
   // What would make the installation fail stops the build; the rest is worth a warning.
   Report.Findings = CheckSetupConfig(Request.Config, payload);
+  if (!Request.AllowUnknownKeys)
+    for (TSetupFinding& f : Report.Findings) f.Error = f.Error || f.UnknownKey;
   if (std::any_of(Report.Findings.begin(), Report.Findings.end(),
                   [](const TSetupFinding& f) { return f.Error; }))
     return Report;

@@ -33,6 +33,9 @@ struct TSetBuildRequest {
   // Both programs must be 32-bit Windows GUI programs; this lets 64-bit GUI ones pass too (tests
   // under a 64-bit Wine, where the 32-bit ones cannot run).
   bool Allow64Bit = false;
+  // A key that its section of install.cfg does not have stops the build (the installer would
+  // ignore a misspelt one without a word); this lets the build go on with a warning.
+  bool AllowUnknownKeys = false;
   TCompressionMethod Method = TCompressionMethod::coLZMA;
   TEncodeLevel Level = TEncodeLevel::elNormal;
   int64_t DiskSize = kDefaultSegSize;

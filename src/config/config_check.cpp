@@ -13,6 +13,8 @@ namespace zut {
 namespace {
 
 constexpr size_t kMaxValueChars = 1023;
+constexpr char kUnknownKeyNote[] =
+    "; zutset build stops on it (--allow-unknown-keys builds anyway)";
 
 std::string ReadWholeText(const std::string& path) {
   auto f = Platform().OpenFile(path, TFileAccess::faRead, TFileShare::fsDenyWrite,
@@ -126,6 +128,10 @@ class TChecker {
 
   void Add(bool error, int line, std::string message) {
     Findings.push_back({error, line, std::move(message), {}});
+  }
+  // A key its section does not have: the installer ignores it, zutset build stops on it.
+  void AddUnknownKey(int line, const std::string& message) {
+    Findings.push_back({false, line, message + kUnknownKeyNote, {}, true});
   }
   static std::string Entry(const char* section, const TListValue& v) {
     return "[" + std::string(section) + "] " + v.Key + "=" + v.Value + ": ";
@@ -322,9 +328,8 @@ class TChecker {
                                      [&](const TSetupKeyRule& r) { return SameText(r.Key, key); });
       const int line = Text.LineOf("Setup - Main", key);
       if (rule == rules.end()) {
-        Add(false, line,
-            "[Setup - Main] unknown key \"" + key + "\": the installer ignores it" +
-                DidYouMean(key, names));
+        AddUnknownKey(line, "[Setup - Main] unknown key \"" + key + "\": the installer ignores it" +
+                                DidYouMean(key, names));
         continue;
       }
       if (rule->Type != TSetupValueType::svString)
@@ -354,16 +359,18 @@ class TChecker {
     for (const auto& key : Text.Keys("Files - OverWrite")) {
       const int line = Text.LineOf("Files - OverWrite", key);
       const std::string upper = UpperCase(key);
-      size_t n = Files.size();
-      if (upper.rfind("FILE #", 0) == 0 && upper.size() > 6 && upper.size() < 12 &&
-          upper.find_first_not_of("0123456789", 6) == std::string::npos &&
-          (upper.size() == 7 || upper[6] != '0'))
-        n = std::stoul(upper.substr(6));
+      const bool named = upper.rfind("FILE #", 0) == 0 && upper.size() > 6 && upper.size() < 12 &&
+                         upper.find_first_not_of("0123456789", 6) == std::string::npos &&
+                         (upper.size() == 7 || upper[6] != '0');
+      const size_t n = named ? std::stoul(upper.substr(6)) : Files.size();
       if (n >= Files.size()) {
-        Add(false, line,
-            "[Files - OverWrite] " + key +
-                ": matches no [Files] entry (the flags are named "
-                "File #0 for the first entry, File #1 for the second, ...)");
+        const std::string message = "[Files - OverWrite] " + key +
+                                    ": matches no [Files] entry (the flags are named "
+                                    "File #0 for the first entry, File #1 for the second, ...)";
+        if (named)
+          Add(false, line, message);
+        else
+          AddUnknownKey(line, message);
         continue;
       }
       std::string value;

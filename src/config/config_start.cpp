@@ -34,6 +34,16 @@ std::string SubKey(const std::string& relative, std::set<std::string>& taken) {
   return key;
 }
 
+// Where a new product wants other than what the installer reads when a key is missing (the
+// installer's defaults keep older sets as they were): a folder in Program Files, no restart
+// offer, no warning page.
+struct TStartingValue {
+  const char* Key;
+  const char* Value;
+};
+constexpr TStartingValue kStartingValues[] = {
+    {"Add to Program Files", "1"}, {"Show Re-Boot", "0"}, {"Show Warning Screen", "0"}};
+
 }  // namespace
 
 std::string StartingSetupConfig(const TPayload& payload, const std::string& productName) {
@@ -42,6 +52,7 @@ std::string StartingSetupConfig(const TPayload& payload, const std::string& prod
   line("; install.cfg of " + productName + ", started by zutset init for the payload folder " +
        payload.Root + ".");
   line("; Every section and key: docs/install-cfg.md. Lines starting with ; are comments.");
+  line("; " + LicencePageNote(payload) + ".");
   line(
       "; Check it against the payload before each build: zutset check --config FILE "
       "--payload DIR");
@@ -51,6 +62,8 @@ std::string StartingSetupConfig(const TPayload& payload, const std::string& prod
     std::string value = rule.Default;
     const std::string key = rule.Key;
     if (key == "Install Dir" || key == "Folder" || key == "Header") value = productName;
+    for (const auto& v : kStartingValues)
+      if (key == v.Key) value = v.Value;
     std::string help = rule.Help;
     help[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(help[0])));
     line("; " + help + ". " + AllowedValues(rule.Type) +

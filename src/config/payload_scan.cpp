@@ -86,4 +86,11 @@ TPayload ScanPayload(const std::string& payloadDir) {
   return p;
 }
 
+std::string LicencePageNote(const TPayload& payload) {
+  return payload.Paths.count("LICENSE.TXT")
+             ? "Licence page: the wizard shows license.txt of the payload, to be accepted"
+             : "Licence page: none; a license.txt at the top of the payload is shown for the user "
+               "to accept";
+}
+
 }  // namespace zut

@@ -39,4 +39,8 @@ struct TPayload {
 };
 TPayload ScanPayload(const std::string& payloadDir);
 
+// What the wizard's licence page will show for this payload: the license.txt at its top (the
+// working folder's), or no page.
+std::string LicencePageNote(const TPayload& payload);
+
 }  // namespace zut

@@ -193,7 +193,8 @@ TEST_F(ZutsetAuthorTest, InitCheckBuildExtract) {
       << r.Out;
   const std::string text = ReadText(cfg);
   for (const char* line :
-       {"Install Dir=Product X\r\n", "Header=Product X\r\n", "Show Warning Screen=1\r\n",
+       {"Install Dir=Product X\r\n", "Header=Product X\r\n", "Add to Program Files=1\r\n",
+        "Show Warning Screen=0\r\n", "Show Re-Boot=0\r\n", "; Licence page: none;",
         "Dir1=<INSTALLDIR>~\r\n", "=<SUBDATA_B_C>~data\\b c\r\n", "; Link1=", "; Ini1="})
     EXPECT_NE(text.find(line), std::string::npos) << line;
   // Never over an existing file; the payload's problems stop it.
@@ -216,6 +217,7 @@ TEST_F(ZutsetAuthorTest, InitCheckBuildExtract) {
   r = Zutset("check --config " + cfg.string() + " --payload \"" + payload.string() + "\"");
   EXPECT_EQ(r.Code, 0) << r.Out;
   EXPECT_NE(r.Out.find("0 error(s), 0 warning(s)"), std::string::npos) << r.Out;
+  EXPECT_NE(r.Out.find("Licence page: none"), std::string::npos) << r.Out;
   const fs::path set = Dir / "set";
   r = Zutset("build --config " + cfg.string() + " --payload \"" + payload.string() +
              "\" --payload-only --disk-size 20000 --out " + set.string());
@@ -253,6 +255,47 @@ TEST_F(ZutsetAuthorTest, InitCheckBuildExtract) {
     installed.insert(source.string());
   }
   EXPECT_EQ(installed.size(), static_cast<size_t>(files));
+}
+
+// A key its section does not have is a warning to check and stops a build, unless the build is
+// told to allow it: the installer would ignore a misspelt key without a word.
+TEST_F(ZutsetAuthorTest, UnknownKeysStopTheBuild) {
+  const std::string sample = ReadText(Sample("install.cfg"));
+  struct Row {
+    std::string from, to, message;
+  };
+  const std::vector<Row> rows = {
+      {"Launch=", "Lanch=",
+       "unknown key \"Lanch\": the installer ignores it (did you mean \"Launch\"?)"},
+      {"[Files - OverWrite]", "[Files - OverWrite]\nFlie #0=1",
+       "Flie #0: matches no [Files] entry"},
+  };
+  for (const Row& row : rows) {
+    std::string text = sample;
+    text.replace(text.find(row.from), row.from.size(), row.to);
+    const fs::path cfg = Dir / "install.cfg";
+    WriteText(cfg, text);
+    const std::string args = "--config " + cfg.string() + " --payload " + Sample("payload");
+    TResult r = Zutset("check " + args);
+    EXPECT_EQ(r.Code, 0) << r.Out;
+    EXPECT_NE(r.Out.find("warning: ["), std::string::npos) << r.Out;
+    EXPECT_NE(r.Out.find(row.message), std::string::npos) << r.Out;
+    EXPECT_NE(r.Out.find("; zutset build stops on it (--allow-unknown-keys builds anyway)"),
+              std::string::npos)
+        << r.Out;
+    EXPECT_NE(r.Out.find("Licence page: the wizard shows license.txt"), std::string::npos);
+    const fs::path set = Dir / "set";
+    r = Zutset("build " + args + " --payload-only --out " + set.string());
+    EXPECT_EQ(r.Code, 1) << r.Err;
+    EXPECT_NE(r.Err.find("error: ["), std::string::npos) << r.Err;
+    EXPECT_NE(r.Err.find(row.message), std::string::npos) << r.Err;
+    EXPECT_FALSE(fs::exists(set / "zutsetup.001")) << row.to;
+    r = Zutset("build " + args + " --payload-only --allow-unknown-keys --out " + set.string());
+    EXPECT_EQ(r.Code, 0) << r.Err;
+    EXPECT_NE(r.Err.find("warning: ["), std::string::npos) << r.Err;
+    EXPECT_TRUE(fs::exists(set / "zutsetup.001")) << row.to;
+    fs::remove_all(set);
+  }
 }
 
 // The disks' programs are 32-bit GUI programs; anything else is named for what it is.

@@ -34,6 +34,7 @@ struct TBuildArgs {
   bool DiskSizeGiven = false;
   bool PayloadOnly = false;  // a set without install.exe, asked for explicitly
   bool Allow64Bit = false;
+  bool AllowUnknownKeys = false;
   TCompressionMethod Method = TCompressionMethod::coLZMA;
   TEncodeLevel Level = TEncodeLevel::elNormal;
   int64_t DiskSize = kDefaultSegSize;
@@ -83,8 +84,10 @@ TBuildArgs ParseArgs(const std::vector<std::string>& args) {
   TBuildArgs a;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& k = args[i];
-    if (k == "--payload-only" || k == "--allow-64-bit") {
-      (k == "--payload-only" ? a.PayloadOnly : a.Allow64Bit) = true;
+    if (k == "--payload-only" || k == "--allow-64-bit" || k == "--allow-unknown-keys") {
+      (k == "--payload-only"   ? a.PayloadOnly
+       : k == "--allow-64-bit" ? a.Allow64Bit
+                               : a.AllowUnknownKeys) = true;
       continue;
     }
     if (i + 1 >= args.size()) throw EUsageError("missing value after " + k);
@@ -147,7 +150,8 @@ TBuildArgs ParseArgs(const std::vector<std::string>& args) {
     throw EUsageError("--payload-only and --install-exe exclude each other");
   if (a.SignCertificate.empty() &&
       !(a.SignPasswordFile.empty() && a.SignUrl.empty() && a.TimestampUrl.empty()))
-    throw EUsageError("--sign-password-file, --sign-url and --timestamp-url go with --sign CERT.p12");
+    throw EUsageError(
+        "--sign-password-file, --sign-url and --timestamp-url go with --sign CERT.p12");
   if (!a.SignCertificate.empty() && a.PayloadOnly)
     throw EUsageError("--sign signs the set's install.exe, which --payload-only leaves out");
   return a;
@@ -241,6 +245,7 @@ int Build(TBuildArgs a) {
   q.InstallExe = a.InstallExe;
   q.PayloadOnly = a.PayloadOnly;
   q.Allow64Bit = a.Allow64Bit;
+  q.AllowUnknownKeys = a.AllowUnknownKeys;
   if (a.InstallExe.empty() && !a.PayloadOnly) q.ReleaseInstallExe = ReleaseProgram("install.exe");
   q.Uninstaller = a.Uninstaller;
   q.ReleaseUninstaller = ReleaseProgram("uninstaller.exe");

@@ -41,10 +41,12 @@ int RunCheck(const TArgs& args) {
     return kExitDamaged;
   }
   int errors = 0, warnings = 0;
-  for (const auto& f : CheckSetupConfig(config, ScanPayload(payload))) {
+  const TPayload scanned = ScanPayload(payload);
+  for (const auto& f : CheckSetupConfig(config, scanned)) {
     std::cout << ShownFinding(config, f) << "\n";
     (f.Error ? errors : warnings)++;
   }
+  std::cout << LicencePageNote(scanned) << "\n";
   std::cout << errors << " error(s), " << warnings << " warning(s)\n";
   return errors ? kExitDamaged : kExitOk;
 }

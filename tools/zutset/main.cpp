@@ -39,6 +39,8 @@ const TCommand kCommands[] = {
      "  --uninstaller PATH the uninstaller.exe to add to the payload and to install.cfg's [Files]\n"
      "                     (default: the payload's own, else the release one, found as\n"
      "                     install.exe is)\n"
+     "  --allow-unknown-keys  build although install.cfg has keys its sections do not have\n"
+     "                     (a misspelt key stops the build otherwise: the installer ignores it)\n"
      "  --allow-64-bit     accept 64-bit GUI programs as install.exe and uninstaller.exe (for\n"
      "                     tests under a 64-bit Wine; such disks do not start on 32-bit Windows)\n"
      "  --sign CERT.p12    sign the set's install.exe (Authenticode, SHA-256, with osslsigncode)\n"
