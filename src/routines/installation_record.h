@@ -14,6 +14,10 @@ constexpr char kUninstallKeyPrefix[] = "Software\\Microsoft\\Windows\\currentver
 // Values of our own beside Windows' ones: 64 lower-case hexadecimal digits each.
 constexpr char kUninstallLogDigestValue[] = "ZutUninstallCfgSha256";
 constexpr char kInstallCfgDigestValue[] = "ZutInstallCfgSha256";
+// The uninstall log's section of the shortcut folders below the Windows folder ("Start
+// Menu\Programs") that the installation made because they were not there: the uninstaller
+// removes them again once they are empty.
+constexpr char kMadeFoldersSection[] = "Made Folders";
 
 // The SHA-256 of a file's bytes as those values hold it; empty when it cannot be read.
 std::string FileSha256Text(const std::string& path);

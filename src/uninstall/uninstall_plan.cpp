@@ -109,6 +109,7 @@ class TPlanner {
 
     for (const std::string& line : unins) ClassifyLine(line);
     for (const std::string& line : os.GetProfileKeys(Log, "Folders")) AddShortcutFolder(line);
+    for (const std::string& line : os.GetProfileKeys(Log, kMadeFoldersSection)) AddMadeRoot(line);
     AddInstallFolderFiles();
     AddInstallSubFolders();
     std::stable_sort(
@@ -273,6 +274,15 @@ class TPlanner {
     for (std::string f = folder; PathKey(f).size() > PathKey(root).size();
          f = CanonicalPath(ExtractFilePath(f)))
       AddOnce(Plan.Folders, FoldersSeen, f);
+  }
+
+  // A shortcut root that the installation made (Windows today has no Start Menu in its own
+  // folder): it goes too, once it is empty.
+  void AddMadeRoot(const std::string& line) {
+    const std::string root = ShortcutRoot(line);
+    if (root.empty() || PathKey(line) != PathKey(root)) Unmatched(line);
+    std::string folder;
+    if (Admit(line, true, folder)) AddOnce(Plan.Folders, FoldersSeen, folder);
   }
 
   // The files the installation put into the install folder itself: the file entries of every

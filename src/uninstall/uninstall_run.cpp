@@ -33,8 +33,9 @@ void ListFiles(const std::string& folder, std::vector<std::string>& out) {
 
 class TRemoval {
  public:
-  TRemoval(const TUninstallPlan& plan, const TUninstallProgress& progress)
-      : Plan(plan), Progress(progress), Total(plan.StepCount()) {
+  TRemoval(const TUninstallPlan& plan, const TUninstallProgress& progress,
+           const std::string& running)
+      : Plan(plan), Progress(progress), Running(PathKey(running)), Total(plan.StepCount()) {
     Result.Unverified = plan.Unverified;
   }
 
@@ -47,6 +48,11 @@ class TRemoval {
         if (!(f.Attributes & faDirectory) && IsShortcutFile(f.Name)) Delete(folder + f.Name);
     }
     for (const std::string& file : Plan.Files) {
+      if (!Running.empty() && PathKey(file) == Running) {
+        ++Done;
+        if (os.FileExists(file)) Result.AtNextStart.push_back(file);
+        continue;
+      }
       Step(file);
       if (os.FileExists(file)) Delete(file);
     }
@@ -67,12 +73,15 @@ class TRemoval {
 
     std::set<std::string> refused;
     for (const std::string& f : Result.NotRemoved) refused.insert(PathKey(f));
+    for (const std::string& f : Result.AtNextStart) refused.insert(PathKey(f));
     if (os.DirectoryExists(Plan.InstallFolder)) {
       std::vector<std::string> left;
       ListFiles(Plan.InstallFolder, left);
       for (const std::string& f : left)
         if (!refused.count(PathKey(f))) Result.Kept.push_back(f);
     }
+    if (!Result.AtNextStart.empty() && Result.Kept.empty() && Result.NotRemoved.empty())
+      Result.AtNextStart.push_back(Plan.InstallFolder);
     return std::move(Result);
   }
 
@@ -131,6 +140,7 @@ class TRemoval {
 
   const TUninstallPlan& Plan;
   const TUninstallProgress& Progress;
+  const std::string Running;  // PathKey of the running uninstaller's file, or empty
   int Total, Done = 0;
   TUninstallResult Result;
 };
@@ -147,8 +157,9 @@ std::string Lines(const std::vector<std::string>& items) {
 
 }  // namespace
 
-TUninstallResult RunUninstall(const TUninstallPlan& plan, const TUninstallProgress& progress) {
-  return TRemoval(plan, progress).Run();
+TUninstallResult RunUninstall(const TUninstallPlan& plan, const TUninstallProgress& progress,
+                              const std::string& running) {
+  return TRemoval(plan, progress, running).Run();
 }
 
 bool ConfirmRemoval(const std::string& header) {

@@ -3,10 +3,10 @@
 // and the rest goes on.
 #pragma once
 
-#include "common/event.h"
 #include <string>
 #include <vector>
 
+#include "common/event.h"
 #include "uninstall/uninstall_plan.h"
 
 namespace zut {
@@ -15,12 +15,18 @@ struct TUninstallResult {
   std::vector<std::string> NotRemoved;  // ours, but the system refused (in use, access denied)
   std::vector<std::string> Kept;        // left in the install folder: not put there by the setup
   std::vector<std::string> Unverified;  // left outside it: the log was not verified (the plan's)
+  // The running uninstaller's own file, and the install folder when nothing else is left in it:
+  // what can only go at the next start of Windows.
+  std::vector<std::string> AtNextStart;
 };
 
 // Called before each step with the steps done so far, their total and what comes next.
 using TUninstallProgress = TEvent<void(int done, int total, const std::string& item)>;
 
-TUninstallResult RunUninstall(const TUninstallPlan& plan, const TUninstallProgress& progress);
+// running is this program's own file when it runs from the install folder: it cannot be deleted
+// while it runs, so it is not tried but left for the next start (AtNextStart).
+TUninstallResult RunUninstall(const TUninstallPlan& plan, const TUninstallProgress& progress,
+                              const std::string& running = {});
 
 // The dialogue, on the platform's message boxes, captioned kUninstallTitle.
 extern const char* const kUninstallTitle;

@@ -76,26 +76,20 @@ zut::TExitCode Remove(zut::TWin32Platform& platform, const zut::TUninstallPlan& 
       window.Open(plan.Header);
       platform.SetOwnerWindow(window.Handle());
     }
-    result = zut::RunUninstall(plan, [&](int done, int total, const std::string& item) {
-      zut::RunLog().Line({"Remove: ", item});
-      if (platform.Unattended) return;
-      window.Show(done, total, item);
-      platform.ProcessMessages();
-    });
+    result = zut::RunUninstall(
+        plan,
+        [&](int done, int total, const std::string& item) {
+          if (!item.empty()) zut::RunLog().Line({"Remove: ", item});
+          if (platform.Unattended) return;
+          window.Show(done, total, item);
+          platform.ProcessMessages();
+        },
+        self);
     platform.SetOwnerWindow(nullptr);
   }
-  if (!self.empty()) {
-    for (auto it = result.NotRemoved.begin(); it != result.NotRemoved.end(); ++it)
-      if (zut::PathKey(*it) == zut::PathKey(self)) {
-        result.NotRemoved.erase(it);
-        zut::RemoveAtNextStart(self);
-        zut::RunLog().Line({"Removed at the next start of Windows: ", self});
-        if (result.Kept.empty() && result.NotRemoved.empty()) {
-          zut::RemoveAtNextStart(plan.InstallFolder);
-          zut::RunLog().Line({"Removed at the next start of Windows: ", plan.InstallFolder});
-        }
-        break;
-      }
+  for (const std::string& item : result.AtNextStart) {
+    zut::RemoveAtNextStart(item);
+    zut::RunLog().Line({"Removed at the next start of Windows: ", item});
   }
   for (const std::string& item : result.NotRemoved)
     zut::RunLog().Line({"ERROR: not removed: ", item});

@@ -206,6 +206,13 @@ class TInstallRun {
   }
 
   void MakeShortcuts() {
+    // The shortcut folders below the Windows folder that are not there yet (Windows today has
+    // no Start Menu there): those the shortcuts make are logged, so that the uninstaller takes
+    // them away again once they are empty.
+    std::vector<std::string> missingRoots;
+    for (const char* root : {"\\Desktop", "\\Start Menu", "\\Start Menu\\Programs"})
+      if (!Platform().DirectoryExists(WindowsFolder + root))
+        missingRoots.push_back(WindowsFolder + root);
     std::vector<std::string> keys;
     for (const auto& text : Settings.DesktopList) keys.push_back(ParseShortcutEntry(text).Target.Key);
     const auto groups = GroupByFolder(Keys, keys);
@@ -232,6 +239,8 @@ class TInstallRun {
         }
       }
     }
+    for (const std::string& root : missingRoots)
+      if (Platform().DirectoryExists(root)) Log->Write(kMadeFoldersSection, root, "");
   }
 
   void LogShortcut(const std::string& name) {

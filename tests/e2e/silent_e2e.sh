@@ -165,9 +165,19 @@ done
 cp "$work/installed.cfg" "$dest/install.cfg"
 wine reg add "$key" /v ZutUninstallCfgSha256 /t REG_SZ /d "$log_digest" /f >/dev/null
 wine reg add "$key" /v ZutInstallCfgSha256 /t REG_SZ /d "$cfg_digest" /f >/dev/null
-(cd "$work" && exec wine driver.exe start "$quiet" 60000) >"$work/quiet.run" 2>&1 || true
-cat "$work/quiet.run"
+# As registered, with a log: it names each thing removed, and the running uninstaller only as
+# left for the next start of Windows.
+(cd "$work" && exec wine driver.exe start "${quiet/ \/S / /S /LOG=\"$ulog\" }" 60000) \
+  >"$work/quiet.run" 2>&1 || true
+cat "$work/quiet.run" "$work/uninstall.log"
 tr -d '\r' <"$work/quiet.run" | grep -qx 'exit code 0' || fail "quiet uninstall: not exit code 0"
+tr -d '\r' <"$work/uninstall.log" >"$work/uninstall.lines"
+grep -q '^Remove: .*readme\.txt$' "$work/uninstall.lines" || fail "quiet uninstall log: no Remove lines"
+! grep -qx 'Remove: ' "$work/uninstall.lines" || fail "quiet uninstall log: an empty Remove line"
+! grep -qi '^Remove: .*uninstaller\.exe$' "$work/uninstall.lines" ||
+  fail "quiet uninstall log: the running uninstaller listed as removed"
+grep -qixF "Removed at the next start of Windows: $D\\uninstaller.exe" "$work/uninstall.lines" ||
+  fail "quiet uninstall log: the uninstaller is not left for the next start"
 left=$(cd "$dest" && find . -mindepth 1 | sort | tr '\n' ' ')
 [ "$left" = "./my notes.txt ./uninstaller.exe " ] || fail "quiet uninstall left: $left"
 for l in "$win/Desktop/Sample Read Me.lnk" "$win/Start Menu/Sample Read Me.lnk" \

@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "config/install_entries.h"
 #include "config/setup_config.h"
 #include "platform/memory/memory_platform.h"
+#include "support/null_install_view.h"
 #include "uninstall/uninstall_plan.h"
 #include "uninstall/uninstall_run.h"
-#include "config/install_entries.h"
 #include "wizard/install_run.h"
-#include "support/null_install_view.h"
 
 using namespace zut;
 
@@ -139,6 +139,26 @@ TEST(InstallThenUninstall, LeavesTheMachineAsItWasButForTheUsersFile) {
     EXPECT_TRUE(plan.Verified);
     ExpectRemoved(os, before, input, RunUninstall(plan, nullptr));
   }
+}
+
+// On a machine whose Windows folder has no Desktop and no Start Menu (Windows today), the
+// installation makes them for its shortcuts and logs that it did: the removal takes them too.
+TEST(InstallThenUninstall, TheShortcutFoldersTheInstallationMadeGoToo) {
+  TMemoryPlatform os;
+  TPlatformScope scope(os);
+  PrepareMachine(os);
+  os.DeleteFile("C:\\WINDOWS\\Start Menu\\Programs\\Other Program.lnk");
+  for (const char* folder :
+       {"C:\\WINDOWS\\Start Menu\\Programs", "C:\\WINDOWS\\Start Menu", "C:\\WINDOWS\\Desktop"})
+    ASSERT_TRUE(os.RemoveDir(folder));
+  const std::vector<std::string> before = Machine(os);
+  const TInstallInput input = Install(3);
+  ASSERT_TRUE(os.DirectoryExists("C:\\WINDOWS\\Start Menu\\Programs\\ZUT Sample"));
+  os.AddFile(kDest + "\\my notes.txt", "mine");
+  ExpectRemoved(os, before, input,
+                RunUninstall(PlanUninstall(kDest, "ZUT Sample Application"), nullptr));
+  for (const char* folder : {"C:\\WINDOWS\\Start Menu", "C:\\WINDOWS\\Desktop"})
+    EXPECT_FALSE(os.DirectoryExists(folder)) << folder;
 }
 
 // Copies that failed leave a log and an install.cfg naming files that never arrived, and folders

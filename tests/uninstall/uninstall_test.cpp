@@ -155,6 +155,30 @@ TEST(Uninstall, RemovesWhatTheInstallationMadeAndKeepsTheUsersFile) {
   EXPECT_EQ(plan.Files.back(), kInstall + "\\uninstall.cfg");
 }
 
+// The uninstaller runs from the install folder: its own file is not tried (it cannot go while it
+// runs) but left for the next start of Windows, with the folder when nothing else stays in it.
+TEST(Uninstall, TheRunningUninstallerIsLeftForTheNextStart) {
+  const std::string self = kInstall + "\\uninstaller.exe";
+  for (const bool usersFile : {false, true}) {
+    TInstalled m;
+    if (usersFile) m.Os.AddFile(kInstall + "\\my notes.txt", "mine");
+    std::vector<std::string> progress;
+    const TUninstallResult r = RunUninstall(
+        PlanUninstall(kInstall, kHeader),
+        [&](int, int, const std::string& item) { progress.push_back(item); }, self);
+    EXPECT_TRUE(m.Os.FileExists(self));
+    EXPECT_EQ(std::count(progress.begin(), progress.end(), self), 0);
+    EXPECT_TRUE(r.NotRemoved.empty());
+    if (usersFile) {
+      EXPECT_EQ(r.AtNextStart, std::vector<std::string>{self});
+      EXPECT_EQ(r.Kept, std::vector<std::string>{kInstall + "\\my notes.txt"});
+    } else {
+      EXPECT_EQ(r.AtNextStart, (std::vector<std::string>{self, kInstall}));
+      EXPECT_TRUE(r.Kept.empty());
+    }
+  }
+}
+
 TEST(Uninstall, EmptyInstallFolderGoesToo) {
   TInstalled m;
   const TUninstallResult r = m.Uninstall();
