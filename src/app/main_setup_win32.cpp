@@ -49,7 +49,6 @@ TMainSetupWindow::TMainSetupWindow(TMainSetup& logic) : Logic(logic) {
 TMainSetupWindow::~TMainSetupWindow() {
   if (Logic.View == this) Logic.View = nullptr;
   DestroyHandle();
-  if (Image1Icon) DestroyIcon(Image1Icon);
 }
 
 void TMainSetupWindow::CreateForm() {
@@ -67,7 +66,7 @@ void TMainSetupWindow::CreateForm() {
   p.Width = work.right - work.left;
   p.Height = work.bottom - work.top;
   p.ClassStyle = CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW;
-  p.Icon = Image1Icon;
+  p.Icon = Image1Icon.Get();
   CreateHandle(p);
 
   ui::TCreateParams panel;
@@ -180,7 +179,7 @@ bool TMainSetupWindow::OnPaint(HDC dc, const RECT&) {
   Setup_Header.Paint(target);
   Setup_Header2.Paint(target);
   if (Image1Icon)
-    DrawIconEx(target, Image1.left, Image1.top, Image1Icon, 0, 0, 0, nullptr, DI_NORMAL);
+    DrawIconEx(target, Image1.left, Image1.top, Image1Icon.Get(), 0, 0, 0, nullptr, DI_NORMAL);
   Setup_Notice.Paint(target);
   if (previous) SelectPalette(target, previous, FALSE);
   return true;

@@ -49,7 +49,7 @@ class TMainSetupWindow : public ui::TWindow, public TMainSetupView {
   ui::TShadowLabel Setup_Header;
   ui::TShadowLabel Setup_Header2;
   ui::TTextLabel Setup_Notice;
-  HICON Image1Icon = nullptr;
+  ui::TIcon Image1Icon;
   RECT Image1{};
   ui::TPicturePanel bitmapscreen;
   std::vector<ui::TBand> Bands;

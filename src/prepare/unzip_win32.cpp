@@ -26,7 +26,6 @@ TUnzipWindow::TUnzipWindow(TUnzip& logic, ui::TWindow& owner) : Logic(logic), Ow
 TUnzipWindow::~TUnzipWindow() {
   if (Logic.View == this) Logic.View = nullptr;
   DestroyHandle();
-  if (Image6) DestroyIcon(Image6);
 }
 
 void TUnzipWindow::ShowModal() {
@@ -105,7 +104,8 @@ void TUnzipWindow::Timer1Changed(bool enabled, uint32_t interval) {
 }
 
 bool TUnzipWindow::OnPaint(HDC dc, const RECT&) {
-  if (Image6) DrawIconEx(dc, kImage6Left, kImage6Top, Image6, 32, 32, 0, nullptr, DI_NORMAL);
+  if (Image6)
+    DrawIconEx(dc, kImage6Left, kImage6Top, Image6.Get(), 32, 32, 0, nullptr, DI_NORMAL);
   return true;
 }
 

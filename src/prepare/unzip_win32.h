@@ -37,7 +37,7 @@ class TUnzipWindow : public ui::TModalWindow, public TFormWindow, public TUnzipV
   TUnzip& Logic;
   ui::TWindow& Owner;
   ui::TGdiObject<HFONT> Font;
-  HICON Image6 = nullptr;
+  ui::TIcon Image6;
   ui::TLabel Label2, Label1, Label3;
   ui::TProgressBar ProgressBar1, ProgressBar2;
   // What the bars show, and the latest reports they are to show.

@@ -10,33 +10,46 @@
 
 namespace zut::ui {
 
-// Owns one GDI object (font, bitmap, brush, palette).
-template <typename H>
-class TGdiObject {
+// How an owned handle is given back: a GDI object is deleted, an icon destroyed.
+struct TDeleteGdiObject {
+  void operator()(HGDIOBJ h) const { DeleteObject(h); }
+};
+struct TDestroyIcon {
+  void operator()(HICON h) const { DestroyIcon(h); }
+};
+
+// Owns one handle and gives it back when it goes.
+template <typename H, typename Free>
+class TOwnedHandle {
  public:
-  TGdiObject() = default;
-  explicit TGdiObject(H h) : Handle(h) {}
-  ~TGdiObject() { Reset(); }
-  TGdiObject(TGdiObject&& o) noexcept : Handle(std::exchange(o.Handle, nullptr)) {}
-  TGdiObject& operator=(TGdiObject&& o) noexcept {
+  TOwnedHandle() = default;
+  explicit TOwnedHandle(H h) : Handle(h) {}
+  ~TOwnedHandle() { Reset(); }
+  TOwnedHandle(TOwnedHandle&& o) noexcept : Handle(std::exchange(o.Handle, nullptr)) {}
+  TOwnedHandle& operator=(TOwnedHandle&& o) noexcept {
     if (this != &o) {
       Reset();
       Handle = std::exchange(o.Handle, nullptr);
     }
     return *this;
   }
-  TGdiObject(const TGdiObject&) = delete;
-  TGdiObject& operator=(const TGdiObject&) = delete;
+  TOwnedHandle(const TOwnedHandle&) = delete;
+  TOwnedHandle& operator=(const TOwnedHandle&) = delete;
   H Get() const { return Handle; }
   explicit operator bool() const { return Handle != nullptr; }
   void Reset(H h = nullptr) {
-    if (Handle) DeleteObject(Handle);
+    if (Handle) Free()(Handle);
     Handle = h;
   }
 
  private:
   H Handle = nullptr;
 };
+
+// A GDI object (font, bitmap, brush, palette) and an icon of our own.
+template <typename H>
+using TGdiObject = TOwnedHandle<H, TDeleteGdiObject>;
+using TIcon = TOwnedHandle<HICON, TDestroyIcon>;
 
 // Selects an object into a device context for one scope.
 class TSelect {

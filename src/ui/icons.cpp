@@ -103,6 +103,6 @@ HICON MakeIcon(const TPixels& p) {
 
 }  // namespace
 
-HICON MakeFloppyIcon(bool motionLines) { return MakeIcon(DrawFloppy(motionLines)); }
+TIcon MakeFloppyIcon(bool motionLines) { return TIcon(MakeIcon(DrawFloppy(motionLines))); }
 
 }  // namespace zut::ui

@@ -3,10 +3,12 @@
 
 #include <windows.h>
 
+#include "ui/graphics.h"
+
 namespace zut::ui {
 
 // A 32 × 32 floppy disk in the 16 standard colours; with motion lines, the disk is on its way
-// (the preparation dialog). The caller destroys the icon.
-HICON MakeFloppyIcon(bool motionLines);
+// (the preparation dialog).
+TIcon MakeFloppyIcon(bool motionLines);
 
 }  // namespace zut::ui

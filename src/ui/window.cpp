@@ -111,9 +111,8 @@ bool TWindow::Dispatch(UINT msg, WPARAM w, LPARAM l, LRESULT& result) {
       if (control && control != Hwnd) {
         if (TControl* native = TControl::FromHandle(control)) {
           native->Notify(HIWORD(w));
-        } else {
-          auto* target = reinterpret_cast<TWindow*>(GetWindowLongPtrA(control, GWLP_USERDATA));
-          if (target && target->OnCommand(LOWORD(w), HIWORD(w))) return true;
+        } else if (TWindow* target = FromHandle(control)) {
+          if (target->OnCommand(LOWORD(w), HIWORD(w))) return true;
         }
       }
       return OnCommand(LOWORD(w), HIWORD(w));
@@ -128,6 +127,13 @@ bool TWindow::Dispatch(UINT msg, WPARAM w, LPARAM l, LRESULT& result) {
     default:
       return OnMessage(msg, w, l, result);
   }
+}
+
+TWindow* TWindow::FromHandle(HWND h) {
+  // Only our window procedure puts a TWindow into the user data.
+  if (reinterpret_cast<WNDPROC>(GetWindowLongPtrA(h, GWLP_WNDPROC)) != &TWindow::WindowProc)
+    return nullptr;
+  return reinterpret_cast<TWindow*>(GetWindowLongPtrA(h, GWLP_USERDATA));
 }
 
 LRESULT CALLBACK TWindow::WindowProc(HWND hwnd, UINT msg, WPARAM w, LPARAM l) {

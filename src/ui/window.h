@@ -71,6 +71,9 @@ class TWindow {
 
  private:
   static LRESULT CALLBACK WindowProc(HWND hwnd, UINT msg, WPARAM w, LPARAM l);
+  // The object of a window of ours; nullptr for any other window (a system control, another
+  // program's window), whatever its user data holds.
+  static TWindow* FromHandle(HWND h);
   bool Dispatch(UINT msg, WPARAM w, LPARAM l, LRESULT& result);
   HWND Hwnd = nullptr;
 };

@@ -53,7 +53,6 @@ TZUTWindow::TZUTWindow(TZUT& logic, ui::TWindow& owner) : Logic(logic), Owner(ow
 TZUTWindow::~TZUTWindow() {
   if (Logic.View == this) Logic.View = nullptr;
   DestroyHandle();
-  if (DiskIcon) DestroyIcon(DiskIcon);
 }
 
 void TZUTWindow::ShowModal() {
@@ -132,7 +131,7 @@ void TZUTWindow::CreateLicencePage(HWND h, HFONT f) {
 }
 
 void TZUTWindow::CreateDestinationPage(HWND h, HFONT f) {
-  OnPage(Image2, wpDestination).Create(h, DiskIcon, 20, 20);
+  OnPage(Image2, wpDestination).Create(h, DiskIcon.Get(), 20, 20);
   OnPage(Memo2, wpDestination)
       .Create(h, idMemo2, 72, 8, 353, 136, f, {false, false, true, false, false});
   Memo2.SetLines(SplitLines(kDestinationNotice));

@@ -62,7 +62,8 @@ class TZUTWindow : public ui::TInputForm, public TFormWindow, public TZUTView {
   TZUT& Logic;
   ui::TWindow& Owner;
   ui::TGdiObject<HFONT> Font, HeadingFont;
-  HICON WarningIcon = nullptr, DiskIcon = nullptr;
+  HICON WarningIcon = nullptr;  // the system's own: never destroyed
+  ui::TIcon DiskIcon;
   bool Installing = false;
   std::vector<std::pair<ui::TControl*, int>> Pages;
 
