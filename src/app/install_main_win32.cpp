@@ -17,6 +17,7 @@
 #include "routines/run_log.h"
 #include "ui/application.h"
 #include "ui/system_dlls.h"
+#include "ui/utf16.h"
 #include "wizard/directory_dialog_win32.h"
 #include "wizard/install_page.h"
 #include "wizard/setup_wizard_win32.h"
@@ -60,15 +61,15 @@ bool EmbeddedSetResource(zut::TPlatform& platform, std::string& programFile,
 
 }  // namespace
 
-int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR commandLine, int) {
+int WINAPI wWinMain(HINSTANCE, HINSTANCE, LPWSTR arguments, int) {
   zut::ui::LoadDllsFromSystemOnly();
   zut::TWin32Platform platform;
   zut::TPlatformScope scope(platform);
-  const zut::TCommandLine line =
-      zut::ParseCommandLine(commandLine ? commandLine : "", zut::kInstallerSwitches);
+  const std::string commandLine = zut::ui::Utf8(arguments ? arguments : L"");
+  const zut::TCommandLine line = zut::ParseCommandLine(commandLine, zut::kInstallerSwitches);
   platform.Unattended = line.Silent;
   if (!line.LogFile.empty()) zut::RunLog().Open(platform.ExpandFileName(line.LogFile));
-  zut::RunLog().Line({"install.exe ", commandLine ? commandLine : ""});
+  zut::RunLog().Line({"install.exe ", commandLine});
   platform.OnQuestion = [](const std::string& question, int answer) {
     zut::RunLog().Line({"Question: ", question, " Answer: ", zut::AnswerName(answer)});
   };

@@ -60,7 +60,7 @@ void TMainSetupWindow::CreateForm() {
   // Born at its maximised place: without a window manager (Wine on a bare X server) a later
   // resize of a popup may not reach the screen.
   RECT work{0, 0, kDesignWidth, kDesignHeight};
-  SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
+  SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
   p.Left = work.left;
   p.Top = work.top;
   p.Width = work.right - work.left;
@@ -210,7 +210,7 @@ bool TMainSetupWindow::OnMessage(UINT msg, WPARAM, LPARAM l, LRESULT& result) {
     GetCursorPos(&pt);
     ScreenToClient(Handle(), &pt);
     if (PtInRect(&Setup_Notice.Bounds, pt)) {
-      SetCursor(LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_HAND)));
+      SetCursor(LoadCursorW(nullptr, IDC_HAND));
       result = TRUE;
       return true;
     }

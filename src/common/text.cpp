@@ -1,5 +1,7 @@
 #include "common/text.h"
 
+#include "common/utf8.h"
+
 namespace zut {
 
 char UpCaseChar(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
@@ -67,12 +69,19 @@ std::string HexText(uint32_t value) {
 
 std::string PrintableText(std::string_view text) {
   std::string shown;
-  for (const char c : text) {
-    const auto b = static_cast<unsigned char>(c);
-    if (b < 0x20 || b == 0x7F)
-      shown += "\\x" + HexText(b).substr(6);
-    else
-      shown += c;
+  for (size_t i = 0; i < text.size();) {
+    const auto b = static_cast<unsigned char>(text[i]);
+    const size_t n = Utf8SequenceLength(text, i);
+    // C0 and C1 controls (U+0080..U+009F are C2 80..C2 9F), and bytes that are not UTF-8.
+    const bool control = n == 0 || b < 0x20 || b == 0x7F ||
+                         (b == 0xC2 && static_cast<unsigned char>(text[i + 1]) < 0xA0);
+    if (!control) {
+      shown.append(text, i, n);
+    } else {
+      for (size_t k = 0; k < (n ? n : 1); ++k)
+        shown += "\\x" + HexText(static_cast<unsigned char>(text[i + k])).substr(6);
+    }
+    i += n ? n : 1;
   }
   return shown;
 }

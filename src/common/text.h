@@ -1,4 +1,5 @@
-// Byte-string helpers. Texts are ANSI byte strings; case folding maps only the letters a to z.
+// Text helpers. Texts are UTF-8; case folding maps only the letters a to z (the rule of
+// configuration keys and sections).
 #pragma once
 
 #include <cstdint>
@@ -28,7 +29,8 @@ std::string ExcludeTrailingBackslash(std::string_view path);
 // folder + "\" + name, with no second backslash when folder ends in one ("C:\" + "x": "C:\x").
 std::string JoinPath(std::string_view folder, std::string_view name);
 
-// The text as a message may show it: control characters (below 0x20, and 0x7F) as \xNN.
+// The text as a message may show it: UTF-8 as it is, control characters (C0 and C1) and bytes
+// that are not UTF-8 as \xNN.
 std::string PrintableText(std::string_view text);
 
 // Replaces the first "%s" of a message pattern by the argument.

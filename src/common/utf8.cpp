@@ -1,5 +1,6 @@
 #include "common/utf8.h"
 
+#include <algorithm>
 #include <cstdint>
 
 namespace zut {
@@ -31,6 +32,14 @@ char32_t NextCodePoint(std::string_view s, size_t& i) {
   return cp;
 }
 
+// Windows-1252's 0x80..0x9F; the rest of its upper half is Latin-1.
+constexpr char16_t kHigh[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+
+}  // namespace
+
 void AppendUtf8(std::string& out, char32_t cp) {
   if (cp < 0x80) {
     out += static_cast<char>(cp);
@@ -49,13 +58,19 @@ void AppendUtf8(std::string& out, char32_t cp) {
   }
 }
 
-}  // namespace
-
 bool IsValidUtf8(std::string_view s) {
   for (size_t i = 0; i < s.size();)
     if (NextCodePoint(s, i) == kInvalid) return false;
   return true;
 }
+
+size_t Utf8SequenceLength(std::string_view s, size_t at) {
+  if (at >= s.size()) return 0;
+  size_t i = at;
+  return NextCodePoint(s, i) == kInvalid ? 0 : i - at;
+}
+
+bool HasUtf8Bom(std::string_view s) { return s.substr(0, 3) == kUtf8Bom; }
 
 std::u16string Utf8ToUtf16(std::string_view s) {
   std::u16string out;
@@ -88,6 +103,31 @@ std::string Utf16ToUtf8(std::u16string_view s) {
     AppendUtf8(out, cp);
   }
   return out;
+}
+
+std::string Windows1252ToUtf8(std::string_view s) {
+  std::string r;
+  r.reserve(s.size());
+  for (char c : s) {
+    const auto b = static_cast<uint8_t>(c);
+    AppendUtf8(r, b >= 0x80 && b < 0xA0 ? kHigh[b - 0x80] : b);
+  }
+  return r;
+}
+
+bool Utf8ToWindows1252(std::string_view s, std::string& out) {
+  out.clear();
+  for (size_t i = 0; i < s.size();) {
+    const char32_t cp = NextCodePoint(s, i);
+    if (cp < 0x80 || (cp >= 0xA0 && cp < 0x100)) {
+      out += static_cast<char>(cp);
+      continue;
+    }
+    const char16_t* high = std::find(kHigh, kHigh + 32, static_cast<char16_t>(cp));
+    if (cp > 0xFFFF || high == kHigh + 32) return false;  // kInvalid too
+    out += static_cast<char>(0x80 + (high - kHigh));
+  }
+  return true;
 }
 
 }  // namespace zut

@@ -43,7 +43,10 @@ std::string TCompress::ReadArchiveHeader(TStream& s, TArchiveHeader& header) {
 
 bool TCompress::ReadEntryHeader(TStream& s, TEntryHeader& header, std::string& name) {
   FHeaderAt = s.Position();
-  return zut::ReadEntryHeader(s, header, name);
+  if (!zut::ReadEntryHeader(s, header, name)) return false;
+  // These archives store names in the ANSI code page; inside, every text is UTF-8.
+  name = Platform().AnsiToUtf8(name);
+  return true;
 }
 
 TCompressionMethod TCompress::LookupMethod(const std::string& code) {

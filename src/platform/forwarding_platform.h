@@ -22,6 +22,7 @@ class TForwardingPlatform : public TPlatform {
   std::string ExpandFileName(const std::string& path) override {
     return Inner.ExpandFileName(path);
   }
+  std::string AnsiToUtf8(const std::string& ansi) override { return Inner.AnsiToUtf8(ansi); }
   uint32_t GetFileAttributes(const std::string& path) override {
     return Inner.GetFileAttributes(path);
   }

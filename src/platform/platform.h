@@ -1,6 +1,7 @@
 // The platform interface: everything the portable core needs from the operating system.
 // Backends: win32/ (the real API), memory/ (a virtual Windows for unit tests), posix/ (host files
-// for the command-line tools). Paths are Windows paths with backslashes; texts are ANSI bytes.
+// for the command-line tools). Paths are Windows paths with backslashes; texts are UTF-8 (the
+// Win32 backend speaks UTF-16 to Windows).
 #pragma once
 
 #include <cstdint>
@@ -99,6 +100,9 @@ class TPlatform {
   virtual std::string GetWindowsDir() = 0;  // no trailing backslash unless a drive root
   // A path made absolute against the current directory ("." and ".." resolved).
   virtual std::string ExpandFileName(const std::string& path) = 0;
+  // A text in the ANSI code page (the names in older sets) as UTF-8: the system's code page on
+  // Win32, Windows-1252 on the other backends.
+  virtual std::string AnsiToUtf8(const std::string& ansi) = 0;
 
   // Attributes: faInvalid for a missing path.
   virtual uint32_t GetFileAttributes(const std::string& path) = 0;

@@ -1,5 +1,7 @@
 #include "ui/application.h"
 
+#include "ui/utf16.h"
+
 namespace zut::ui {
 
 TApplication& Application() {
@@ -20,7 +22,7 @@ void TApplication::Initialize(const std::string& title) {
 int TApplication::Run() {
   MSG msg;
   while (!QuitRequested) {
-    BOOL r = GetMessageA(&msg, nullptr, 0, 0);
+    BOOL r = GetMessageW(&msg, nullptr, 0, 0);
     if (r == 0) {
       QuitRequested = true;
       ExitCode = static_cast<int>(msg.wParam);
@@ -28,7 +30,7 @@ int TApplication::Run() {
     }
     if (r == -1) break;
     TranslateMessage(&msg);
-    DispatchMessageA(&msg);
+    DispatchMessageW(&msg);
   }
   return ExitCode;
 }
@@ -40,15 +42,15 @@ void TApplication::Terminate() {
 
 void TApplication::ProcessMessages() {
   MSG msg;
-  while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
     if (msg.message == WM_QUIT) {
       QuitRequested = true;
       ExitCode = static_cast<int>(msg.wParam);
       break;
     }
-    if (ModalDialog && IsWindow(ModalDialog) && IsDialogMessageA(ModalDialog, &msg)) continue;
+    if (ModalDialog && IsWindow(ModalDialog) && IsDialogMessageW(ModalDialog, &msg)) continue;
     TranslateMessage(&msg);
-    DispatchMessageA(&msg);
+    DispatchMessageW(&msg);
   }
 }
 
@@ -58,7 +60,7 @@ void TApplication::RunModal(HWND owner, const bool& done, HWND dialog) {
   ModalDialog = dialog;
   MSG msg;
   while (!done && !QuitRequested) {
-    BOOL r = GetMessageA(&msg, nullptr, 0, 0);
+    BOOL r = GetMessageW(&msg, nullptr, 0, 0);
     if (r == 0) {
       // Keep the quit request for the outer loop.
       QuitRequested = true;
@@ -66,16 +68,17 @@ void TApplication::RunModal(HWND owner, const bool& done, HWND dialog) {
       break;
     }
     if (r == -1) break;
-    if (ModalDialog && IsWindow(ModalDialog) && IsDialogMessageA(ModalDialog, &msg)) continue;
+    if (ModalDialog && IsWindow(ModalDialog) && IsDialogMessageW(ModalDialog, &msg)) continue;
     TranslateMessage(&msg);
-    DispatchMessageA(&msg);
+    DispatchMessageW(&msg);
   }
   ModalDialog = outerDialog;
   if (owner) EnableWindow(owner, TRUE);
 }
 
 void TApplication::ShowException(const std::string& message) {
-  MessageBoxA(GetActiveWindow(), message.c_str(), AppTitle.c_str(), MB_OK | MB_ICONERROR);
+  MessageBoxW(GetActiveWindow(), Utf16(message).c_str(), Utf16(AppTitle).c_str(),
+              MB_OK | MB_ICONERROR);
 }
 
 }  // namespace zut::ui

@@ -42,7 +42,7 @@ class TControl {
   // class: no virtual destructor, so no deleting destructor for every kind of control.
   ~TControl();
   // Creates the native window of a system class; font nullptr keeps the system font.
-  void CreateNative(HWND parent, int id, const char* className, const std::string& caption,
+  void CreateNative(HWND parent, int id, const wchar_t* className, const std::string& caption,
                     DWORD style, DWORD exStyle, int left, int top, int width, int height,
                     HFONT font);
 

@@ -2,6 +2,7 @@
 
 #include "common/text.h"
 #include "ui/application.h"
+#include "ui/utf16.h"
 
 namespace zut::ui {
 
@@ -74,22 +75,23 @@ void TPicture::LoadFromFile(const std::string& path) {
   std::string ext = dot == std::string::npos ? std::string() : name.substr(dot + 1);
   std::string upper = UpperCase(ext);
   Clear();
+  const std::wstring file = Utf16(path);
   if (upper == "BMP") {
-    Bitmap = static_cast<HBITMAP>(LoadImageA(nullptr, path.c_str(), IMAGE_BITMAP, 0, 0,
+    Bitmap = static_cast<HBITMAP>(LoadImageW(nullptr, file.c_str(), IMAGE_BITMAP, 0, 0,
                                              LR_LOADFROMFILE | LR_CREATEDIBSECTION));
     if (!Bitmap) throw EInvalidGraphic("Bitmap image is not valid");
     BITMAP bm{};
-    GetObjectA(Bitmap, sizeof bm, &bm);
+    GetObjectW(Bitmap, sizeof bm, &bm);
     W = bm.bmWidth;
     H = bm.bmHeight;
   } else if (upper == "ICO") {
     Icon = static_cast<HICON>(
-        LoadImageA(nullptr, path.c_str(), IMAGE_ICON, 0, 0, LR_LOADFROMFILE | LR_DEFAULTSIZE));
+        LoadImageW(nullptr, file.c_str(), IMAGE_ICON, 0, 0, LR_LOADFROMFILE | LR_DEFAULTSIZE));
     if (!Icon) throw EInvalidGraphic("Icon image is not valid");
     W = GetSystemMetrics(SM_CXICON);
     H = GetSystemMetrics(SM_CYICON);
   } else if (upper == "WMF" || upper == "EMF") {
-    Metafile = GetEnhMetaFileA(path.c_str());
+    Metafile = GetEnhMetaFileW(file.c_str());
     if (!Metafile) throw EInvalidGraphic("Metafile is not valid");
     ENHMETAHEADER header{};
     GetEnhMetaFileHeader(Metafile, sizeof header, &header);

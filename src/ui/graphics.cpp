@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <memory>
 
+#include "ui/utf16.h"
+
 namespace zut::ui {
 
 int ScreenPixelsPerInch() {
@@ -15,7 +17,7 @@ int ScreenPixelsPerInch() {
 TGdiObject<HFONT> MakeFont(const std::string& face, int points) {
   // A negative height asks for the character height without the internal leading.
   int height = -MulDiv(points, ScreenPixelsPerInch(), 72);
-  LOGFONTA lf{};
+  LOGFONTW lf{};
   lf.lfHeight = height;
   lf.lfWeight = FW_NORMAL;
   lf.lfCharSet = DEFAULT_CHARSET;
@@ -23,8 +25,9 @@ TGdiObject<HFONT> MakeFont(const std::string& face, int points) {
   lf.lfClipPrecision = CLIP_DEFAULT_PRECIS;
   lf.lfQuality = DEFAULT_QUALITY;
   lf.lfPitchAndFamily = DEFAULT_PITCH;
-  lstrcpynA(lf.lfFaceName, face.c_str(), LF_FACESIZE);
-  return TGdiObject<HFONT>(CreateFontIndirectA(&lf));
+  const std::wstring name = Utf16(face).substr(0, LF_FACESIZE - 1);
+  name.copy(lf.lfFaceName, name.size());
+  return TGdiObject<HFONT>(CreateFontIndirectW(&lf));
 }
 
 TGdiObject<HPALETTE> MakeBandPalette(const std::vector<TBand>& bands) {
@@ -57,7 +60,7 @@ SIZE TTextLabel::Measure(HDC dc) const {
   RECT r{0, 0, 0, 0};
   // An empty caption still has a line's height.
   const std::string text = Caption.empty() ? " " : Caption;
-  DrawTextA(dc, text.c_str(), -1, &r, DT_CALCRECT | DT_SINGLELINE | DT_LEFT);
+  DrawTextW(dc, Utf16(text).c_str(), -1, &r, DT_CALCRECT | DT_SINGLELINE | DT_LEFT);
   return SIZE{Caption.empty() ? 0 : r.right - r.left, r.bottom - r.top};
 }
 
@@ -66,7 +69,8 @@ namespace {
 void DrawCaption(HDC dc, const std::string& text, RECT r, COLORREF color, bool centered) {
   SetTextColor(dc, color);
   SetBkMode(dc, TRANSPARENT);
-  DrawTextA(dc, text.c_str(), -1, &r, DT_SINGLELINE | DT_NOCLIP | (centered ? DT_CENTER : DT_LEFT));
+  DrawTextW(dc, Utf16(text).c_str(), -1, &r,
+            DT_SINGLELINE | DT_NOCLIP | (centered ? DT_CENTER : DT_LEFT));
 }
 
 }  // namespace

@@ -77,7 +77,7 @@ HICON MakeIcon(const TPixels& p) {
   ReleaseDC(nullptr, screen);
   // The mask: one bit per pixel, rows padded to 16 bits; set bits are transparent.
   uint16_t mask[kSize * 2] = {};
-  if (!color || !bits) return LoadIconA(nullptr, reinterpret_cast<LPCSTR>(IDI_APPLICATION));
+  if (!color || !bits) return LoadIconW(nullptr, IDI_APPLICATION);
   auto* pixels = static_cast<uint32_t*>(bits);
   for (int y = 0; y < kSize; ++y)
     for (int x = 0; x < kSize; ++x) {
@@ -98,7 +98,7 @@ HICON MakeIcon(const TPixels& p) {
   info.hbmColor = color.Get();
   info.hbmMask = maskBitmap.Get();
   HICON icon = CreateIconIndirect(&info);  // copies both bitmaps
-  return icon ? icon : LoadIconA(nullptr, reinterpret_cast<LPCSTR>(IDI_APPLICATION));
+  return icon ? icon : LoadIconW(nullptr, IDI_APPLICATION);
 }
 
 }  // namespace

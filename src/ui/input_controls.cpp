@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "ui/graphics.h"
+#include "ui/utf16.h"
 
 namespace zut::ui {
 
@@ -36,7 +37,7 @@ bool TInputForm::OnMessage(UINT msg, WPARAM w, LPARAM l, LRESULT& result) {
 
 void TEdit::Create(HWND parent, int id, const std::string& text, int left, int top, int width,
                    int height, HFONT font, bool flat) {
-  CreateNative(parent, id, "EDIT", text, WS_TABSTOP | ES_AUTOHSCROLL | (flat ? WS_BORDER : 0),
+  CreateNative(parent, id, L"EDIT", text, WS_TABSTOP | ES_AUTOHSCROLL | (flat ? WS_BORDER : 0),
                flat ? 0 : WS_EX_CLIENTEDGE, left, top, width, height, font);
 }
 
@@ -55,7 +56,7 @@ void TMemo::Create(HWND parent, int id, int left, int top, int width, int height
   if (s.ReadOnly) style |= ES_READONLY;
   if (s.VerticalScrollBar) style |= WS_VSCROLL;
   if (s.TabStop) style |= WS_TABSTOP;
-  CreateNative(parent, id, "EDIT", "", style, s.Border ? WS_EX_CLIENTEDGE : 0, left, top, width,
+  CreateNative(parent, id, L"EDIT", "", style, s.Border ? WS_EX_CLIENTEDGE : 0, left, top, width,
                height, font);
 }
 
@@ -69,24 +70,24 @@ int TMemo::LineCount() const {
   if (!Handle()) return 0;
   const std::string text = Caption();
   if (text.empty()) return 0;
-  int n = static_cast<int>(SendMessageA(Handle(), EM_GETLINECOUNT, 0, 0));
+  int n = static_cast<int>(SendMessageW(Handle(), EM_GETLINECOUNT, 0, 0));
   if (text.back() == '\n' || text.back() == '\r') --n;  // the empty line after the last break
   return std::max(n, 0);
 }
 
 void TCheckBox::Create(HWND parent, int id, const std::string& caption, int left, int top,
                        int width, int height, HFONT font) {
-  CreateNative(parent, id, "BUTTON", caption, WS_TABSTOP | BS_AUTOCHECKBOX, 0, left, top, width,
+  CreateNative(parent, id, L"BUTTON", caption, WS_TABSTOP | BS_AUTOCHECKBOX, 0, left, top, width,
                height, font);
 }
 
 bool TCheckBox::Checked() const {
-  return Handle() && SendMessageA(Handle(), BM_GETCHECK, 0, 0) == BST_CHECKED;
+  return Handle() && SendMessageW(Handle(), BM_GETCHECK, 0, 0) == BST_CHECKED;
 }
 
 void TCheckBox::SetChecked(bool checked) {
   if (Handle() && checked != Checked())
-    SendMessageA(Handle(), BM_SETCHECK, checked ? BST_CHECKED : BST_UNCHECKED, 0);
+    SendMessageW(Handle(), BM_SETCHECK, checked ? BST_CHECKED : BST_UNCHECKED, 0);
 }
 
 void TCheckBox::Notify(int code) {
@@ -95,18 +96,18 @@ void TCheckBox::Notify(int code) {
 
 void TRadioButton::Create(HWND parent, int id, const std::string& caption, int left, int top,
                           int width, int height, HFONT font, bool firstOfGroup) {
-  CreateNative(parent, id, "BUTTON", caption,
+  CreateNative(parent, id, L"BUTTON", caption,
                WS_TABSTOP | BS_RADIOBUTTON | (firstOfGroup ? WS_GROUP : 0), 0, left, top, width,
                height, font);
 }
 
 bool TRadioButton::Checked() const {
-  return Handle() && SendMessageA(Handle(), BM_GETCHECK, 0, 0) == BST_CHECKED;
+  return Handle() && SendMessageW(Handle(), BM_GETCHECK, 0, 0) == BST_CHECKED;
 }
 
 void TRadioButton::SetChecked(bool checked) {
   if (Handle() && checked != Checked())
-    SendMessageA(Handle(), BM_SETCHECK, checked ? BST_CHECKED : BST_UNCHECKED, 0);
+    SendMessageW(Handle(), BM_SETCHECK, checked ? BST_CHECKED : BST_UNCHECKED, 0);
 }
 
 void TRadioButton::Notify(int code) {
@@ -115,23 +116,23 @@ void TRadioButton::Notify(int code) {
 
 void TGroupBox::Create(HWND parent, const std::string& caption, int left, int top, int width,
                        int height, HFONT font) {
-  CreateNative(parent, -1, "BUTTON", caption, BS_GROUPBOX, 0, left, top, width, height, font);
+  CreateNative(parent, -1, L"BUTTON", caption, BS_GROUPBOX, 0, left, top, width, height, font);
 }
 
 void TSeparator::Create(HWND parent, int left, int top, int width) {
-  CreateNative(parent, -1, "STATIC", "", SS_ETCHEDHORZ, 0, left, top, width, 2, nullptr);
+  CreateNative(parent, -1, L"STATIC", "", SS_ETCHEDHORZ, 0, left, top, width, 2, nullptr);
 }
 
 void TIconImage::Create(HWND parent, HICON icon, int left, int top) {
-  CreateNative(parent, -1, "STATIC", "", SS_ICON, 0, left, top, 32, 32, nullptr);
-  SendMessageA(Handle(), STM_SETICON, reinterpret_cast<WPARAM>(icon), 0);
+  CreateNative(parent, -1, L"STATIC", "", SS_ICON, 0, left, top, 32, 32, nullptr);
+  SendMessageW(Handle(), STM_SETICON, reinterpret_cast<WPARAM>(icon), 0);
 }
 
 void TSpeedButton::Create(HWND parent, int id, const std::string& caption, TGlyph glyph, int left,
                           int top, int width, int height, HFONT font) {
   Glyph = glyph;
   Font = font;
-  CreateNative(parent, id, "BUTTON", caption, WS_TABSTOP | BS_OWNERDRAW, 0, left, top, width,
+  CreateNative(parent, id, L"BUTTON", caption, WS_TABSTOP | BS_OWNERDRAW, 0, left, top, width,
                height, font);
 }
 
@@ -215,10 +216,10 @@ void TSpeedButton::DrawItem(const DRAWITEMSTRUCT& item) {
   else if (focused)
     DrawEdge(dc, &r, BDR_RAISEDINNER, BF_RECT);
   const int offset = pressed ? 1 : 0;
-  const std::string text = Caption();
+  const std::wstring text = Utf16(Caption());
   TSelect font(dc, Font);
   RECT measure{0, 0, 0, 0};
-  DrawTextA(dc, text.c_str(), -1, &measure, DT_CALCRECT | DT_SINGLELINE);
+  DrawTextW(dc, text.c_str(), -1, &measure, DT_CALCRECT | DT_SINGLELINE);
   const int glyphWidth = Glyph == TGlyph::glNone ? 0 : 20;
   const int width = glyphWidth + (measure.right - measure.left);
   const int left = r.left + ((r.right - r.left) - width) / 2 + offset;
@@ -228,15 +229,15 @@ void TSpeedButton::DrawItem(const DRAWITEMSTRUCT& item) {
   SetBkMode(dc, TRANSPARENT);
   if (enabled) {
     SetTextColor(dc, GetSysColor(COLOR_BTNTEXT));
-    DrawTextA(dc, text.c_str(), -1, &textRect, DT_SINGLELINE | DT_VCENTER | DT_LEFT);
+    DrawTextW(dc, text.c_str(), -1, &textRect, DT_SINGLELINE | DT_VCENTER | DT_LEFT);
   } else {
     // The engraved look of disabled text.
     RECT shadow = textRect;
     OffsetRect(&shadow, 1, 1);
     SetTextColor(dc, GetSysColor(COLOR_BTNHIGHLIGHT));
-    DrawTextA(dc, text.c_str(), -1, &shadow, DT_SINGLELINE | DT_VCENTER | DT_LEFT);
+    DrawTextW(dc, text.c_str(), -1, &shadow, DT_SINGLELINE | DT_VCENTER | DT_LEFT);
     SetTextColor(dc, GetSysColor(COLOR_GRAYTEXT));
-    DrawTextA(dc, text.c_str(), -1, &textRect, DT_SINGLELINE | DT_VCENTER | DT_LEFT);
+    DrawTextW(dc, text.c_str(), -1, &textRect, DT_SINGLELINE | DT_VCENTER | DT_LEFT);
   }
   if (focused) {
     RECT f = r;

@@ -3,12 +3,13 @@
 #include "common/text.h"
 #include "ui/common_controls.h"
 #include "ui/graphics.h"
+#include "ui/utf16.h"
 
 namespace zut::ui {
 
 void TListBox::CreateList(HWND parent, int id, DWORD extraStyle, int left, int top, int width,
                           int height, HFONT font) {
-  CreateNative(parent, id, "LISTBOX", "",
+  CreateNative(parent, id, L"LISTBOX", "",
                WS_TABSTOP | WS_VSCROLL | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT | extraStyle,
                WS_EX_CLIENTEDGE, left, top, width, height, font);
 }
@@ -20,22 +21,22 @@ void TListBox::Create(HWND parent, int id, int left, int top, int width, int hei
 void TListBox::SetItems(const std::vector<std::string>& items) {
   if (items == Items || !Handle()) return;
   Items = items;
-  SendMessageA(Handle(), WM_SETREDRAW, FALSE, 0);
-  SendMessageA(Handle(), LB_RESETCONTENT, 0, 0);
+  SendMessageW(Handle(), WM_SETREDRAW, FALSE, 0);
+  SendMessageW(Handle(), LB_RESETCONTENT, 0, 0);
   for (const std::string& item : items)
-    SendMessageA(Handle(), LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item.c_str()));
-  SendMessageA(Handle(), WM_SETREDRAW, TRUE, 0);
+    SendMessageW(Handle(), LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Utf16(item).c_str()));
+  SendMessageW(Handle(), WM_SETREDRAW, TRUE, 0);
   InvalidateRect(Handle(), nullptr, TRUE);
 }
 
 int TListBox::ItemIndex() const {
   if (!Handle()) return -1;
-  const LRESULT r = SendMessageA(Handle(), LB_GETCURSEL, 0, 0);
+  const LRESULT r = SendMessageW(Handle(), LB_GETCURSEL, 0, 0);
   return r == LB_ERR ? -1 : static_cast<int>(r);
 }
 
 void TListBox::SetItemIndex(int index) {
-  if (Handle() && index != ItemIndex()) SendMessageA(Handle(), LB_SETCURSEL, index, 0);
+  if (Handle() && index != ItemIndex()) SendMessageW(Handle(), LB_SETCURSEL, index, 0);
 }
 
 void TListBox::Notify(int code) {
@@ -49,10 +50,10 @@ constexpr int kCheckSize = 13;
 
 int LineHeight(HWND h, HFONT font) {
   HDC dc = GetDC(h);
-  TEXTMETRICA tm{};
+  TEXTMETRICW tm{};
   {
     TSelect select(dc, font);
-    GetTextMetricsA(dc, &tm);
+    GetTextMetricsW(dc, &tm);
   }
   ReleaseDC(h, dc);
   return tm.tmHeight;
@@ -72,7 +73,7 @@ void TCheckListBox::Create(HWND parent, int id, int left, int top, int width, in
                            HFONT font) {
   Font = font;
   CreateList(parent, id, LBS_OWNERDRAWFIXED | LBS_HASSTRINGS, left, top, width, height, font);
-  SendMessageA(Handle(), LB_SETITEMHEIGHT, 0, std::max(LineHeight(Handle(), font), kCheckSize) + 2);
+  SendMessageW(Handle(), LB_SETITEMHEIGHT, 0, std::max(LineHeight(Handle(), font), kCheckSize) + 2);
   CommonControls().SetWindowSubclass(Handle(), &TCheckListBox::Subclass, 1, reinterpret_cast<DWORD_PTR>(this));
 }
 
@@ -92,7 +93,7 @@ void TCheckListBox::SetCheckItems(const std::vector<TItem>& items) {
 }
 
 void TCheckListBox::MirrorCheck(int index) {
-  SendMessageA(Handle(), LB_SETITEMDATA, index, Checked(index) ? 1 : 0);
+  SendMessageW(Handle(), LB_SETITEMDATA, index, Checked(index) ? 1 : 0);
 }
 
 bool TCheckListBox::Checked(int index) const {
@@ -105,7 +106,7 @@ void TCheckListBox::Toggle(int index) {
   Checks[static_cast<size_t>(index)] = !Checks[static_cast<size_t>(index)];
   MirrorCheck(index);
   RECT r{};
-  SendMessageA(Handle(), LB_GETITEMRECT, index, reinterpret_cast<LPARAM>(&r));
+  SendMessageW(Handle(), LB_GETITEMRECT, index, reinterpret_cast<LPARAM>(&r));
   InvalidateRect(Handle(), &r, FALSE);
   if (OnToggle) OnToggle(index, Checks[static_cast<size_t>(index)]);
 }
@@ -116,9 +117,9 @@ LRESULT CALLBACK TCheckListBox::Subclass(HWND h, UINT msg, WPARAM w, LPARAM l, U
   switch (msg) {
     case WM_KEYDOWN:
       if (w == VK_SPACE) {
-        const LRESULT caret = SendMessageA(h, LB_GETCARETINDEX, 0, 0);
+        const LRESULT caret = SendMessageW(h, LB_GETCARETINDEX, 0, 0);
         if (caret != LB_ERR) {
-          SendMessageA(h, LB_SETCURSEL, caret, 0);
+          SendMessageW(h, LB_SETCURSEL, caret, 0);
           self->Toggle(static_cast<int>(caret));
         }
         return 0;
@@ -130,7 +131,7 @@ LRESULT CALLBACK TCheckListBox::Subclass(HWND h, UINT msg, WPARAM w, LPARAM l, U
     case WM_LBUTTONDOWN: {
       const LRESULT r = CommonControls().DefSubclassProc(h, msg, w, l);
       const int x = static_cast<short>(LOWORD(l));
-      const LRESULT hit = SendMessageA(h, LB_ITEMFROMPOINT, 0, l);
+      const LRESULT hit = SendMessageW(h, LB_ITEMFROMPOINT, 0, l);
       if (HIWORD(hit) == 0 && x < kCheckSize + 4) self->Toggle(LOWORD(hit));
       return r;
     }
@@ -158,7 +159,7 @@ void TCheckListBox::DrawItem(const DRAWITEMSTRUCT& item) {
   if (index < static_cast<int>(Items.size())) {
     RECT t = text;
     t.left += 1;
-    DrawTextA(item.hDC, Items[static_cast<size_t>(index)].c_str(), -1, &t,
+    DrawTextW(item.hDC, Utf16(Items[static_cast<size_t>(index)]).c_str(), -1, &t,
               DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
   }
   if (item.itemState & ODS_FOCUS) DrawFocusRect(item.hDC, &text);
@@ -168,7 +169,7 @@ void TFolderTreeList::Create(HWND parent, int id, int left, int top, int width, 
                              HFONT font) {
   Font = font;
   CreateList(parent, id, LBS_OWNERDRAWFIXED | LBS_HASSTRINGS, left, top, width, height, font);
-  SendMessageA(Handle(), LB_SETITEMHEIGHT, 0, std::max(LineHeight(Handle(), font), 14) + 2);
+  SendMessageW(Handle(), LB_SETITEMHEIGHT, 0, std::max(LineHeight(Handle(), font), 14) + 2);
 }
 
 void TFolderTreeList::SetFolders(const std::vector<TFolderListItem>& items) {
@@ -215,18 +216,19 @@ void TFolderTreeList::DrawItem(const DRAWITEMSTRUCT& item) {
   RECT text{indent + 19, r.top, r.right, r.bottom};
   TSelect font(item.hDC, Font);
   RECT measure{0, 0, 0, 0};
-  DrawTextA(item.hDC, folder.Name.c_str(), -1, &measure, DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
+  const std::wstring name = Utf16(folder.Name);
+  DrawTextW(item.hDC, name.c_str(), -1, &measure, DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
   text.right = std::min<LONG>(r.right, text.left + measure.right + 4);
   PaintItemBackground(item, text);
   RECT t = text;
   t.left += 2;
-  DrawTextA(item.hDC, folder.Name.c_str(), -1, &t, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
+  DrawTextW(item.hDC, name.c_str(), -1, &t, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
   if (item.itemState & ODS_FOCUS) DrawFocusRect(item.hDC, &text);
 }
 
 void TDrivePicker::Create(HWND parent, int id, int left, int top, int width, int height,
                           HFONT font) {
-  CreateNative(parent, id, "COMBOBOX", "", WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST, 0, left, top,
+  CreateNative(parent, id, L"COMBOBOX", "", WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST, 0, left, top,
                width, height, font);
 }
 
@@ -234,21 +236,21 @@ void TDrivePicker::SetDrives(const std::string& letters, char current) {
   if (!Handle()) return;
   if (letters != Letters) {
     Letters = letters;
-    SendMessageA(Handle(), CB_RESETCONTENT, 0, 0);
+    SendMessageW(Handle(), CB_RESETCONTENT, 0, 0);
     for (char c : letters) {
       const std::string item = LowerCase(std::string(1, c)) + ":";
-      SendMessageA(Handle(), CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item.c_str()));
+      SendMessageW(Handle(), CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Utf16(item).c_str()));
     }
   }
   const size_t at = letters.find(current);
   const WPARAM index = at == std::string::npos ? static_cast<WPARAM>(-1) : at;
-  if (static_cast<WPARAM>(SendMessageA(Handle(), CB_GETCURSEL, 0, 0)) != index)
-    SendMessageA(Handle(), CB_SETCURSEL, index, 0);
+  if (static_cast<WPARAM>(SendMessageW(Handle(), CB_GETCURSEL, 0, 0)) != index)
+    SendMessageW(Handle(), CB_SETCURSEL, index, 0);
 }
 
 void TDrivePicker::Notify(int code) {
   if (code != CBN_SELCHANGE || !OnChange) return;
-  const LRESULT index = SendMessageA(Handle(), CB_GETCURSEL, 0, 0);
+  const LRESULT index = SendMessageW(Handle(), CB_GETCURSEL, 0, 0);
   if (index >= 0 && static_cast<size_t>(index) < Letters.size())
     OnChange(Letters[static_cast<size_t>(index)]);
 }

@@ -6,6 +6,7 @@
 #include "ui/child_controls.h"
 #include "ui/controls.h"
 #include "ui/graphics.h"
+#include "ui/utf16.h"
 
 namespace zut::ui {
 
@@ -24,11 +25,11 @@ class TMessageForm : public TModalWindow {
         CancelId(cancelId),
         Answer(cancelId),
         IconType(icon & MB_ICONMASK) {
-    NONCLIENTMETRICSA metrics{};
+    NONCLIENTMETRICSW metrics{};
     metrics.cbSize = sizeof metrics;
-    if (SystemParametersInfoA(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0))
-      Font.Reset(CreateFontIndirectA(&metrics.lfMessageFont));
-    LPCSTR iconId = nullptr;
+    if (SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0))
+      Font.Reset(CreateFontIndirectW(&metrics.lfMessageFont));
+    LPCWSTR iconId = nullptr;
     switch (IconType) {
       case MB_ICONERROR:
         iconId = IDI_HAND;
@@ -43,7 +44,7 @@ class TMessageForm : public TModalWindow {
         iconId = IDI_ASTERISK;
         break;
     }
-    if (iconId) Icon = LoadIconA(nullptr, iconId);
+    if (iconId) Icon = LoadIconW(nullptr, iconId);
     OnCloseRequest = [this] { Finish(CancelId); };
   }
 
@@ -53,7 +54,7 @@ class TMessageForm : public TModalWindow {
     RECT textRect{0, 0, GetSystemMetrics(SM_CXSCREEN) / 2, 0};
     {
       TSelect select(dc, Font.Get());
-      DrawTextA(dc, Text.c_str(), -1, &textRect, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
+      DrawTextW(dc, Utf16(Text).c_str(), -1, &textRect, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
     }
     ReleaseDC(nullptr, dc);
     const int textLeft = kMargin + (Icon ? kIconSize + kGap : 0);

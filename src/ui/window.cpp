@@ -4,6 +4,7 @@
 
 #include "ui/application.h"
 #include "ui/child_controls.h"
+#include "ui/utf16.h"
 
 namespace zut::ui {
 
@@ -20,31 +21,32 @@ TWindow::~TWindow() {
   // Derived handlers are gone by now: detach first so no message reaches this object.
   if (Hwnd) {
     HWND h = Hwnd;
-    SetWindowLongPtrA(h, GWLP_USERDATA, 0);
+    SetWindowLongPtrW(h, GWLP_USERDATA, 0);
     Hwnd = nullptr;
     DestroyWindow(h);
   }
 }
 
 void TWindow::CreateHandle(const TCreateParams& p) {
-  HINSTANCE instance = GetModuleHandleA(nullptr);
-  WNDCLASSEXA wc{};
-  if (!GetClassInfoExA(instance, p.ClassName.c_str(), &wc)) {
+  HINSTANCE instance = GetModuleHandleW(nullptr);
+  const std::wstring className = Utf16(p.ClassName);
+  WNDCLASSEXW wc{};
+  if (!GetClassInfoExW(instance, className.c_str(), &wc)) {
     wc = {};
     wc.cbSize = sizeof wc;
     wc.style = p.ClassStyle;
     wc.lpfnWndProc = &TWindow::WindowProc;
     wc.hInstance = instance;
-    wc.hCursor = LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_ARROW));
+    wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
     wc.hbrBackground = p.Background;
     // The program's own icon (its first icon resource) unless the window has one.
-    wc.hIcon = p.Icon ? p.Icon : LoadIconA(instance, MAKEINTRESOURCEA(1));
-    wc.lpszClassName = p.ClassName.c_str();
-    if (!RegisterClassExA(&wc))
+    wc.hIcon = p.Icon ? p.Icon : LoadIconW(instance, MAKEINTRESOURCEW(1));
+    wc.lpszClassName = className.c_str();
+    if (!RegisterClassExW(&wc))
       throw EWindowError("Cannot register window class " + p.ClassName);
   }
-  HWND h = CreateWindowExA(p.ExStyle, p.ClassName.c_str(), p.Caption.c_str(), p.Style, p.Left,
-                           p.Top, p.Width, p.Height, p.Parent, nullptr, instance, this);
+  HWND h = CreateWindowExW(p.ExStyle, className.c_str(), Utf16(p.Caption).c_str(), p.Style,
+                           p.Left, p.Top, p.Width, p.Height, p.Parent, nullptr, instance, this);
   if (!h) throw EWindowError("Cannot create window " + p.ClassName);
 }
 
@@ -131,19 +133,19 @@ bool TWindow::Dispatch(UINT msg, WPARAM w, LPARAM l, LRESULT& result) {
 
 TWindow* TWindow::FromHandle(HWND h) {
   // Only our window procedure puts a TWindow into the user data.
-  if (reinterpret_cast<WNDPROC>(GetWindowLongPtrA(h, GWLP_WNDPROC)) != &TWindow::WindowProc)
+  if (reinterpret_cast<WNDPROC>(GetWindowLongPtrW(h, GWLP_WNDPROC)) != &TWindow::WindowProc)
     return nullptr;
-  return reinterpret_cast<TWindow*>(GetWindowLongPtrA(h, GWLP_USERDATA));
+  return reinterpret_cast<TWindow*>(GetWindowLongPtrW(h, GWLP_USERDATA));
 }
 
 LRESULT CALLBACK TWindow::WindowProc(HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
   TWindow* self = nullptr;
   if (msg == WM_NCCREATE) {
-    self = static_cast<TWindow*>(reinterpret_cast<CREATESTRUCTA*>(l)->lpCreateParams);
+    self = static_cast<TWindow*>(reinterpret_cast<CREATESTRUCTW*>(l)->lpCreateParams);
     self->Hwnd = hwnd;
-    SetWindowLongPtrA(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
+    SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
   } else {
-    self = reinterpret_cast<TWindow*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
+    self = reinterpret_cast<TWindow*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
   }
   if (self) {
     try {
@@ -157,9 +159,9 @@ LRESULT CALLBACK TWindow::WindowProc(HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
       return 0;
     }
   }
-  LRESULT result = DefWindowProcA(hwnd, msg, w, l);
+  LRESULT result = DefWindowProcW(hwnd, msg, w, l);
   if (msg == WM_NCDESTROY && self) {
-    SetWindowLongPtrA(hwnd, GWLP_USERDATA, 0);
+    SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
     self->Hwnd = nullptr;
   }
   return result;

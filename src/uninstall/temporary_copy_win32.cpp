@@ -4,8 +4,8 @@
 #include <cstdlib>
 
 #include "common/text.h"
-#include "platform/win32/win32_text.h"
 #include "routines/private_folder.h"
+#include "ui/utf16.h"
 
 namespace zut {
 
@@ -14,11 +14,7 @@ namespace {
 constexpr char kPhaseSwitch[] = "/remove ";
 constexpr char kCopyFolderPrefix[] = "zutun-";
 
-std::string ModulePath() {
-  char buffer[MAX_PATH + 1] = {};
-  const DWORD n = GetModuleFileNameA(nullptr, buffer, MAX_PATH);
-  return std::string(buffer, n < MAX_PATH ? n : 0);
-}
+using ui::Utf16;
 
 // Owns a kernel handle.
 class THandle {
@@ -42,8 +38,8 @@ std::string CopyToTemporaryFolder(const std::string& self) {
   const std::string folder = CreatePrivateFolder(kCopyFolderPrefix);
   if (folder.empty()) return "";
   const std::string path = folder + "\\uninstaller.exe";
-  if (CopyFileW(win32::Utf16(self).c_str(), win32::Utf16(path).c_str(), TRUE)) return path;
-  RemoveDirectoryW(win32::Utf16(folder).c_str());
+  if (CopyFileW(Utf16(self).c_str(), Utf16(path).c_str(), TRUE)) return path;
+  RemoveDirectoryW(Utf16(folder).c_str());
   return "";
 }
 
@@ -69,27 +65,29 @@ bool ParseRemovalPhase(const std::string& arguments, TRemovalPhase& phase) {
   return !phase.InstallFolder.empty();
 }
 
-bool StartTemporaryCopy(const std::string& installFolder, const std::string& header,
-                        const std::string& logFile) {
-  const std::string copy = CopyToTemporaryFolder(ModulePath());
+bool StartTemporaryCopy(const std::string& self, const std::string& installFolder,
+                        const std::string& header, const std::string& logFile) {
+  const std::string copy = CopyToTemporaryFolder(self);
   if (copy.empty()) return false;
+  const std::wstring copyName = Utf16(copy);
   SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
   // Held by the copy's process through inheritance: when the copy ends, its file goes.
-  THandle self(CreateFileA(copy.c_str(), GENERIC_READ | DELETE, FILE_SHARE_READ | FILE_SHARE_DELETE,
-                           &inherit, OPEN_EXISTING, FILE_FLAG_DELETE_ON_CLOSE, nullptr));
+  THandle copyFile(CreateFileW(copyName.c_str(), GENERIC_READ | DELETE,
+                               FILE_SHARE_READ | FILE_SHARE_DELETE, &inherit, OPEN_EXISTING,
+                               FILE_FLAG_DELETE_ON_CLOSE, nullptr));
   HANDLE starter = nullptr;
   DuplicateHandle(GetCurrentProcess(), GetCurrentProcess(), GetCurrentProcess(), &starter,
                   SYNCHRONIZE, TRUE, 0);
   THandle starterHandle(starter);
-  std::string commandLine = "\"" + copy + "\" " + kPhaseSwitch + "\"" + installFolder + "\" " +
+  std::wstring commandLine = Utf16("\"" + copy + "\" " + kPhaseSwitch + "\"" + installFolder + "\" " +
                             DecimalText(reinterpret_cast<uintptr_t>(starter)) + " \"" +
-                            logFile + "\" " + header;
-  STARTUPINFOA si{};
+                            logFile + "\" " + header);
+  STARTUPINFOW si{};
   si.cb = sizeof si;
   PROCESS_INFORMATION pi{};
-  if (!CreateProcessA(copy.c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
-                      &si, &pi)) {
-    if (!self) DeleteFileA(copy.c_str());
+  if (!CreateProcessW(copyName.c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                      nullptr, &si, &pi)) {
+    if (!copyFile) DeleteFileW(copyName.c_str());
     return false;
   }
   CloseHandle(pi.hThread);
@@ -108,7 +106,7 @@ bool InTemporaryCopyFolder(const std::string& self) {
 }
 
 void RemoveAtNextStart(const std::string& path) {
-  MoveFileExA(path.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
+  MoveFileExW(Utf16(path).c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
 }
 
 }  // namespace zut

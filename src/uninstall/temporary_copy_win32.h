@@ -21,9 +21,10 @@ struct TRemovalPhase {
 // The arguments after the program's name: "/remove" "folder" handle "log" header words.
 bool ParseRemovalPhase(const std::string& arguments, TRemovalPhase& phase);
 
-// Starts the copy and hands it the removal; false when no copy could be made or started.
-bool StartTemporaryCopy(const std::string& installFolder, const std::string& header,
-                        const std::string& logFile);
+// Starts a copy of self (this program's file) and hands it the removal; false when no copy could
+// be made or started.
+bool StartTemporaryCopy(const std::string& self, const std::string& installFolder,
+                        const std::string& header, const std::string& logFile);
 
 // Waits (a bounded time) until the starter has ended, so its file can go.
 void WaitForStarter(const TRemovalPhase& phase);

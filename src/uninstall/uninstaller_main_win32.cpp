@@ -35,12 +35,6 @@ constexpr char kUninstallerHelp[] =
     "Exit codes: 0 removed, 1 answered No, 2 nothing removed (uninstall log missing, damaged or "
     "changed), 3 some items not removed, 5 bad command line";
 
-std::string ModulePath() {
-  char buffer[MAX_PATH + 1] = {};
-  const DWORD n = GetModuleFileNameA(nullptr, buffer, MAX_PATH);
-  return std::string(buffer, n < MAX_PATH ? n : 0);
-}
-
 // The run's end in the log: the exit code is always the last line.
 int Finish(zut::TExitCode code) {
   zut::RunLog().Line({"Exit code: ", zut::DecimalText(static_cast<int>(code))});
@@ -102,7 +96,7 @@ zut::TExitCode Remove(zut::TWin32Platform& platform, const zut::TUninstallPlan& 
 
 }  // namespace
 
-int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
+int WINAPI wWinMain(HINSTANCE, HINSTANCE, LPWSTR, int) {
   zut::ui::LoadDllsFromSystemOnly();
   zut::TWin32Platform platform;
   zut::TPlatformScope scope(platform);
@@ -111,8 +105,8 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   };
   try {
     zut::ui::Application().Initialize(zut::kUninstallTitle);
-    const std::string self = ModulePath();
-    const std::string arguments = zut::HeaderFromCommandLine(GetCommandLineA(), self);
+    const std::string self = platform.ModulePath();
+    const std::string arguments = zut::HeaderFromCommandLine(platform.CommandLine(), self);
     zut::TUninstallPlan plan;
 
     zut::TRemovalPhase phase;
@@ -149,7 +143,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     const std::string log = zut::RunLog().Path();
     zut::RunLog().Line({"The removal goes on in a copy of the uninstaller"});
     zut::RunLog().Close();  // the copy goes on with it
-    if (zut::StartTemporaryCopy(plan.InstallFolder, plan.Header, log)) return zut::ecSuccess;
+    if (zut::StartTemporaryCopy(self, plan.InstallFolder, plan.Header, log)) return zut::ecSuccess;
     if (!log.empty()) zut::RunLog().Open(log, true);
     // No copy could be started: remove from here.
     return Finish(Remove(platform, plan, self));

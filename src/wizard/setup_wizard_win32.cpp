@@ -66,7 +66,7 @@ void TZUTWindow::ShowModal() {
   p.Parent = Owner.Handle();
   Font = ui::MakeFont("MS Sans Serif", 8);
   HeadingFont = ui::MakeFont("Times New Roman", 16);
-  if (!WarningIcon) WarningIcon = LoadIconA(nullptr, reinterpret_cast<LPCSTR>(IDI_WARNING));
+  if (!WarningIcon) WarningIcon = LoadIconW(nullptr, IDI_WARNING);
   if (!DiskIcon) DiskIcon = ui::MakeFloppyIcon(false);
   Logic.View = this;
   ui::TModalWindow::ShowModal(p, [this] {

@@ -39,7 +39,9 @@ TEST(Text, PathParts) {
   EXPECT_EQ(JoinPath("C:\\a", "b.txt"), "C:\\a\\b.txt");
   EXPECT_EQ(JoinPath("C:\\", "b.txt"), "C:\\b.txt");
   EXPECT_EQ(FormatMessage1("Cannot open file %s", "x.dat"), "Cannot open file x.dat");
-  EXPECT_EQ(PrintableText(std::string("a\tb\x7F\x1F\0\xE9", 7)), "a\\x09b\\x7F\\x1F\\x00\xE9");
+  // UTF-8 as it is; C0 and C1 controls and bytes that are not UTF-8 as \xNN.
+  EXPECT_EQ(PrintableText(std::string("a\tb\x7F\x1F\0\xE9", 7)), "a\\x09b\\x7F\\x1F\\x00\\xE9");
+  EXPECT_EQ(PrintableText("Caf\xC3\xA9 \xE6\x97\xA5\xC2\x85"), "Caf\xC3\xA9 \xE6\x97\xA5\\xC2\\x85");
 }
 
 TEST(Bytes, LittleEndianUnaligned) {

@@ -8,7 +8,7 @@
 
 #include "platform/win32/win32_api.h"
 #include "platform/win32/win32_platform.h"
-#include "platform/win32/win32_text.h"
+#include "ui/utf16.h"
 // After windows.h:
 #include <aclapi.h>
 #include <sddl.h>
@@ -21,14 +21,14 @@ namespace {
 std::string DaclText(const std::string& path) {
   PSECURITY_DESCRIPTOR descriptor = nullptr;
   PACL dacl = nullptr;
-  if (::GetNamedSecurityInfoW(win32::Utf16(path).c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION,
+  if (::GetNamedSecurityInfoW(ui::Utf16(path).c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION,
                               nullptr, nullptr, &dacl, nullptr, &descriptor) != ERROR_SUCCESS)
     return "";
   wchar_t* text = nullptr;
   std::string r;
   if (::ConvertSecurityDescriptorToStringSecurityDescriptorW(
           descriptor, SDDL_REVISION_1, DACL_SECURITY_INFORMATION, &text, nullptr)) {
-    r = win32::Utf8(text);
+    r = ui::Utf8(text);
     ::LocalFree(text);
   }
   ::LocalFree(descriptor);
@@ -45,7 +45,7 @@ std::string AccountSid() {
   if (!::GetTokenInformation(token, TokenUser, user.data(), 256, &size) ||
       !::ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(user.data())->User.Sid, &text))
     return "";
-  std::string sid = win32::Utf8(text);
+  std::string sid = ui::Utf8(text);
   ::LocalFree(text);
   return sid;
 }

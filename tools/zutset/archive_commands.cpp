@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "common/text.h"
+#include "common/utf8.h"
 #include "compress/compress.h"
 #include "compress/method_table.h"
 #include "platform/platform.h"
@@ -130,7 +131,8 @@ std::string EntryColumns(const TCompressedFileInfo& info, const std::string& nam
 
 std::string JsonText(const std::string& text) {
   std::string j = "\"";
-  for (unsigned char c : text) {
+  for (size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
     if (c == '"' || c == '\\') {
       j += '\\';
       j += static_cast<char>(c);
@@ -140,9 +142,11 @@ std::string JsonText(const std::string& text) {
       j += buf;
     } else if (c < 0x80) {
       j += static_cast<char>(c);
+    } else if (const size_t n = Utf8SequenceLength(text, i)) {
+      j.append(text, i, n);
+      i += n - 1;
     } else {
-      j += static_cast<char>(0xC0 | (c >> 6));
-      j += static_cast<char>(0x80 | (c & 0x3F));
+      AppendUtf8(j, c);
     }
   }
   return j + "\"";

@@ -52,8 +52,8 @@ std::string EntryColumnsHeader();
 std::string EntryColumns(const TCompressedFileInfo& info, const std::string& name);
 std::string EntryJson(const TCompressedFileInfo& info, const std::string& name,
                       const std::string& extra = "");
-// A text as a JSON string: quoted, escaped; bytes above 127 are taken as Latin-1, the nearest
-// to the ANSI code page that JSON's UTF-8 can say without a table.
+// A text as a JSON string: quoted, escaped, UTF-8 as it is; a byte that is not part of UTF-8 is
+// taken as Latin-1.
 std::string JsonText(const std::string& text);
 // The method's name ("lzma", "lh5"), or "#n" for a method byte that selects no decoder.
 std::string MethodName(TCompressionMethod m);

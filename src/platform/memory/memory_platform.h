@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "common/utf8.h"
 #include "platform/platform.h"
 
 namespace zut {
@@ -141,6 +142,7 @@ class TMemoryPlatform : public TPlatform {
   bool SetCurrentDir(const std::string& path) override;
   std::string GetWindowsDir() override;
   std::string ExpandFileName(const std::string& path) override;
+  std::string AnsiToUtf8(const std::string& ansi) override { return Windows1252ToUtf8(ansi); }
   uint32_t GetFileAttributes(const std::string& path) override;
   bool SetFileAttributes(const std::string& path, uint32_t attributes) override;
   int64_t GetFileSize(const std::string& path) override;

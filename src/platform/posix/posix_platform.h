@@ -4,6 +4,7 @@
 // registry, no shell and no restart: those calls fail.
 #pragma once
 
+#include "common/utf8.h"
 #include "platform/platform.h"
 
 namespace zut {
@@ -21,6 +22,7 @@ class TPosixPlatform : public TPlatform {
   bool SetCurrentDir(const std::string& path) override;
   std::string GetWindowsDir() override;  // the temporary folder: the tools need no Windows
   std::string ExpandFileName(const std::string& path) override;
+  std::string AnsiToUtf8(const std::string& ansi) override { return Windows1252ToUtf8(ansi); }
   uint32_t GetFileAttributes(const std::string& path) override;
   bool SetFileAttributes(const std::string& path, uint32_t attributes) override;
   int64_t GetFileSize(const std::string& path) override;

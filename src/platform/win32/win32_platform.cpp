@@ -5,26 +5,45 @@
 #include "common/text.h"
 #include "platform/win32/win32_api.h"
 #include "ui/message_dialog.h"
+#include "ui/utf16.h"
 
 namespace zut {
 
 namespace {
 
+using ui::Utf16;
+using ui::Utf8;
+
 // Texts the API fills in: ask with a buffer and grow it while the answer does not fit.
 template <typename F>
 std::string GrowingText(F fill, DWORD first = MAX_PATH) {
-  std::string buf(first, '\0');
+  std::wstring buf(first, L'\0');
   for (int round = 0; round < 16; ++round) {
     DWORD n = fill(buf.data(), static_cast<DWORD>(buf.size()));
     if (n == 0) return std::string();
-    if (n < buf.size()) {
-      buf.resize(n);
-      return buf;
-    }
-    buf.assign(n + 1, '\0');
+    if (n < buf.size()) return Utf8(std::wstring_view(buf.data(), n));
+    buf.assign(n + 1, L'\0');
   }
   return std::string();
 }
+
+// A path for the file calls. One that reaches the classic limit (less 12, the room a folder keeps
+// for a short name) goes in the "\\?\" form, which lifts the limit where the file system allows
+// it; such a path is taken literally, so it is made full first.
+std::wstring FilePath(const std::string& path) {
+  std::wstring w = Utf16(path);
+  if (w.size() < MAX_PATH - 12 || w.compare(0, 4, L"\\\\?\\") == 0) return w;
+  std::wstring full(w.size() + MAX_PATH, L'\0');
+  const DWORD n = ::GetFullPathNameW(w.c_str(), static_cast<DWORD>(full.size()), full.data(),
+                                     nullptr);
+  if (n == 0 || n >= full.size()) return w;
+  full.resize(n);
+  if (full.compare(0, 2, L"\\\\") == 0) return L"\\\\?\\UNC" + full.substr(1);
+  return L"\\\\?\\" + full;
+}
+
+// An optional text argument: null when empty.
+const wchar_t* OrNull(const std::wstring& w) { return w.empty() ? nullptr : w.c_str(); }
 
 class TWin32FileStream : public TFileStream {
  public:
@@ -89,12 +108,8 @@ class TWin32FileStream : public TFileStream {
   THandle File;
 };
 
-std::wstring Wide(const std::string& s) {
-  if (s.empty()) return std::wstring();
-  int n = ::MultiByteToWideChar(CP_ACP, 0, s.data(), static_cast<int>(s.size()), nullptr, 0);
-  std::wstring w(static_cast<size_t>(n), L'\0');
-  ::MultiByteToWideChar(CP_ACP, 0, s.data(), static_cast<int>(s.size()), w.data(), n);
-  return w;
+HKEY RootKey(TRegRoot root) {
+  return root == TRegRoot::rrLocalMachine ? HKEY_LOCAL_MACHINE : HKEY_CURRENT_USER;
 }
 
 // The zero-separated list the profile API returns for key and section names, read with a buffer
@@ -102,20 +117,20 @@ std::wstring Wide(const std::string& s) {
 template <typename F>
 std::vector<std::string> ProfileNameList(F fill) {
   std::vector<std::string> r;
-  std::vector<char> buf(8192);
+  std::wstring buf(8192, L'\0');
   for (;;) {
     DWORD n = fill(buf.data(), static_cast<DWORD>(buf.size()));
     if (n + 2 < buf.size() || buf.size() >= (size_t{1} << 26)) {
       buf.resize(n);
       break;
     }
-    buf.assign(buf.size() * 2, '\0');
+    buf.assign(buf.size() * 2, L'\0');
   }
   size_t start = 0;
   while (start < buf.size()) {
     size_t end = start;
     while (end < buf.size() && buf[end]) ++end;
-    std::string name(buf.data() + start, end - start);
+    std::string name = Utf8(std::wstring_view(buf.data() + start, end - start));
     if (!name.empty() &&
         std::none_of(r.begin(), r.end(), [&](const std::string& x) { return SameText(x, name); }))
       r.push_back(std::move(name));
@@ -135,71 +150,90 @@ TWin32Platform::~TWin32Platform() {
 
 // --- Folders and files ---
 
+std::string TWin32Platform::ModulePath() {
+  return GrowingText([](wchar_t* b, DWORD n) {
+    // A name cut to the buffer fills it, and is asked again with a larger one.
+    const DWORD got = ::GetModuleFileNameW(nullptr, b, n);
+    return got >= n ? 2 * n : got;
+  });
+}
+
+std::string TWin32Platform::CommandLine() { return Utf8(::GetCommandLineW()); }
+
 std::string TWin32Platform::GetCurrentDir() {
-  return GrowingText([](char* b, DWORD n) { return ::GetCurrentDirectoryA(n, b); });
+  return GrowingText([](wchar_t* b, DWORD n) { return ::GetCurrentDirectoryW(n, b); });
 }
 
 bool TWin32Platform::SetCurrentDir(const std::string& path) {
-  return ::SetCurrentDirectoryA(path.c_str()) != 0;
+  return ::SetCurrentDirectoryW(Utf16(path).c_str()) != 0;
 }
 
 std::string TWin32Platform::GetWindowsDir() {
-  return GrowingText([](char* b, DWORD n) { return ::GetWindowsDirectoryA(b, n); });
+  return GrowingText([](wchar_t* b, DWORD n) { return ::GetWindowsDirectoryW(b, n); });
 }
 
 std::string TWin32Platform::ExpandFileName(const std::string& path) {
   if (path.empty()) return path;
+  const std::wstring w = Utf16(path);
   std::string r = GrowingText(
-      [&](char* b, DWORD n) { return ::GetFullPathNameA(path.c_str(), n, b, nullptr); });
+      [&](wchar_t* b, DWORD n) { return ::GetFullPathNameW(w.c_str(), n, b, nullptr); });
   return r.empty() ? path : r;
 }
 
+std::string TWin32Platform::AnsiToUtf8(const std::string& ansi) {
+  const int n = static_cast<int>(ansi.size());
+  std::wstring w(ansi.size(), L'\0');
+  if (n) w.resize(static_cast<size_t>(::MultiByteToWideChar(CP_ACP, 0, ansi.data(), n, w.data(), n)));
+  return Utf8(w);
+}
+
 uint32_t TWin32Platform::GetFileAttributes(const std::string& path) {
-  return ::GetFileAttributesA(path.c_str());
+  return ::GetFileAttributesW(FilePath(path).c_str());
 }
 
 bool TWin32Platform::SetFileAttributes(const std::string& path, uint32_t attributes) {
-  return ::SetFileAttributesA(path.c_str(), attributes ? attributes : FILE_ATTRIBUTE_NORMAL) != 0;
+  return ::SetFileAttributesW(FilePath(path).c_str(),
+                              attributes ? attributes : FILE_ATTRIBUTE_NORMAL) != 0;
 }
 
 int64_t TWin32Platform::GetFileSize(const std::string& path) {
   WIN32_FILE_ATTRIBUTE_DATA d;
-  if (!::GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &d) ||
+  if (!::GetFileAttributesExW(FilePath(path).c_str(), GetFileExInfoStandard, &d) ||
       (d.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
     return -1;
   return (static_cast<int64_t>(d.nFileSizeHigh) << 32) | d.nFileSizeLow;
 }
 
 bool TWin32Platform::CreateDir(const std::string& path) {
-  return ::CreateDirectoryA(path.c_str(), nullptr) != 0;
+  return ::CreateDirectoryW(FilePath(path).c_str(), nullptr) != 0;
 }
 
 bool TWin32Platform::RemoveDir(const std::string& path) {
-  return ::RemoveDirectoryA(path.c_str()) != 0;
+  return ::RemoveDirectoryW(FilePath(path).c_str()) != 0;
 }
 
 bool TWin32Platform::DeleteFile(const std::string& path) {
-  return ::DeleteFileA(path.c_str()) != 0;
+  return ::DeleteFileW(FilePath(path).c_str()) != 0;
 }
 
 bool TWin32Platform::RenameFile(const std::string& from, const std::string& to) {
-  return ::MoveFileA(from.c_str(), to.c_str()) != 0;
+  return ::MoveFileW(FilePath(from).c_str(), FilePath(to).c_str()) != 0;
 }
 
 std::vector<TFindData> TWin32Platform::FindFiles(const std::string& pattern) {
   std::vector<TFindData> r;
-  WIN32_FIND_DATAA d;
-  TFindHandle find(::FindFirstFileA(pattern.c_str(), &d));
+  WIN32_FIND_DATAW d;
+  TFindHandle find(::FindFirstFileW(FilePath(pattern).c_str(), &d));
   if (!find.Valid()) return r;
   do {
     TFindData f;
-    f.Name = d.cFileName;
+    f.Name = Utf8(d.cFileName);
     f.Attributes = d.dwFileAttributes;
     f.Size = (d.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
                  ? 0
                  : (static_cast<int64_t>(d.nFileSizeHigh) << 32) | d.nFileSizeLow;
     r.push_back(std::move(f));
-  } while (::FindNextFileA(find.Get(), &d));
+  } while (::FindNextFileW(find.Get(), &d));
   return r;
 }
 
@@ -213,14 +247,15 @@ std::unique_ptr<TFileStream> TWin32Platform::OpenFile(const std::string& path, T
              : share == TFileShare::fsDenyWrite ? FILE_SHARE_READ
                                                 : FILE_SHARE_READ | FILE_SHARE_WRITE;
   DWORD disp = disposition == TFileDisposition::fdCreateAlways ? CREATE_ALWAYS : OPEN_EXISTING;
+  const std::wstring name = FilePath(path);
   // Windows refuses to write a read-only file; Wine running as the superuser would not, so ask.
-  DWORD attributes = ::GetFileAttributesA(path.c_str());
+  DWORD attributes = ::GetFileAttributesW(name.c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) &&
       ((acc & GENERIC_WRITE) || disp == CREATE_ALWAYS)) {
     ::SetLastError(ERROR_ACCESS_DENIED);
     return nullptr;
   }
-  HANDLE h = ::CreateFileA(path.c_str(), acc, sh, nullptr, disp, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE h = ::CreateFileW(name.c_str(), acc, sh, nullptr, disp, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) return nullptr;
   return std::make_unique<TWin32FileStream>(h);
 }
@@ -235,17 +270,17 @@ std::string TWin32Platform::GetDriveLetters() {
 
 int64_t TWin32Platform::DiskFree(int drive) {
   if (drive < 0 || drive > 26) return -1;
-  std::string root = drive == 0 ? std::string() : std::string(1, char('A' + drive - 1)) + ":\\";
+  const wchar_t root[] = {static_cast<wchar_t>(L'A' + drive - 1), L':', L'\\', 0};
   ULARGE_INTEGER avail;
-  if (!::GetDiskFreeSpaceExA(drive == 0 ? nullptr : root.c_str(), &avail, nullptr, nullptr))
-    return -1;
+  if (!::GetDiskFreeSpaceExW(drive == 0 ? nullptr : root, &avail, nullptr, nullptr)) return -1;
   return static_cast<int64_t>(avail.QuadPart);
 }
 
 int64_t TWin32Platform::FolderFree(const std::string& folder) {
   ULARGE_INTEGER avail;
   const std::string dir = folder.empty() || folder.back() == '\\' ? folder : folder + "\\";
-  if (dir.empty() || !::GetDiskFreeSpaceExA(dir.c_str(), &avail, nullptr, nullptr)) return -1;
+  if (dir.empty() || !::GetDiskFreeSpaceExW(FilePath(dir).c_str(), &avail, nullptr, nullptr))
+    return -1;
   return static_cast<int64_t>(avail.QuadPart);
 }
 
@@ -254,82 +289,97 @@ int64_t TWin32Platform::FolderFree(const std::string& folder) {
 std::string TWin32Platform::GetProfileString(const std::string& file, const std::string& section,
                                              const std::string& key,
                                              const std::string& defaultValue, size_t maxChars) {
-  std::vector<char> buf(maxChars + 1);
-  DWORD n = ::GetPrivateProfileStringA(section.c_str(), key.c_str(), defaultValue.c_str(),
-                                       buf.data(), static_cast<DWORD>(buf.size()), file.c_str());
-  return std::string(buf.data(), std::min<size_t>(n, maxChars));
+  std::wstring buf(maxChars + 1, L'\0');
+  DWORD n = ::GetPrivateProfileStringW(Utf16(section).c_str(), Utf16(key).c_str(),
+                                       Utf16(defaultValue).c_str(), buf.data(),
+                                       static_cast<DWORD>(buf.size()), Utf16(file).c_str());
+  return Utf8(std::wstring_view(buf.data(), std::min<size_t>(n, maxChars)));
 }
 
 std::vector<std::string> TWin32Platform::GetProfileKeys(const std::string& file,
                                                         const std::string& section) {
-  return ProfileNameList([&](char* b, DWORD n) {
-    return ::GetPrivateProfileStringA(section.c_str(), nullptr, "", b, n, file.c_str());
+  const std::wstring s = Utf16(section), f = Utf16(file);
+  return ProfileNameList([&](wchar_t* b, DWORD n) {
+    return ::GetPrivateProfileStringW(s.c_str(), nullptr, L"", b, n, f.c_str());
   });
 }
 
 std::vector<std::string> TWin32Platform::GetProfileSections(const std::string& file) {
+  const std::wstring f = Utf16(file);
   return ProfileNameList(
-      [&](char* b, DWORD n) { return ::GetPrivateProfileSectionNamesA(b, n, file.c_str()); });
+      [&](wchar_t* b, DWORD n) { return ::GetPrivateProfileSectionNamesW(b, n, f.c_str()); });
 }
 
 bool TWin32Platform::WriteProfileString(const std::string& file, const std::string& section,
                                         const std::string& key, const std::string& value) {
-  return ::WritePrivateProfileStringA(section.c_str(), key.c_str(), value.c_str(), file.c_str()) !=
-         0;
+  return ::WritePrivateProfileStringW(Utf16(section).c_str(), Utf16(key).c_str(),
+                                      Utf16(value).c_str(), Utf16(file).c_str()) != 0;
 }
 
 bool TWin32Platform::DeleteProfileKey(const std::string& file, const std::string& section,
                                       const std::string& key) {
-  return ::WritePrivateProfileStringA(section.c_str(), key.c_str(), nullptr, file.c_str()) != 0;
+  return ::WritePrivateProfileStringW(Utf16(section).c_str(), Utf16(key).c_str(), nullptr,
+                                      Utf16(file).c_str()) != 0;
 }
 
 bool TWin32Platform::EraseProfileSection(const std::string& file, const std::string& section) {
-  return ::WritePrivateProfileStringA(section.c_str(), nullptr, nullptr, file.c_str()) != 0;
+  return ::WritePrivateProfileStringW(Utf16(section).c_str(), nullptr, nullptr,
+                                      Utf16(file).c_str()) != 0;
 }
 
 // --- Registry ---
 
+namespace {
+
+bool CreateKey(TRegRoot root, const std::string& subKey, TRegKey& key) {
+  return ::RegCreateKeyExW(RootKey(root), Utf16(subKey).c_str(), 0, nullptr, 0, KEY_WRITE, nullptr,
+                           key.Out(), nullptr) == ERROR_SUCCESS;
+}
+
+bool OpenKey(TRegRoot root, const std::string& subKey, REGSAM access, TRegKey& key) {
+  return ::RegOpenKeyExW(RootKey(root), Utf16(subKey).c_str(), 0, access, key.Out()) ==
+         ERROR_SUCCESS;
+}
+
+}  // namespace
+
 bool TWin32Platform::RegCreateKey(TRegRoot root, const std::string& subKey) {
   TRegKey key;
-  return ::RegCreateKeyExA(RootKey(root), subKey.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr,
-                           key.Out(), nullptr) == ERROR_SUCCESS;
+  return CreateKey(root, subKey, key);
 }
 
 bool TWin32Platform::RegKeyExists(TRegRoot root, const std::string& subKey) {
   TRegKey key;
-  return ::RegOpenKeyExA(RootKey(root), subKey.c_str(), 0, KEY_READ, key.Out()) == ERROR_SUCCESS;
+  return OpenKey(root, subKey, KEY_READ, key);
 }
 
 bool TWin32Platform::RegSetString(TRegRoot root, const std::string& subKey, const std::string& name,
                                   const std::string& value) {
   TRegKey key;
-  if (::RegCreateKeyExA(RootKey(root), subKey.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, key.Out(),
-                        nullptr) != ERROR_SUCCESS)
-    return false;
-  return ::RegSetValueExA(key.Get(), name.c_str(), 0, REG_SZ,
-                          reinterpret_cast<const BYTE*>(value.c_str()),
-                          static_cast<DWORD>(value.size() + 1)) == ERROR_SUCCESS;
+  if (!CreateKey(root, subKey, key)) return false;
+  const std::wstring data = Utf16(value);
+  return ::RegSetValueExW(key.Get(), Utf16(name).c_str(), 0, REG_SZ,
+                          reinterpret_cast<const BYTE*>(data.c_str()),
+                          static_cast<DWORD>((data.size() + 1) * sizeof(wchar_t))) ==
+         ERROR_SUCCESS;
 }
 
 bool TWin32Platform::RegSetDword(TRegRoot root, const std::string& subKey, const std::string& name,
                                  uint32_t value) {
   TRegKey key;
-  if (::RegCreateKeyExA(RootKey(root), subKey.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, key.Out(),
-                        nullptr) != ERROR_SUCCESS)
-    return false;
+  if (!CreateKey(root, subKey, key)) return false;
   const DWORD data = value;
-  return ::RegSetValueExA(key.Get(), name.c_str(), 0, REG_DWORD,
+  return ::RegSetValueExW(key.Get(), Utf16(name).c_str(), 0, REG_DWORD,
                           reinterpret_cast<const BYTE*>(&data), sizeof data) == ERROR_SUCCESS;
 }
 
 bool TWin32Platform::RegGetDword(TRegRoot root, const std::string& subKey, const std::string& name,
                                  uint32_t& value) {
   TRegKey key;
-  if (::RegOpenKeyExA(RootKey(root), subKey.c_str(), 0, KEY_READ, key.Out()) != ERROR_SUCCESS)
-    return false;
+  if (!OpenKey(root, subKey, KEY_READ, key)) return false;
   DWORD type = 0, data = 0, size = sizeof data;
-  if (::RegQueryValueExA(key.Get(), name.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(&data),
-                         &size) != ERROR_SUCCESS ||
+  if (::RegQueryValueExW(key.Get(), Utf16(name).c_str(), nullptr, &type,
+                         reinterpret_cast<BYTE*>(&data), &size) != ERROR_SUCCESS ||
       type != REG_DWORD || size != sizeof data)
     return false;
   value = data;
@@ -339,52 +389,50 @@ bool TWin32Platform::RegGetDword(TRegRoot root, const std::string& subKey, const
 bool TWin32Platform::RegGetString(TRegRoot root, const std::string& subKey, const std::string& name,
                                   std::string& value) {
   TRegKey key;
-  if (::RegOpenKeyExA(RootKey(root), subKey.c_str(), 0, KEY_READ, key.Out()) != ERROR_SUCCESS)
-    return false;
+  if (!OpenKey(root, subKey, KEY_READ, key)) return false;
+  const std::wstring valueName = Utf16(name);
   DWORD type = 0, size = 0;
-  if (::RegQueryValueExA(key.Get(), name.c_str(), nullptr, &type, nullptr, &size) !=
+  if (::RegQueryValueExW(key.Get(), valueName.c_str(), nullptr, &type, nullptr, &size) !=
           ERROR_SUCCESS ||
       (type != REG_SZ && type != REG_EXPAND_SZ))
     return false;
-  std::string buf(size, '\0');
-  if (size && ::RegQueryValueExA(key.Get(), name.c_str(), nullptr, &type,
+  std::wstring buf(size / sizeof(wchar_t) + 1, L'\0');
+  if (size && ::RegQueryValueExW(key.Get(), valueName.c_str(), nullptr, &type,
                                  reinterpret_cast<BYTE*>(buf.data()), &size) != ERROR_SUCCESS)
     return false;
-  buf.resize(std::min<size_t>(size, buf.size()));
-  while (!buf.empty() && buf.back() == '\0') buf.pop_back();
-  value = buf;
+  buf.resize(std::min<size_t>(size / sizeof(wchar_t), buf.size()));
+  while (!buf.empty() && buf.back() == L'\0') buf.pop_back();
+  value = Utf8(buf);
   return true;
 }
 
 bool TWin32Platform::RegDeleteKey(TRegRoot root, const std::string& subKey) {
   // The system call refuses keys that still have subkeys, which is what callers rely on.
   TRegKey key;
-  if (::RegOpenKeyExA(RootKey(root), subKey.c_str(), 0, KEY_READ, key.Out()) != ERROR_SUCCESS)
-    return false;
+  if (!OpenKey(root, subKey, KEY_READ, key)) return false;
   DWORD subKeys = 0;
-  if (::RegQueryInfoKeyA(key.Get(), nullptr, nullptr, nullptr, &subKeys, nullptr, nullptr, nullptr,
+  if (::RegQueryInfoKeyW(key.Get(), nullptr, nullptr, nullptr, &subKeys, nullptr, nullptr, nullptr,
                          nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS ||
       subKeys != 0)
     return false;
   key.Reset();
-  return ::RegDeleteKeyA(RootKey(root), subKey.c_str()) == ERROR_SUCCESS;
+  return ::RegDeleteKeyW(RootKey(root), Utf16(subKey).c_str()) == ERROR_SUCCESS;
 }
 
 bool TWin32Platform::RegDeleteValue(TRegRoot root, const std::string& subKey,
                                     const std::string& name) {
   TRegKey key;
-  if (::RegOpenKeyExA(RootKey(root), subKey.c_str(), 0, KEY_SET_VALUE, key.Out()) != ERROR_SUCCESS)
-    return false;
-  return ::RegDeleteValueA(key.Get(), name.c_str()) == ERROR_SUCCESS;
+  if (!OpenKey(root, subKey, KEY_SET_VALUE, key)) return false;
+  return ::RegDeleteValueW(key.Get(), Utf16(name).c_str()) == ERROR_SUCCESS;
 }
 
 // --- Shell ---
 
 intptr_t TWin32Platform::ShellOpen(const std::string& file, const std::string& params,
                                    const std::string& directory, int showCmd) {
-  HINSTANCE r = ::ShellExecuteA(static_cast<HWND>(Owner), nullptr, file.c_str(),
-                                params.empty() ? nullptr : params.c_str(),
-                                directory.empty() ? nullptr : directory.c_str(), showCmd);
+  const std::wstring p = Utf16(params), d = Utf16(directory);
+  HINSTANCE r = ::ShellExecuteW(static_cast<HWND>(Owner), nullptr, Utf16(file).c_str(), OrNull(p),
+                                OrNull(d), showCmd);
   return reinterpret_cast<intptr_t>(r);
 }
 
@@ -394,7 +442,7 @@ namespace {
 // them carries every GUID of the system, which install.exe would ship (docs/release-size.md).
 constexpr GUID kClsidShellLink = {0x00021401, 0, 0, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
 constexpr GUID kIidUnknown = {0x00000000, 0, 0, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
-constexpr GUID kIidShellLinkA = {0x000214EE, 0, 0, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
+constexpr GUID kIidShellLinkW = {0x000214F9, 0, 0, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
 constexpr GUID kIidPersistFile = {0x0000010B, 0, 0, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
 
 // One shell-link object of the shell with its two interfaces.
@@ -405,24 +453,24 @@ class TWin32ShellLink : public TShellLinkWriter {
     if (FAILED(::CoCreateInstance(kClsidShellLink, nullptr,
                                   CLSCTX_INPROC_SERVER | CLSCTX_LOCAL_SERVER, kIidUnknown,
                                   object.OutVoid())) ||
-        FAILED(object->QueryInterface(kIidShellLinkA, Shell.OutVoid())) ||
+        FAILED(object->QueryInterface(kIidShellLinkW, Shell.OutVoid())) ||
         FAILED(object->QueryInterface(kIidPersistFile, File.OutVoid())))
       return false;
     // What the shell makes of a setting shows when the link is used; nothing to check here.
-    Shell->SetPath(link.Path.c_str());
-    Shell->SetWorkingDirectory(link.WorkingDirectory.c_str());
-    Shell->SetIconLocation(link.IconLocation.c_str(), link.IconIndex);
-    if (!link.Arguments.empty()) Shell->SetArguments(link.Arguments.c_str());
-    if (!link.Description.empty()) Shell->SetDescription(link.Description.c_str());
+    Shell->SetPath(Utf16(link.Path).c_str());
+    Shell->SetWorkingDirectory(Utf16(link.WorkingDirectory).c_str());
+    Shell->SetIconLocation(Utf16(link.IconLocation).c_str(), link.IconIndex);
+    if (!link.Arguments.empty()) Shell->SetArguments(Utf16(link.Arguments).c_str());
+    if (!link.Description.empty()) Shell->SetDescription(Utf16(link.Description).c_str());
     if (link.ShowCmd != SW_SHOWNORMAL) Shell->SetShowCmd(link.ShowCmd);
     return true;
   }
   bool Save(const std::string& linkFile) override {
-    return SUCCEEDED(File->Save(Wide(linkFile).c_str(), FALSE));
+    return SUCCEEDED(File->Save(Utf16(linkFile).c_str(), FALSE));
   }
 
  private:
-  TComPtr<IShellLinkA> Shell;
+  TComPtr<IShellLinkW> Shell;
   TComPtr<IPersistFile> File;
 };
 
@@ -435,35 +483,36 @@ std::unique_ptr<TShellLinkWriter> TWin32Platform::NewShellLink(const TShellLink&
 }
 
 bool TWin32Platform::ReadShellLink(const std::string& linkFile, TShellLink& link) {
-  DWORD a = ::GetFileAttributesA(linkFile.c_str());
+  const std::wstring name = Utf16(linkFile);
+  DWORD a = ::GetFileAttributesW(name.c_str());
   if (a == INVALID_FILE_ATTRIBUTES || (a & FILE_ATTRIBUTE_DIRECTORY)) return false;
-  TComPtr<IShellLinkA> shell;
-  if (FAILED(::CoCreateInstance(kClsidShellLink, nullptr, CLSCTX_INPROC_SERVER, kIidShellLinkA,
+  TComPtr<IShellLinkW> shell;
+  if (FAILED(::CoCreateInstance(kClsidShellLink, nullptr, CLSCTX_INPROC_SERVER, kIidShellLinkW,
                                 shell.OutVoid())))
     return false;
   TComPtr<IPersistFile> file;
   if (FAILED(shell->QueryInterface(kIidPersistFile, file.OutVoid())) ||
-      FAILED(file->Load(Wide(linkFile).c_str(), STGM_READ)))
+      FAILED(file->Load(name.c_str(), STGM_READ)))
     return false;
-  std::vector<char> buf(INFOTIPSIZE + 1);
-  auto text = [&]() { return std::string(buf.data()); };
+  std::wstring buf(INFOTIPSIZE + 1, L'\0');
+  auto text = [&]() { return Utf8(buf.c_str()); };
+  const int size = static_cast<int>(buf.size());
   TShellLink r;
   buf[0] = 0;
-  if (FAILED(shell->GetPath(buf.data(), static_cast<int>(buf.size()), nullptr, SLGP_RAWPATH)))
-    return false;
+  if (FAILED(shell->GetPath(buf.data(), size, nullptr, SLGP_RAWPATH))) return false;
   r.Path = text();
   buf[0] = 0;
-  if (FAILED(shell->GetArguments(buf.data(), static_cast<int>(buf.size())))) return false;
+  if (FAILED(shell->GetArguments(buf.data(), size))) return false;
   r.Arguments = text();
   buf[0] = 0;
-  if (FAILED(shell->GetWorkingDirectory(buf.data(), static_cast<int>(buf.size())))) return false;
+  if (FAILED(shell->GetWorkingDirectory(buf.data(), size))) return false;
   r.WorkingDirectory = text();
   buf[0] = 0;
-  if (FAILED(shell->GetDescription(buf.data(), static_cast<int>(buf.size())))) return false;
+  if (FAILED(shell->GetDescription(buf.data(), size))) return false;
   r.Description = text();
   buf[0] = 0;
   int icon = 0;
-  if (FAILED(shell->GetIconLocation(buf.data(), static_cast<int>(buf.size()), &icon))) return false;
+  if (FAILED(shell->GetIconLocation(buf.data(), size, &icon))) return false;
   r.IconLocation = text();
   r.IconIndex = icon;
   int show = 0;
@@ -481,7 +530,7 @@ bool TWin32Platform::SetTokenPrivilege(const std::string& privilegeName, bool en
   ::OpenProcessToken(::GetCurrentProcess(), TOKEN_ADJUST_PRIVILEGES | TOKEN_QUERY, &token);
   THandle owned(token);
   TOKEN_PRIVILEGES tp = {};
-  if (!::LookupPrivilegeValueA(nullptr, privilegeName.c_str(), &tp.Privileges[0].Luid))
+  if (!::LookupPrivilegeValueW(nullptr, Utf16(privilegeName).c_str(), &tp.Privileges[0].Luid))
     return false;
   tp.PrivilegeCount = 1;
   tp.Privileges[0].Attributes = enable ? SE_PRIVILEGE_ENABLED : 0;
@@ -504,7 +553,8 @@ int TWin32Platform::MessageBox(const std::string& text, const std::string& capti
     answer = ui::MessageDialog(static_cast<HWND>(Owner), text, caption, flags & MB_ICONMASK,
                                {{IDNO, "&No"}, {IDABORT, "&Abort"}}, IDNO, IDNO);
   else
-    answer = ::MessageBoxA(static_cast<HWND>(Owner), text.c_str(), caption.c_str(), flags);
+    answer = ::MessageBoxW(static_cast<HWND>(Owner), Utf16(text).c_str(), Utf16(caption).c_str(),
+                           flags);
   if (OnQuestion) OnQuestion(text, answer);
   return answer;
 }
@@ -512,21 +562,21 @@ int TWin32Platform::MessageBox(const std::string& text, const std::string& capti
 int TWin32Platform::SetScreenCursor(int cursor) {
   int previous = Cursor;
   Cursor = cursor;
-  LPCSTR id = cursor == -11 ? IDC_WAIT : cursor == -19 ? IDC_APPSTARTING : IDC_ARROW;
-  ::SetCursor(::LoadCursorA(nullptr, id));
+  LPCWSTR id = cursor == -11 ? IDC_WAIT : cursor == -19 ? IDC_APPSTARTING : IDC_ARROW;
+  ::SetCursor(::LoadCursorW(nullptr, id));
   return previous;
 }
 
 void TWin32Platform::ProcessMessages() {
   MSG msg;
-  while (::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+  while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
     if (msg.message == WM_QUIT) {
       // Leave the quit request for the loop that owns it.
       ::PostQuitMessage(static_cast<int>(msg.wParam));
       return;
     }
     ::TranslateMessage(&msg);
-    ::DispatchMessageA(&msg);
+    ::DispatchMessageW(&msg);
   }
 }
 

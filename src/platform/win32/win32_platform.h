@@ -17,10 +17,15 @@ class TWin32Platform : public TPlatform {
   void SetOwnerWindow(void* hwnd) { Owner = hwnd; }
   void* OwnerWindow() const { return Owner; }
 
+  // This program's file, and its command line as Windows keeps it (the program's name first).
+  std::string ModulePath();
+  std::string CommandLine();
+
   std::string GetCurrentDir() override;
   bool SetCurrentDir(const std::string& path) override;
   std::string GetWindowsDir() override;
   std::string ExpandFileName(const std::string& path) override;
+  std::string AnsiToUtf8(const std::string& ansi) override;
   uint32_t GetFileAttributes(const std::string& path) override;
   bool SetFileAttributes(const std::string& path, uint32_t attributes) override;
   int64_t GetFileSize(const std::string& path) override;

@@ -7,7 +7,7 @@
 
 #include "platform/win32/win32_api.h"
 #include "platform/win32/win32_platform.h"
-#include "platform/win32/win32_text.h"
+#include "ui/utf16.h"
 // After windows.h:
 #include <aclapi.h>
 #include <ntsecapi.h>
@@ -17,8 +17,8 @@ namespace zut {
 
 namespace {
 
-using win32::Utf16;
-using win32::Utf8;
+using ui::Utf16;
+using ui::Utf8;
 
 // Room for a security identifier as text ("S-1-5-21-" and up to 15 numbers).
 constexpr int kSidChars = 192;

@@ -1,8 +1,8 @@
-#include "platform/win32/win32_text.h"
+#include "ui/utf16.h"
 
-#include "platform/win32/win32_api.h"
+#include <windows.h>
 
-namespace zut::win32 {
+namespace zut::ui {
 
 // Windows' own conversions (common/utf8.h's, on char16_t strings, would bring a string type of
 // their own into the programs).
@@ -23,4 +23,4 @@ std::string Utf8(std::wstring_view utf16) {
   return s;
 }
 
-}  // namespace zut::win32
+}  // namespace zut::ui
