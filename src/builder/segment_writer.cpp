@@ -8,6 +8,7 @@
 #include "common/crc32.h"
 #include "common/text.h"
 #include "platform/platform.h"
+#include "platform/profile_text.h"
 
 namespace zut {
 
@@ -225,7 +226,13 @@ namespace {
 // section appended.
 void AppendSection(const std::string& configFile, const char* section, const std::string& body) {
   TPlatform& p = Platform();
-  if (!p.GetProfileKeys(configFile, section).empty()) p.EraseProfileSection(configFile, section);
+  {
+    TConfigFile config(configFile);
+    if (!config.Keys(section).empty()) {
+      config.EraseSection(section);
+      if (!config.Save()) throw ESegWriteError("Cannot write " + configFile);
+    }
+  }
   std::string text;
   {
     auto in = p.OpenFile(configFile, TFileAccess::faRead, TFileShare::fsDenyWrite,

@@ -13,6 +13,7 @@
 #include "builder/windows_program.h"
 #include "common/entry_name.h"
 #include "common/text.h"
+#include "common/utf8.h"
 #include "compress/compress.h"
 #include "config/install_entries.h"
 #include "platform/platform.h"
@@ -103,11 +104,11 @@ void TBuilder::WriteWhole(const std::string& path, const std::string& data, int3
   if (dosDate) f->SetDosDateTime(dosDate);
 }
 
-// The set's copy of install.cfg with a [Files] entry that puts uninstaller.exe into the install
-// folder, unless an entry names it already. Empty when nothing is to be added; added tells the
-// entry.
+// The set's copy of install.cfg (UTF-8 with the byte-order mark) with a [Files] entry that puts
+// uninstaller.exe into the install folder, unless an entry names it already. Empty when nothing
+// is to be added; added tells the entry.
 std::string ConfigWithUninstaller(const std::string& configText, std::string& added) {
-  TProfileText cfg(configText);
+  TProfileText cfg(std::string_view(configText).substr(HasUtf8Bom(configText) ? 3 : 0));
   // One pass over the section: a [Files] of thousands of entries is read once.
   std::set<std::string> keys;
   for (const auto& e : cfg.Entries("Files")) {
@@ -119,7 +120,7 @@ std::string ConfigWithUninstaller(const std::string& configText, std::string& ad
   const std::string value = std::string(kUninstaller) + "~<INSTALLDIR>";
   cfg.SetString("Files", key, value);
   added = key + "=" + value;
-  return cfg.Text();
+  return kUtf8Bom + cfg.Text();
 }
 
 // The set's install.exe: the installer with the product's name, version, maker and icon in its
@@ -480,7 +481,8 @@ TSetBuildReport TBuilder::Run() {
 
   TPayload payload = ScanPayload(Request.Payload);
   const auto configBytes = ReadWhole(Request.Config, ConfigDate);
-  SetConfig.assign(configBytes.begin(), configBytes.end());
+  // The set's copy is UTF-8 with the byte-order mark, whatever the author's file was in.
+  SetConfig = kUtf8Bom + ConfigFileText(std::string(configBytes.begin(), configBytes.end()), Os);
   ChooseUninstaller(payload);
 
   // What would make the installation fail stops the build; the rest is worth a warning.

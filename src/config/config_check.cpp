@@ -16,17 +16,6 @@ constexpr size_t kMaxValueChars = 1023;
 constexpr char kUnknownKeyNote[] =
     "; zutset build stops on it (--allow-unknown-keys builds anyway)";
 
-std::string ReadWholeText(const std::string& path) {
-  auto f = Platform().OpenFile(path, TFileAccess::faRead, TFileShare::fsDenyWrite,
-                               TFileDisposition::fdOpenExisting);
-  if (!f) return {};
-  std::string text(static_cast<size_t>(std::max<int64_t>(f->Size(), 0)), '\0');
-  if (!text.empty())
-    text.resize(
-        static_cast<size_t>(std::max(f->Read(text.data(), static_cast<int32_t>(text.size())), 0)));
-  return text;
-}
-
 std::string NameKey(const std::string& s) {
   std::string k;
   for (char c : UpperCase(s))
@@ -84,7 +73,7 @@ struct TListValue {
 class TChecker {
  public:
   TChecker(const std::string& config, const TPayload& payload)
-      : File(config), Text(ReadWholeText(config)), Payload(payload) {}
+      : Config(config), Text(Config.Text()), Payload(payload) {}
 
   std::vector<TSetupFinding> Run() {
     Directories = List("Directories");
@@ -287,7 +276,7 @@ class TChecker {
   void CheckSetupIcon() {
     const std::string value = Main("Setup Icon");
     if (value.empty()) return;
-    const std::string path = SetupIconPath(File, value);
+    const std::string path = SetupIconPath(Config.Path(), value);
     const std::string where = "[Setup - Main] Setup Icon=" + value + ": ";
     auto f = Platform().OpenFile(path, TFileAccess::faRead, TFileShare::fsDenyWrite,
                                  TFileDisposition::fdOpenExisting);
@@ -385,8 +374,8 @@ class TChecker {
         "[Files] lists no file (nor does [WorkStation]): the installation would install nothing");
   }
 
-  std::string File;
-  TProfileText Text;
+  const TConfigFile Config;
+  const TProfileText& Text;
   const TPayload& Payload;
   std::vector<TListValue> Directories, Files, WorkStation, Desktop, Ini;
   std::set<std::string> DirectoryKeys;  // upper-cased, made at the first look-up

@@ -6,6 +6,7 @@
 
 #include "common/text.h"
 #include "platform/platform.h"
+#include "platform/profile_text.h"
 
 namespace zut {
 
@@ -75,17 +76,17 @@ int32_t ProfileStrToIntDef(const std::string& text, int32_t defaultValue) {
   return static_cast<int32_t>(v);
 }
 
-std::string ProfileReadString(const std::string& file, const std::string& section,
+std::string ProfileReadString(const TConfigFile& file, const std::string& section,
                               const std::string& key, const std::string& defaultValue) {
-  return Platform().GetProfileString(file, section, key, defaultValue, kMaxValueChars);
+  return file.GetString(section, key, defaultValue, kMaxValueChars);
 }
 
-int32_t ProfileReadInteger(const std::string& file, const std::string& section,
+int32_t ProfileReadInteger(const TConfigFile& file, const std::string& section,
                            const std::string& key, int32_t defaultValue) {
   return ProfileStrToIntDef(ProfileReadString(file, section, key, ""), defaultValue);
 }
 
-bool ProfileReadBool(const std::string& file, const std::string& section, const std::string& key,
+bool ProfileReadBool(const TConfigFile& file, const std::string& section, const std::string& key,
                      bool defaultValue) {
   return ProfileReadInteger(file, section, key, defaultValue ? 1 : 0) != 0;
 }
@@ -104,14 +105,14 @@ TMainScreenLook DesignMainScreenLook() {
 namespace {
 
 // Reads one list section: its values in the order of their keys; the key names are discarded.
-TStrings ReadListSection(const std::string& file, const std::string& section) {
+TStrings ReadListSection(const TConfigFile& file, const std::string& section) {
   TStrings values;
-  for (const std::string& key : Platform().GetProfileKeys(file, section))
+  for (const std::string& key : file.Keys(section))
     values.push_back(ProfileReadString(file, section, key, ""));
   return values;
 }
 
-void ReadFont(const std::string& file, const std::string& prefix, TShadowLabelLook& label) {
+void ReadFont(const TConfigFile& file, const std::string& prefix, TShadowLabelLook& label) {
   label.Font.Name = ProfileReadString(file, kMainSection, prefix + " Font Name", label.Font.Name);
   label.Font.Size = ProfileReadInteger(file, kMainSection, prefix + " Font Size", label.Font.Size);
   label.Font.Color =
@@ -128,8 +129,8 @@ bool ContainsUpper(const std::string& text, std::string_view upperNeedle) {
 
 void ReadSetupConfig(TSetupSettings& settings, TMainScreenLook& look, TEndChoices& choices,
                      const TEvent<void()>& nextClick) {
-  // The profile functions read a missing file as an empty one, so every key takes its default.
-  const std::string file = settings.SourceFolder + "install.cfg";
+  // A missing file reads as an empty one, so every key takes its default.
+  const TConfigFile file(settings.SourceFolder + "install.cfg");
   auto readString = [&](const char* key, const std::string& def) {
     return ProfileReadString(file, kMainSection, key, def);
   };

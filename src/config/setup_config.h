@@ -82,14 +82,17 @@ int32_t ProfileStrToIntDef(const std::string& text, int32_t defaultValue);
 void ReadSetupConfig(TSetupSettings& settings, TMainScreenLook& look, TEndChoices& choices,
                      const TEvent<void()>& nextClick);
 
-// Reading single values with the profile rules above from an INI file through the platform.
-// Strings are cut to 1023 characters; integers and Booleans fall back to their default on an
-// absent, empty or malformed value; a Boolean is any non-zero number.
-std::string ProfileReadString(const std::string& file, const std::string& section,
+class TConfigFile;  // platform/profile_text.h
+
+// Reading single values with the profile rules above from one of the programs' own files
+// (install.cfg, uninstall.cfg: UTF-8 or ANSI, platform/profile_text.h). Strings are cut to 1023
+// characters; integers and Booleans fall back to their default on an absent, empty or malformed
+// value; a Boolean is any non-zero number.
+std::string ProfileReadString(const TConfigFile& file, const std::string& section,
                               const std::string& key, const std::string& defaultValue);
-int32_t ProfileReadInteger(const std::string& file, const std::string& section,
+int32_t ProfileReadInteger(const TConfigFile& file, const std::string& section,
                            const std::string& key, int32_t defaultValue);
-bool ProfileReadBool(const std::string& file, const std::string& section, const std::string& key,
+bool ProfileReadBool(const TConfigFile& file, const std::string& section, const std::string& key,
                      bool defaultValue);
 
 // The main screen's design texts: the second header and the bottom notice.

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "common/text.h"
+#include "common/utf8.h"
 
 namespace zut {
 
@@ -255,6 +256,36 @@ bool TProfileFiles::Save(const std::string& file, const std::string& text) {
                           TFileDisposition::fdCreateAlways);
   return s && s->Write(text.data(), static_cast<int32_t>(text.size())) ==
                   static_cast<int32_t>(text.size());
+}
+
+// --- The programs' own files ---
+
+std::string ConfigFileText(std::string_view bytes, TPlatform& platform) {
+  if (HasUtf8Bom(bytes)) return std::string(bytes.substr(3));
+  if (IsValidUtf8(bytes)) return std::string(bytes);
+  return platform.AnsiToUtf8(std::string(bytes));
+}
+
+TConfigFile::TConfigFile(std::string path, TPlatform& platform)
+    : FilePath(std::move(path)), Files(platform) {
+  TProfileFiles reader(platform);
+  std::string bytes;
+  WasLoaded = reader.Load(FilePath, bytes);
+  if (WasLoaded) Profile = TProfileText(ConfigFileText(bytes, platform));
+}
+
+std::string TConfigFile::GetString(std::string_view section, std::string_view key,
+                                   std::string_view defaultValue, size_t maxChars) const {
+  std::string value;
+  if (Profile.GetString(section, key, value)) return ProfileValueOut(value, maxChars);
+  while (!defaultValue.empty() && defaultValue.back() == ' ') defaultValue.remove_suffix(1);
+  return std::string(defaultValue.substr(0, maxChars));
+}
+
+bool TConfigFile::Save(std::string_view more) {
+  std::string text = kUtf8Bom + Profile.Text();
+  text += more;
+  return TProfileFiles(Files).Save(FilePath, text);
 }
 
 std::string TProfileFiles::GetString(const std::string& file, const std::string& section,

@@ -78,12 +78,50 @@ class TProfileFiles {
                    const std::string& value);
   bool DeleteKey(const std::string& file, const std::string& section, const std::string& key);
   bool EraseSection(const std::string& file, const std::string& section);
+  // The file's bytes, whole.
+  bool Load(const std::string& file, std::string& bytes);
+  bool Save(const std::string& file, const std::string& bytes);
 
  private:
   std::string FullName(const std::string& file);
-  bool Load(const std::string& file, std::string& text);
-  bool Save(const std::string& file, const std::string& text);
   TPlatform& Files;
+};
+
+// The text of one of the programs' own profile files (install.cfg, uninstall.cfg) as UTF-8: a
+// file that starts with the UTF-8 byte-order mark (dropped here) or is UTF-8 throughout is
+// UTF-8; any other is in the ANSI code page (older sets), converted by the platform.
+std::string ConfigFileText(std::string_view bytes, TPlatform& platform);
+
+// One of the programs' own profile files, read and written by the profile rules above on every
+// backend (Windows' profile functions cannot read UTF-8), held in memory between calls: loaded
+// once, saved as UTF-8 with the byte-order mark.
+class TConfigFile {
+ public:
+  // A missing file reads as empty; Loaded() tells whether it was there and could be read.
+  explicit TConfigFile(std::string path, TPlatform& platform = Platform());
+  bool Loaded() const { return WasLoaded; }
+  const std::string& Path() const { return FilePath; }
+  const TProfileText& Text() const { return Profile; }
+
+  // As the profile functions return a value: quotes removed, cut to maxChars; the default
+  // without its trailing blanks.
+  std::string GetString(std::string_view section, std::string_view key,
+                        std::string_view defaultValue = {}, size_t maxChars = 1023) const;
+  std::vector<std::string> Keys(std::string_view section) const { return Profile.Keys(section); }
+  std::vector<std::string> Sections() const { return Profile.Sections(); }
+  void SetString(std::string_view section, std::string_view key, std::string_view value) {
+    Profile.SetString(section, key, value);
+  }
+  void EraseSection(std::string_view section) { Profile.EraseSection(section); }
+  // Writes the whole file, with more text after it (whole lines); false when it cannot be
+  // written.
+  bool Save(std::string_view more = {});
+
+ private:
+  std::string FilePath;
+  TPlatform& Files;
+  TProfileText Profile;
+  bool WasLoaded = false;
 };
 
 // Case-insensitive file name mask as the find functions use it: "*" any run, "?" one character;

@@ -10,6 +10,7 @@
 #include "common/scope_exit.h"
 #include "common/text.h"
 #include "platform/platform.h"
+#include "platform/profile_text.h"
 #include "routines/file_routines.h"
 
 namespace zut {
@@ -238,9 +239,10 @@ void TSegCompress::LoadSegmentChecks() {
   const std::string file = Platform().ExpandFileName(SegmentPath(FSegDir, SegCheckFile));
   if (!Platform().FileExists(file)) return;
   // Read whole now: on floppies the file is on disk 1, which is gone once disk 2 is in.
-  for (const auto& key : Platform().GetProfileKeys(file, kSegCheckSection)) {
+  const TConfigFile config(file);
+  for (const auto& key : config.Keys(kSegCheckSection)) {
     TSegmentCheck check;
-    if (!ParseSegmentCheck(Platform().GetProfileString(file, kSegCheckSection, key, ""), check))
+    if (!ParseSegmentCheck(config.GetString(kSegCheckSection, key), check))
       throw ESegDamaged(SegCheckFile, std::string("its [") + kSegCheckSection + "] entry " + key +
                                           " is not a size and a CRC-32C");
     FSegChecks.emplace_back(UpperCase(key), check);
@@ -497,6 +499,8 @@ void TSegCompress::ReadScanBlock(TSegArc& Arc) {
     if (ReadFull(*sf, buf, n) != n) Fail(kMsgStreamRead);
     std::string line = ZeroTerminated(buf, n);
     while (!line.empty() && line.back() == ' ') line.pop_back();
+    // UTF-8 in revision 2, in the ANSI code page before it (as the archives' entry names).
+    if (ArchiveRevision() != 2) line = Platform().AnsiToUtf8(line);
     // Every scan list is read before anything is expanded: a set that names a file outside its
     // folder writes nothing. An empty line names nothing.
     if (!line.empty()) CheckEntryName(line);

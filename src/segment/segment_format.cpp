@@ -7,6 +7,7 @@
 #include "common/bytes.h"
 #include "common/text.h"
 #include "platform/platform.h"
+#include "platform/profile_text.h"
 
 namespace zut {
 
@@ -132,8 +133,9 @@ std::string SegmentPath(std::string_view folder, std::string_view name) {
 }
 
 bool ReadSetSize(const std::string& configFile, TSetSize& size) {
+  const TConfigFile config(configFile);
   const auto read = [&](const char* key, int64_t& value) {
-    const std::string text = Platform().GetProfileString(configFile, kSetSizeSection, key, "");
+    const std::string text = config.GetString(kSetSizeSection, key);
     if (text.empty() || text.size() > 15 ||
         text.find_first_not_of("0123456789") != std::string::npos)
       return false;

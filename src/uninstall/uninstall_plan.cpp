@@ -10,6 +10,7 @@
 #include "config/install_entries.h"
 #include "config/setup_config.h"
 #include "platform/platform.h"
+#include "platform/profile_text.h"
 #include "routines/file_routines.h"
 
 namespace zut {
@@ -99,7 +100,8 @@ class TPlanner {
     ReadSetupConfig(Settings, look, choices, [] {});
     Plan.Header = CommandLineHeader.empty() ? look.Setup_Header.Caption : CommandLineHeader;
 
-    const std::vector<std::string> unins = os.GetProfileKeys(Log, "UNINS");
+    const TConfigFile log(Log);
+    const std::vector<std::string> unins = log.Keys("UNINS");
     FindInstallFolder(unins);
     FindRegistration();
     CheckDigests();
@@ -108,8 +110,8 @@ class TPlanner {
     Win = GetWindowsFolder();
 
     for (const std::string& line : unins) ClassifyLine(line);
-    for (const std::string& line : os.GetProfileKeys(Log, "Folders")) AddShortcutFolder(line);
-    for (const std::string& line : os.GetProfileKeys(Log, kMadeFoldersSection)) AddMadeRoot(line);
+    for (const std::string& line : log.Keys("Folders")) AddShortcutFolder(line);
+    for (const std::string& line : log.Keys(kMadeFoldersSection)) AddMadeRoot(line);
     AddInstallFolderFiles();
     AddInstallSubFolders();
     std::stable_sort(

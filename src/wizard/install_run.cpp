@@ -5,6 +5,7 @@
 #include <exception>
 #include <iterator>
 #include <memory>
+#include <set>
 #include <utility>
 
 #include "common/exceptions.h"
@@ -12,6 +13,7 @@
 #include "common/text.h"
 #include "config/install_entries.h"
 #include "platform/platform.h"
+#include "platform/profile_text.h"
 #include "routines/file_routines.h"
 #include "routines/installation_record.h"
 #include "routines/run_log.h"
@@ -38,6 +40,40 @@ class TProfileWriter {
 
  private:
   [[noreturn]] void Fail() { throw Exception(FormatMessage1("Unable to write to %s", File)); }
+};
+
+// The uninstall log, one of the programs' own files (UTF-8), written whole: once when it is
+// opened, so that an install folder that takes no file stops the run before anything is copied,
+// and again when the run's changes are done. Its own sections are kept apart from the rest of
+// the file and their entries appended as they come, each name once: linear in the entries.
+class TUninstallLog {
+ public:
+  explicit TUninstallLog(std::string file) : Config(std::move(file)) {
+    for (const char* name : {"UNINS", "Folders"}) Config.EraseSection(name);
+  }
+  const std::string& Path() const { return Config.Path(); }
+  void Write(const std::string& section, const std::string& key, const std::string& value) {
+    auto s = std::find_if(Sections.begin(), Sections.end(),
+                          [&](const TSection& x) { return SameText(x.Name, section); });
+    if (s == Sections.end()) s = Sections.insert(Sections.end(), TSection{section, {}, {}});
+    if (s->Keys.insert(UpperCase(key)).second) s->Text += key + "=" + value + "\r\n";
+    RunLog().Line({"INI: ", Config.Path(), " [", section, "] ", key, "=", value});
+  }
+  void Save() {
+    std::string text;
+    for (const TSection& s : Sections) text += "\r\n[" + s.Name + "]\r\n" + s.Text;
+    if (!Config.Save(text))
+      throw Exception(FormatMessage1("Unable to write to %s", Config.Path()));
+  }
+
+ private:
+  struct TSection {
+    std::string Name;
+    std::string Text;
+    std::set<std::string> Keys;  // upper-cased
+  };
+  TConfigFile Config;
+  std::vector<TSection> Sections;
 };
 
 // A folder with all its missing parents; one that cannot be made shows later, when copies into
@@ -89,6 +125,7 @@ class TInstallRun {
     MakeShortcuts();
     if (!Settings.IniFileName.empty())
       Log->Write("UNINS", WindowsFolder + "\\" + Settings.IniFileName, "");
+    Log->Save();
     WriteIniEntries();
     Register();
   }
@@ -136,12 +173,9 @@ class TInstallRun {
   void OpenLog(const std::string& folder) {
     InstallPath = folder;
     CreateFolder(folder, ProgramFiles);
-    Log = std::make_unique<TProfileWriter>(folder + "\\uninstall.cfg");
-    if (Platform().FileExists(Log->File)) {
-      Log->EraseSection("UNINS");
-      Log->EraseSection("Folders");
-    }
+    Log = std::make_unique<TUninstallLog>(folder + "\\uninstall.cfg");
     Log->Write("UNINS", InstallPath + "\\*.*", "");
+    Log->Save();
   }
 
   // The file phase, decided before it starts (install_plan.h): the steps folder by folder, each
@@ -312,7 +346,7 @@ class TInstallRun {
       if (text.empty()) throw Exception(FormatMessage1("Cannot read file %s", file));
       set(name, text);
     };
-    digest(kUninstallLogDigestValue, Log->File);
+    digest(kUninstallLogDigestValue, Log->Path());
     digest(kInstallCfgDigestValue, InstallPath + "\\install.cfg");
   }
 
@@ -349,7 +383,7 @@ class TInstallRun {
   int64_t InstalledBytes = 0;        // the files copied, for the registration's EstimatedSize
   const TStrings* Active = nullptr;  // ActiveFileList
   const TWorkingFiles& Working;      // the payload below the working folder, listed before the run
-  std::unique_ptr<TProfileWriter> Log;
+  std::unique_ptr<TUninstallLog> Log;
 };
 
 }  // namespace

@@ -487,4 +487,22 @@ TEST(InstallEntries, FileEntriesTakeTheNameAfterAnySeparator) {
     EXPECT_EQ(f.Name, name) << entry;
     EXPECT_EQ(f.Key, entry[0] == 'd' ? "<SUBDOCS>" : "<INSTALLDIR>") << entry;
   }
+// The same configuration in UTF-8 (with and without the byte-order mark) and, for what that code
+// page holds, in Windows-1252: every text arrives as the same UTF-8.
+TEST(SetupConfigTest, ReadsUtf8AndAnsiFilesAlike) {
+  const std::string body =
+      "Install Dir=Caf\xC3\xA9 \xCE\x95\xCE\xBB\xD0\x9A\xD0\xB8\\\xE6\x97\xA5\xE6\x9C\xAC\r\n"
+      "Folder=\xE6\x97\xA5\xE6\x9C\xAC\r\nHeader=\xCE\x95\xCE\xBB\xCE\xBB\xCE\xB7\xCE\xBD\xCE\xB9"
+      "\xCE\xBA\xCE\xAC\r\n[Files]\r\nF=\xD0\xBA\xD0\xB8.txt~<INSTALLDIR>\r\n";
+  for (const std::string& cfg : {std::string("\xEF\xBB\xBF") + MainWith(body), MainWith(body)}) {
+    const TRun r = ReadCfg(cfg);
+    EXPECT_EQ(r.Settings.InstallDir, "Caf\xC3\xA9 \xCE\x95\xCE\xBB\xD0\x9A\xD0\xB8\\\xE6\x97\xA5\xE6\x9C\xAC");
+    EXPECT_EQ(r.Settings.ProgramFolder, "\xE6\x97\xA5\xE6\x9C\xAC");
+    EXPECT_EQ(r.Look.Setup_Header.Caption,
+              "\xCE\x95\xCE\xBB\xCE\xBB\xCE\xB7\xCE\xBD\xCE\xB9\xCE\xBA\xCE\xAC");
+    EXPECT_EQ(r.Settings.FileList, std::vector<std::string>{"\xD0\xBA\xD0\xB8.txt~<INSTALLDIR>~"});
+  }
+  const TRun ansi = ReadCfg(MainWith("Install Dir=Caf\xE9 \x80\r\nHeader=Gr\xFC\xDF\r\n"));
+  EXPECT_EQ(ansi.Settings.InstallDir, "Caf\xC3\xA9 \xE2\x82\xAC");
+  EXPECT_EQ(ansi.Look.Setup_Header.Caption, "Gr\xC3\xBC\xC3\x9F");
 }

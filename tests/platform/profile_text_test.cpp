@@ -1,5 +1,8 @@
 #include "platform/profile_text.h"
 
+#include "common/utf8.h"
+#include "platform/memory/memory_platform.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -134,6 +137,50 @@ TEST(ProfileText, EmptyAndOddTextIsHarmless) {
     ASSERT_TRUE(TProfileText(t.Text()).GetString("S", "K", v)) << text;
     EXPECT_EQ(v, "v");
   }
+}
+
+}  // namespace
+}  // namespace zut
+
+namespace zut {
+namespace {
+
+// The programs' own files: UTF-8 with or without the byte-order mark, anything else in the ANSI
+// code page (Windows-1252 on this backend); written back as UTF-8 with the mark.
+TEST(ConfigFile, ReadsUtf8AndAnsiAndWritesUtf8WithTheMark) {
+  const std::string utf8 = "Header=Caf\xC3\xA9 \xCE\x95\xCE\xBB\xD0\x9A\xD0\xB8 \xE6\x97\xA5\xE6\x9C\xAC\r\n";
+  struct Case {
+    const char* what;
+    std::string bytes;
+    std::string header;
+  };
+  const Case cases[] = {
+      {"UTF-8 with the mark", std::string(kUtf8Bom) + "[Setup - Main]\r\n" + utf8,
+       "Caf\xC3\xA9 \xCE\x95\xCE\xBB\xD0\x9A\xD0\xB8 \xE6\x97\xA5\xE6\x9C\xAC"},
+      {"UTF-8 without it", "[Setup - Main]\r\n" + utf8,
+       "Caf\xC3\xA9 \xCE\x95\xCE\xBB\xD0\x9A\xD0\xB8 \xE6\x97\xA5\xE6\x9C\xAC"},
+      {"Windows-1252", "[Setup - Main]\r\nHeader=Caf\xE9 \x80\r\n", "Caf\xC3\xA9 \xE2\x82\xAC"},
+      {"ASCII", "[Setup - Main]\r\nHeader=Plain\r\n", "Plain"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TMemoryPlatform os;
+    os.AddFile("C:\\set\\install.cfg", c.bytes);
+    TConfigFile cfg("C:\\set\\install.cfg", os);
+    ASSERT_TRUE(cfg.Loaded());
+    EXPECT_EQ(cfg.GetString("setup - main", "header"), c.header);
+    EXPECT_EQ(cfg.Sections(), std::vector<std::string>{"Setup - Main"});
+    cfg.SetString("UNINS", "C:\\\xE6\x97\xA5\\*.*", "");
+    ASSERT_TRUE(cfg.Save());
+    const std::string saved = os.FileText("C:\\set\\install.cfg");
+    EXPECT_EQ(saved.rfind(std::string(kUtf8Bom) + "[Setup - Main]\r\nHeader=" + c.header, 0), 0u);
+    EXPECT_EQ(TConfigFile("C:\\set\\install.cfg", os).Keys("UNINS"),
+              std::vector<std::string>{"C:\\\xE6\x97\xA5\\*.*"});
+  }
+  TMemoryPlatform os;
+  TConfigFile missing("C:\\none.cfg", os);
+  EXPECT_FALSE(missing.Loaded());
+  EXPECT_EQ(missing.GetString("S", "K", "default  "), "default");
 }
 
 }  // namespace

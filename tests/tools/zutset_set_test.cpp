@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "support/set_patch.h"
+#include "common/utf8.h"
 #include "zutset_fixture.h"
 
 namespace zut::testing {
@@ -19,9 +19,10 @@ TEST_F(ZutsetSetTest, BuildListTestExtractTheSample) {
   ASSERT_EQ(b.Code, 0) << b.Err;
   EXPECT_NE(b.Out.find("segment 1 is limited to"), std::string::npos) << b.Out;
   EXPECT_EQ(ReadText(set / "install.exe"), ReadText(Exe));
-  // install.cfg is the author's, with the segment check record added.
+  // install.cfg is the author's (UTF-8, now with the byte-order mark), with the segment check
+  // record added.
   const std::string cfg = ReadText(set / "install.cfg");
-  EXPECT_EQ(cfg.rfind(ReadText(Sample("install.cfg")), 0), 0u) << cfg;
+  EXPECT_EQ(cfg.rfind(kUtf8Bom + ReadText(Sample("install.cfg")), 0), 0u) << cfg;
   EXPECT_NE(cfg.find("[Segment Check]\r\nzutsetup.001="), std::string::npos) << cfg;
   // Segments of at most the disk size; disk 1 also carries install.exe and install.cfg.
   int segments = 0;
@@ -91,7 +92,7 @@ TEST_F(ZutsetSetTest, BuildAddsTheUninstaller) {
              uninstaller.string());
   ASSERT_EQ(b.Code, 0) << b.Err;
   // (The set's integrity record follows what the author wrote.)
-  EXPECT_EQ(ReadText(set / "install.cfg").substr(0, config.size()), config);
+  EXPECT_EQ(ReadText(set / "install.cfg").substr(0, config.size() + 3), kUtf8Bom + config);
   EXPECT_NE(b.Out.find("uninstaller.exe (3002 bytes"), std::string::npos) << b.Out;
 
   // Refused: a missing file, and a second uninstaller beside the payload's own.

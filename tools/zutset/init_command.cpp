@@ -2,6 +2,7 @@
 #include <iostream>
 #include <string>
 
+#include "common/utf8.h"
 #include "config/config_start.h"
 #include "config/payload_scan.h"
 #include "platform/platform.h"
@@ -55,7 +56,8 @@ int RunInit(const TArgs& args) {
     std::cerr << "zutset init: no install.cfg written: a set cannot carry this payload as it is\n";
     return kExitDamaged;
   }
-  const std::string text = StartingSetupConfig(scanned, named ? name : scanned.Root);
+  // UTF-8 with the byte-order mark, so that no reader takes it for the ANSI code page.
+  const std::string text = kUtf8Bom + StartingSetupConfig(scanned, named ? name : scanned.Root);
   auto f = p.OpenFile(config, TFileAccess::faWrite, TFileShare::fsExclusive,
                       TFileDisposition::fdCreateAlways);
   const auto size = static_cast<int32_t>(text.size());
