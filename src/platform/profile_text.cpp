@@ -1,5 +1,6 @@
 #include "platform/profile_text.h"
 
+#include <cstdint>
 #include <unordered_map>
 #include <utility>
 
@@ -288,11 +289,40 @@ bool TConfigFile::Save(std::string_view more) {
   return TProfileFiles(Files).Save(FilePath, text);
 }
 
+bool TProfileFiles::LoadText(const std::string& file, std::string& text, bool& utf16) {
+  std::string bytes;
+  if (!Load(file, bytes)) return false;
+  utf16 = bytes.compare(0, 2, "\xFF\xFE") == 0;
+  if (!utf16) {
+    text = Windows1252ToUtf8(bytes);
+    return true;
+  }
+  // Little-endian units after the mark; an odd last byte is no unit.
+  std::u16string units;
+  for (size_t i = 2; i + 1 < bytes.size(); i += 2)
+    units += static_cast<char16_t>(static_cast<uint8_t>(bytes[i]) |
+                                   (static_cast<uint8_t>(bytes[i + 1]) << 8));
+  text = Utf16ToUtf8(units);
+  return true;
+}
+
+bool TProfileFiles::SaveText(const std::string& file, const std::string& text, bool utf16) {
+  std::string bytes;
+  if (!utf16 && Utf8ToWindows1252(text, bytes)) return Save(file, bytes);
+  bytes = "\xFF\xFE";
+  for (const char16_t unit : Utf8ToUtf16(text)) {
+    bytes += static_cast<char>(unit & 0xFF);
+    bytes += static_cast<char>(unit >> 8);
+  }
+  return Save(file, bytes);
+}
+
 std::string TProfileFiles::GetString(const std::string& file, const std::string& section,
                                      const std::string& key, const std::string& defaultValue,
                                      size_t maxChars) {
   std::string text, value;
-  if (Load(file, text) && TProfileText(text).GetString(section, key, value))
+  bool utf16 = false;
+  if (LoadText(file, text, utf16) && TProfileText(text).GetString(section, key, value))
     return ProfileValueOut(value, maxChars);
   // The default loses trailing blanks, as with the system call.
   std::string def = defaultValue;
@@ -302,38 +332,43 @@ std::string TProfileFiles::GetString(const std::string& file, const std::string&
 
 std::vector<std::string> TProfileFiles::Keys(const std::string& file, const std::string& section) {
   std::string text;
-  if (!Load(file, text)) return {};
+  bool utf16 = false;
+  if (!LoadText(file, text, utf16)) return {};
   return TProfileText(text).Keys(section);
 }
 
 std::vector<std::string> TProfileFiles::Sections(const std::string& file) {
   std::string text;
-  if (!Load(file, text)) return {};
+  bool utf16 = false;
+  if (!LoadText(file, text, utf16)) return {};
   return TProfileText(text).Sections();
 }
 
 bool TProfileFiles::WriteString(const std::string& file, const std::string& section,
                                 const std::string& key, const std::string& value) {
   std::string text;
-  if (Files.FileExists(FullName(file)) && !Load(file, text)) return false;
+  bool utf16 = false;
+  if (Files.FileExists(FullName(file)) && !LoadText(file, text, utf16)) return false;
   TProfileText t(text);
   t.SetString(section, key, value);
-  return Save(file, t.Text());
+  return SaveText(file, t.Text(), utf16);
 }
 
 bool TProfileFiles::DeleteKey(const std::string& file, const std::string& section,
                               const std::string& key) {
   std::string text;
-  if (!Load(file, text)) return false;
+  bool utf16 = false;
+  if (!LoadText(file, text, utf16)) return false;
   TProfileText t(text);
-  return !t.DeleteKey(section, key) || Save(file, t.Text());
+  return !t.DeleteKey(section, key) || SaveText(file, t.Text(), utf16);
 }
 
 bool TProfileFiles::EraseSection(const std::string& file, const std::string& section) {
   std::string text;
-  if (!Load(file, text)) return false;
+  bool utf16 = false;
+  if (!LoadText(file, text, utf16)) return false;
   TProfileText t(text);
-  return !t.EraseSection(section) || Save(file, t.Text());
+  return !t.EraseSection(section) || SaveText(file, t.Text(), utf16);
 }
 
 // --- File name masks ---

@@ -66,7 +66,10 @@ class TProfileText {
 };
 
 // Profile files through a platform's own file primitives, for backends without a profile API.
-// A file named without a folder lives in the Windows directory.
+// A file named without a folder lives in the Windows directory. As with the Windows profile
+// functions, a file that starts with the UTF-16 little-endian mark is UTF-16, any other is in the
+// ANSI code page (Windows-1252 here); a text that an ANSI file cannot hold turns it into UTF-16
+// (a new file too), so that what is written reads back exactly.
 class TProfileFiles {
  public:
   explicit TProfileFiles(TPlatform& platform) : Files(platform) {}
@@ -84,6 +87,9 @@ class TProfileFiles {
 
  private:
   std::string FullName(const std::string& file);
+  // The file's text as UTF-8, and whether the file is UTF-16.
+  bool LoadText(const std::string& file, std::string& text, bool& utf16);
+  bool SaveText(const std::string& file, const std::string& text, bool utf16);
   TPlatform& Files;
 };
 

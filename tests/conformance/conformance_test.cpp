@@ -521,5 +521,96 @@ TEST_F(Conformance, ShellLinksAreWrittenAndReadBack) {
   EXPECT_FALSE(B->ReadShellLink(Path("none.lnk"), back));
 }
 
+// Names outside ASCII: accented Latin, Greek, Cyrillic and Japanese, in UTF-8 as every text.
+const std::vector<std::string> kScripts = {
+    "Caf\xC3\xA9 na\xC3\xAFve", "\xCE\x95\xCE\xBB\xCE\xBB\xCE\xB7\xCE\xBD\xCE\xB9\xCE\xBA\xCE\xAC",
+    "\xD0\x9A\xD0\xB8\xD1\x80\xD0\xB8\xD0\xBB\xD0\xBB\xD0\xB8\xD1\x86\xD0\xB0",
+    "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E"};
+
+TEST_F(Conformance, FilesAndFoldersWithNamesOutsideAscii) {
+  for (const std::string& name : kScripts) {
+    SCOPED_TRACE(name);
+    const std::string dir = Path(name);
+    ASSERT_TRUE(P().CreateDir(dir));
+    EXPECT_TRUE(P().DirectoryExists(dir));
+    const std::string file = dir + "\\" + name + ".txt";
+    Write(file, name);
+    EXPECT_TRUE(P().FileExists(file));
+    EXPECT_EQ(Read(file), name);
+    EXPECT_EQ(P().GetFileSize(file), static_cast<int64_t>(name.size()));
+    EXPECT_EQ(Names(P().FindMatching(dir + "\\*.*", 0)), std::set<std::string>{name + ".txt"});
+    EXPECT_EQ(Names(P().FindMatching(Path("*"), faDirectory)).count(name), 1u);
+    EXPECT_EQ(P().ExpandFileName(dir + "\\..\\" + name), dir);
+    const std::string renamed = dir + "\\" + name + " 2.txt";
+    ASSERT_TRUE(P().RenameFile(file, renamed));
+    EXPECT_FALSE(P().FileExists(file));
+    EXPECT_TRUE(P().DeleteFile(renamed));
+    EXPECT_TRUE(P().RemoveDir(dir));
+  }
+}
+
+TEST_F(Conformance, ProfileTextsOutsideTheAnsiCodePageReadBackExactly) {
+  // A new file: what is written reads back in every script, the file in UTF-16 with its mark.
+  const std::string ini = Path("unicode.ini");
+  for (const std::string& s : kScripts) ASSERT_TRUE(P().WriteProfileString(ini, s, s, s + "!"));
+  for (const std::string& s : kScripts) EXPECT_EQ(P().GetProfileString(ini, s, s, ""), s + "!");
+  EXPECT_EQ(P().GetProfileSections(ini), kScripts);
+  EXPECT_EQ(P().GetProfileKeys(ini, kScripts[3]), std::vector<std::string>{kScripts[3]});
+  EXPECT_EQ(Read(ini).substr(0, 2), "\xFF\xFE");
+  // An ANSI file keeps its encoding while the code page holds what is written...
+  const std::string old = Path("old.ini");
+  Write(old, "[Old]\r\nname=Caf\xE9\r\n");
+  ASSERT_TRUE(P().WriteProfileString(old, "Old", "more", "na\xC3\xAFve"));
+  EXPECT_EQ(Read(old).substr(0, 18), "[Old]\r\nname=Caf\xE9\r\n");
+  EXPECT_NE(Read(old).find("more=na\xEFve"), std::string::npos);
+  // ...and becomes UTF-16 for what it cannot hold, keeping what it had.
+  ASSERT_TRUE(P().WriteProfileString(old, "Old", "jp", kScripts[3]));
+  EXPECT_EQ(Read(old).substr(0, 2), "\xFF\xFE");
+  EXPECT_EQ(P().GetProfileString(old, "Old", "name", ""), "Caf\xC3\xA9");
+  EXPECT_EQ(P().GetProfileString(old, "Old", "more", ""), "na\xC3\xAFve");
+  EXPECT_EQ(P().GetProfileString(old, "Old", "jp", ""), kScripts[3]);
+  EXPECT_TRUE(P().DeleteProfileKey(old, "Old", "jp"));
+  EXPECT_EQ(P().GetProfileKeys(old, "Old"), (std::vector<std::string>{"name", "more"}));
+}
+
+TEST_F(Conformance, RegistryNamesAndValuesOutsideAscii) {
+  if (!B->HasRegistry) GTEST_SKIP() << "no registry on this backend";
+  const std::string key = "Software\\ZutConformance\\" + kScripts[3];
+  for (const std::string& s : kScripts)
+    ASSERT_TRUE(P().RegSetString(TRegRoot::rrCurrentUser, key, s, s + "!"));
+  for (const std::string& s : kScripts) {
+    std::string v;
+    ASSERT_TRUE(P().RegGetString(TRegRoot::rrCurrentUser, key, s, v)) << s;
+    EXPECT_EQ(v, s + "!");
+    EXPECT_TRUE(P().RegDeleteValue(TRegRoot::rrCurrentUser, key, s));
+  }
+  EXPECT_TRUE(P().RegDeleteKey(TRegRoot::rrCurrentUser, key));
+  EXPECT_FALSE(P().RegKeyExists(TRegRoot::rrCurrentUser, key));
+}
+
+TEST_F(Conformance, ShellLinksWithNamesOutsideAscii) {
+  if (!B->HasShellLinks) GTEST_SKIP() << "no shell links on this backend";
+  const std::string dir = Path(kScripts[3]);
+  ASSERT_TRUE(P().CreateDir(dir));
+  Write(dir + "\\" + kScripts[1] + ".exe", "MZ");
+  TShellLink link;
+  link.Path = dir + "\\" + kScripts[1] + ".exe";
+  link.WorkingDirectory = dir + "\\";
+  link.IconLocation = link.Path;
+  link.Arguments = kScripts[2];
+  link.Description = kScripts[0];
+  auto writer = P().NewShellLink(link);
+  ASSERT_TRUE(writer);
+  const std::string file = dir + "\\" + kScripts[2] + ".lnk";
+  ASSERT_TRUE(writer->Save(file));
+  TShellLink back;
+  ASSERT_TRUE(B->ReadShellLink(file, back));
+  EXPECT_EQ(back.Path, link.Path);
+  EXPECT_EQ(back.WorkingDirectory, link.WorkingDirectory);
+  EXPECT_EQ(back.IconLocation, link.IconLocation);
+  EXPECT_EQ(back.Arguments, link.Arguments);
+  EXPECT_EQ(back.Description, link.Description);
+}
+
 }  // namespace
 }  // namespace zut

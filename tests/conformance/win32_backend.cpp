@@ -25,7 +25,7 @@ class TWin32Backend : public TConformanceBackend {
     // Read-only files left by a test would stop the removal.
     for (auto it = std::filesystem::recursive_directory_iterator(Root, ec);
          !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec))
-      ::SetFileAttributesA(it->path().string().c_str(), FILE_ATTRIBUTE_NORMAL);
+      ::SetFileAttributesW(it->path().c_str(), FILE_ATTRIBUTE_NORMAL);
     std::filesystem::remove_all(Root, ec);
   }
   TPlatform& Backend() override { return Win32; }

@@ -310,10 +310,69 @@ std::vector<std::string> TWin32Platform::GetProfileSections(const std::string& f
       [&](wchar_t* b, DWORD n) { return ::GetPrivateProfileSectionNamesW(b, n, f.c_str()); });
 }
 
+namespace {
+
+// Whether the ANSI code page holds the text with no character replaced.
+bool AnsiHolds(const std::wstring& text) {
+  BOOL replaced = FALSE;
+  if (!text.empty())
+    ::WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, text.data(), static_cast<int>(text.size()),
+                          nullptr, 0, nullptr, &replaced);
+  return !replaced;
+}
+
+// The profile functions write a new file, and keep an existing one, in the ANSI code page unless
+// it starts with the UTF-16 mark. For a text that code page cannot hold the file is made UTF-16
+// first: a new one holds just the mark, an existing one is converted whole (from UTF-8 after its
+// mark, else from the ANSI code page). False when that fails.
+bool MakeUnicodeProfile(const std::wstring& file) {
+  std::string bytes;
+  {
+    THandle in(::CreateFileW(file.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                             FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (in.Get() != INVALID_HANDLE_VALUE) {
+      LARGE_INTEGER size;
+      if (!::GetFileSizeEx(in.Get(), &size) || size.QuadPart > (1 << 26)) return false;
+      bytes.resize(static_cast<size_t>(size.QuadPart));
+      DWORD got = 0;
+      if (!bytes.empty() && (!::ReadFile(in.Get(), bytes.data(), static_cast<DWORD>(bytes.size()),
+                                         &got, nullptr) ||
+                             got != bytes.size()))
+        return false;
+    } else if (::GetLastError() != ERROR_FILE_NOT_FOUND) {
+      return false;
+    }
+  }
+  if (bytes.compare(0, 2, "\xFF\xFE") == 0) return true;
+  const bool utf8 = bytes.compare(0, 3, "\xEF\xBB\xBF") == 0;
+  const char* text = bytes.data() + (utf8 ? 3 : 0);
+  const int length = static_cast<int>(bytes.size()) - (utf8 ? 3 : 0);
+  const UINT page = utf8 ? CP_UTF8 : CP_ACP;
+  std::wstring wide(1, L'\xFEFF');
+  if (length > 0) {
+    wide.resize(1 + static_cast<size_t>(::MultiByteToWideChar(page, 0, text, length, nullptr, 0)));
+    ::MultiByteToWideChar(page, 0, text, length, wide.data() + 1,
+                          static_cast<int>(wide.size() - 1));
+  }
+  THandle out(::CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                            FILE_ATTRIBUTE_NORMAL, nullptr));
+  const DWORD size = static_cast<DWORD>(wide.size() * sizeof(wchar_t));
+  DWORD put = 0;
+  return out.Get() != INVALID_HANDLE_VALUE &&
+         ::WriteFile(out.Get(), wide.data(), size, &put, nullptr) && put == size;
+}
+
+}  // namespace
+
 bool TWin32Platform::WriteProfileString(const std::string& file, const std::string& section,
                                         const std::string& key, const std::string& value) {
-  return ::WritePrivateProfileStringW(Utf16(section).c_str(), Utf16(key).c_str(),
-                                      Utf16(value).c_str(), Utf16(file).c_str()) != 0;
+  const std::wstring s = Utf16(section), k = Utf16(key), v = Utf16(value), f = Utf16(file);
+  // So that what is written reads back exactly (a bare name lies in the Windows folder).
+  if (!(AnsiHolds(s) && AnsiHolds(k) && AnsiHolds(v))) {
+    const bool bare = file.find_first_of("\\/:") == std::string::npos;
+    if (!MakeUnicodeProfile(bare ? Utf16(GetWindowsDir() + "\\" + file) : f)) return false;
+  }
+  return ::WritePrivateProfileStringW(s.c_str(), k.c_str(), v.c_str(), f.c_str()) != 0;
 }
 
 bool TWin32Platform::DeleteProfileKey(const std::string& file, const std::string& section,
@@ -501,6 +560,14 @@ bool TWin32Platform::ReadShellLink(const std::string& linkFile, TShellLink& link
   buf[0] = 0;
   if (FAILED(shell->GetPath(buf.data(), size, nullptr, SLGP_RAWPATH))) return false;
   r.Path = text();
+  // The target as the shell finds it through the link's item list: Wine keeps the path beside
+  // that list only in the ANSI code page.
+  LPITEMIDLIST items = nullptr;
+  if (SUCCEEDED(shell->GetIDList(&items)) && items) {
+    buf[0] = 0;
+    if (::SHGetPathFromIDListW(items, buf.data()) && buf[0]) r.Path = text();
+    ::CoTaskMemFree(items);
+  }
   buf[0] = 0;
   if (FAILED(shell->GetArguments(buf.data(), size))) return false;
   r.Arguments = text();
