@@ -42,6 +42,18 @@ start_wine() {
   wineserver -w || true
 }
 
+# Glyphs beyond Wine's own fonts (which hold Greek and Cyrillic, not Japanese): the faces the
+# programs ask for are taken from a font with every script (installed by scripts/setup), so that
+# the windows, and screenshots, show them.
+use_unicode_font() {
+  local face nt='HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontSubstitutes'
+  fc-list | grep -q 'WenQuanYi Micro Hei' || return 0
+  for face in "MS Sans Serif" "Microsoft Sans Serif" "MS Shell Dlg" "MS Shell Dlg 2" Tahoma \
+    "Times New Roman" Impact Arial; do
+    wine reg add "$nt" /v "$face" /t REG_SZ /d 'WenQuanYi Micro Hei' /f >/dev/null 2>&1 || true
+  done
+}
+
 stop_wine() {
   if [ -n "${WINEPREFIX:-}" ]; then
     wineserver -k 2>/dev/null || true

@@ -3,7 +3,7 @@
 # would, and the machine checked afterwards.
 #   1. The sample (examples/sample, its launch target replaced by a marker program): every file
 #      byte-identical in its folder; install.exe and install.cfg in the install folder; each
-#      shortcut read back through IShellLinkA; the INI entries; uninstall.cfg line by line; the
+#      shortcut read back through IShellLinkW; the INI entries; uninstall.cfg line by line; the
 #      registry values; the launched marker; exit code 0 and the working folder gone.
 #   2. Installing over it with the ask-flagged settings.ini changed: No keeps it, Yes replaces it.
 #   3. A network install (Work Station Prompt=1, the network choice): exactly the [WorkStation]
@@ -88,7 +88,8 @@ check_link "$windows_dir/Start Menu/Programs/ZUT Sample/Sample Manual.lnk" "$D\\
 ini=$(find "$windows_dir" -maxdepth 1 -iname zutsample.ini | head -n1)
 tr -d '\r' <"$ini" | grep -qxF "InstallFolder=$D\\readme.txt" || fail "INI entry InstallFolder"
 tr -d '\r' <"$ini" | grep -qxF "Manual=$D\\docs\\manual.txt" || fail "INI entry Manual"
-expected="[UNINS]
+# UTF-8 with its byte-order mark.
+expected="$(printf '\xEF\xBB\xBF')[UNINS]
 $D\\*.*=
 $D\\docs\\manual.txt=
 $D\\docs\\changes.txt=

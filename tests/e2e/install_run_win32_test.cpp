@@ -177,9 +177,9 @@ TEST_F(InstallRunWin32Test, TheSampleInstalledFromEndToEnd) {
   GetPrivateProfileStringA("Sample", "Manual", "", value, sizeof value, "zutsample.ini");
   EXPECT_EQ(std::string(value), Dest() + "\\docs\\manual.txt");
 
-  // The uninstall log, line by line.
+  // The uninstall log, line by line (UTF-8 with its byte-order mark).
   const std::vector<std::string> expected = {
-      "[UNINS]",
+      "\xEF\xBB\xBF[UNINS]",
       Dest() + "\\*.*=",
       Dest() + "\\docs\\manual.txt=",
       Dest() + "\\docs\\changes.txt=",

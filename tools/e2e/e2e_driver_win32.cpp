@@ -64,16 +64,16 @@ std::vector<TFound> ChildWindows(HWND parent) {
 }
 
 bool FileExists(const std::string& path) {
-  return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+  return GetFileAttributesW(Wide(path).c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
 int Run(const std::string& exe, const std::string& caption, const std::string& readyFile,
         const std::string& goFile, DWORD timeout, bool doubleClickIcon) {
-  STARTUPINFOA si{};
+  STARTUPINFOW si{};
   si.cb = sizeof si;
   PROCESS_INFORMATION pi{};
-  std::string commandLine = "\"" + exe + "\"";
-  if (!CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+  std::wstring commandLine = Wide("\"" + exe + "\"");
+  if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
                       &si, &pi)) {
     std::printf("cannot start %s (error %lu)\n", exe.c_str(), GetLastError());
     return 2;
@@ -152,13 +152,14 @@ int Click(const std::string& dialogCaption, const std::string& buttonText, DWORD
   return 1;
 }
 
-int StartCommandLine(std::string commandLine, DWORD timeout) {
-  STARTUPINFOA si{};
+int StartCommandLine(const std::string& command, DWORD timeout) {
+  STARTUPINFOW si{};
   si.cb = sizeof si;
   PROCESS_INFORMATION pi{};
-  if (!CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+  std::wstring commandLine = Wide(command);
+  if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
                       &si, &pi)) {
-    std::printf("cannot start %s (error %lu)\n", commandLine.c_str(), GetLastError());
+    std::printf("cannot start %s (error %lu)\n", command.c_str(), GetLastError());
     return 2;
   }
   return ReapProcess(pi, timeout) == 0 ? 0 : 1;
@@ -184,8 +185,10 @@ int Wait(const std::string& dialogCaption, DWORD timeout) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  std::vector<std::string> args(argv + 1, argv + argc);
+// The arguments as Windows gives them (wide), in UTF-8 as every text here.
+int wmain(int argc, wchar_t** argv) {
+  std::vector<std::string> args;
+  for (int i = 1; i < argc; ++i) args.push_back(Utf8(argv[i]));
   if ((args.size() == 6 || (args.size() == 7 && args[6] == "dblclick-icon")) && args[0] == "run")
     return Run(args[1], args[2], args[3], args[4], std::strtoul(args[5].c_str(), nullptr, 10),
                args.size() == 7);

@@ -54,11 +54,11 @@ using TFields = std::vector<std::string>;
 // A control's text as the control itself holds it (GetWindowText on another process's edit box
 // sees only its initial caption).
 std::string ControlText(HWND h) {
-  char buf[4096] = {};
+  wchar_t buf[4096] = {};
   DWORD_PTR got = 0;
-  SendMessageTimeoutA(h, WM_GETTEXT, sizeof buf, reinterpret_cast<LPARAM>(buf), SMTO_ABORTIFHUNG,
-                      2000, &got);
-  return buf;
+  SendMessageTimeoutW(h, WM_GETTEXT, 4096, reinterpret_cast<LPARAM>(buf), SMTO_ABORTIFHUNG, 2000,
+                      &got);
+  return Utf8(buf);
 }
 
 std::string WithoutAmpersands(const std::string& s) {
@@ -94,10 +94,10 @@ class TScriptRun {
   }
 
   bool Start(const std::string& exe) {
-    STARTUPINFOA si{};
+    STARTUPINFOW si{};
     si.cb = sizeof si;
-    std::string commandLine = "\"" + exe + "\"";
-    if (!CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+    std::wstring commandLine = Wide("\"" + exe + "\"");
+    if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
                         &si, &Process)) {
       Note("cannot start " + exe);
       return false;
@@ -197,7 +197,7 @@ class TScriptRun {
     HWND c = nullptr;
     if (!WaitFor([&] { return (c = NthChild(f[1], f[2], std::atoi(f[3].c_str()))) != nullptr; }))
       return false;
-    SendMessageA(c, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(f[4].c_str()));
+    SendMessageW(c, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(Wide(f[4]).c_str()));
     return true;
   }
 
@@ -253,15 +253,17 @@ class TScriptRun {
     SuspendThread(Process.hThread);
     Touch(f[1]);
     const DWORD start = GetTickCount();
-    while (GetFileAttributesA(f[2].c_str()) == INVALID_FILE_ATTRIBUTES &&
+    while (GetFileAttributesW(Wide(f[2]).c_str()) == INVALID_FILE_ATTRIBUTES &&
            GetTickCount() - start < kStepTimeout)
       Sleep(20);
     ResumeThread(Process.hThread);
     return true;
   }
 
-  bool CopyPath(const TFields& f) { return CopyFileA(f[1].c_str(), f[2].c_str(), FALSE) != 0; }
-  bool DeletePath(const TFields& f) { return DeleteFileA(f[1].c_str()) != 0; }
+  bool CopyPath(const TFields& f) {
+    return CopyFileW(Wide(f[1]).c_str(), Wide(f[2]).c_str(), FALSE) != 0;
+  }
+  bool DeletePath(const TFields& f) { return DeleteFileW(Wide(f[1]).c_str()) != 0; }
   bool TouchFile(const TFields& f) { return Touch(f[1]); }
 
   bool LogTime(const TFields& f) {
@@ -457,7 +459,7 @@ class TScriptRun {
   }
 
   bool Touch(const std::string& path) {
-    HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+    HANDLE h = CreateFileW(Wide(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                            FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) return false;
     CloseHandle(h);
