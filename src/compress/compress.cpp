@@ -44,8 +44,8 @@ std::string TCompress::ReadArchiveHeader(TStream& s, TArchiveHeader& header) {
 bool TCompress::ReadEntryHeader(TStream& s, TEntryHeader& header, std::string& name) {
   FHeaderAt = s.Position();
   if (!zut::ReadEntryHeader(s, header, name)) return false;
-  // These archives store names in the ANSI code page; inside, every text is UTF-8.
-  name = Platform().AnsiToUtf8(name);
+  // Revision 2 stores UTF-8 names; older archives stored them in the ANSI code page.
+  if (FRevision != 2) name = Platform().AnsiToUtf8(name);
   return true;
 }
 
