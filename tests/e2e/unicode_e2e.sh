@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# End to end: a configuration in several scripts (accented Latin, Greek, Cyrillic, Japanese: the
-# install folder, the program folder, a shortcut name, the header, an INI section, key and value)
-# under Wine, whose ANSI code page (Windows-1252) holds only the Latin part.
+# End to end: a payload and configuration in several scripts (accented Latin, Greek, Cyrillic,
+# Japanese: file names, a subfolder, the install folder, the program folder, a shortcut name, the
+# header, an INI section, key and value) under Wine, whose ANSI code page (Windows-1252) holds
+# only the Latin part.
 #   1. install.cfg in UTF-8 without the byte-order mark, installed silently into a Japanese /D=
 #      folder: every name right on disk, in the registration's values (read back through
 #      RegGetValueW), in the shortcuts (read back through IShellLinkW), in the INI file (read back
@@ -12,8 +13,6 @@
 #      with the glyphs (a fallback font that has them, linked to Wine's own) in
 #      <build dir>/e2e-unicode/; removed by the uninstaller.
 #   3. An install.cfg in Windows-1252 (accented Latin): installs as it always has.
-# The payload's file names stay ASCII while the sets that zutset writes carry their names in the
-# ANSI code page.
 #   unicode_e2e.sh <install.exe> <zut_e2e_driver.exe> <zutset> <build dir> <uninstaller.exe>
 #                  <zut_e2e_helper.exe>
 set -euo pipefail
@@ -45,8 +44,9 @@ wine reg delete "HKLM\\$key" /f >/dev/null 2>&1 || true
 wine reg add 'HKCU\Software\Wine\X11 Driver' /v Decorated /t REG_SZ /d N /f >/dev/null 2>&1 || true
 
 payload="$work/payload"
-mkdir -p "$payload"
-printf 'Quill read me\r\n' >"$payload/readme.txt"
+mkdir -p "$payload/$japanese"
+files=(readme.txt "$latin.txt" "$greek.txt" "$cyrillic.txt" "$japanese/説明.txt")
+for f in "${files[@]}"; do printf 'Quill: %s\r\n' "$f" >"$payload/$f"; done
 printf 'Quill licence\r\n%s\r\n%s\r\n%s\r\n%s\r\n' "$latin" "$greek" "$cyrillic" "$japanese" \
   >"$payload/license.txt"
 # config <install dir>: the configuration, in UTF-8.
@@ -63,16 +63,21 @@ Header2=$greek $cyrillic $japanese $latin
 
 [Directories]
 Dir1=<INSTALLDIR>~
+Dir2=<SUBJP>~$japanese
 
 [Files]
 File1=readme.txt~<INSTALLDIR>
 File2=license.txt~<INSTALLDIR>
+File3=$latin.txt~<INSTALLDIR>
+File4=$greek.txt~<INSTALLDIR>
+File5=$cyrillic.txt~<INSTALLDIR>
+File6=説明.txt~<SUBJP>
 
 [Desktop]
-Link1=$link~<INSTALLDIR>readme.txt~X~X~<INSTALLDIR>readme.txt
+Link1=$link~<INSTALLDIR>$cyrillic.txt~X~X~<INSTALLDIR>$cyrillic.txt
 
 [INI - Setup]
-Ini1=$greek~Καφές $japanese~<INSTALLDIR>readme.txt
+Ini1=$greek~Καφές $japanese~<SUBJP>説明.txt
 CFG
 }
 
@@ -85,7 +90,7 @@ helper() {
 # installed <D> <dest> <what>: every name of the installation in its place.
 installed() {
   local D=$1 dest=$2 what=$3 f
-  for f in readme.txt license.txt; do
+  for f in "${files[@]}" license.txt; do
     cmp -s "$payload/$f" "$dest/$f" || fail "$what: $f not installed into $dest"
   done
   for f in install.exe install.cfg uninstall.cfg uninstaller.exe; do
@@ -104,20 +109,23 @@ installed() {
   local back
   back=$(helper lnk "$(winepath -w "$programs/$link.lnk")")
   echo "--- $link.lnk"; echo "$back"
-  [ "$(sed -n 1p <<<"$back")" = "$D\\readme.txt" ] || fail "$what: the shortcut's target"
+  [ "$(sed -n 1p <<<"$back")" = "$D\\$cyrillic.txt" ] || fail "$what: the shortcut's target"
   [ "$(sed -n 2p <<<"$back")" = "$D" ] || [ "$(sed -n 2p <<<"$back")" = "$D\\" ] ||
     fail "$what: the shortcut's folder"
   local ini
   ini=$(find "$win" -maxdepth 1 -iname quill.ini | head -n1)
   [ -n "$ini" ] || fail "$what: no quill.ini"
   head -c 2 "$ini" | cmp -s - <(printf '\xFF\xFE') || fail "$what: quill.ini is not UTF-16"
-  [ "$(helper ini "$(winepath -w "$ini")" "$greek" "Καφές $japanese")" = "$D\\readme.txt" ] ||
+  [ "$(helper ini "$(winepath -w "$ini")" "$greek" "Καφές $japanese")" = "$D\\$japanese\\説明.txt" ] ||
     fail "$what: INI entry: $(helper ini "$(winepath -w "$ini")" "$greek" "Καφές $japanese")"
 }
 # removed <dest> <what>: the uninstaller took everything it made.
 removed() {
   local dest=$1 what=$2
-  [ ! -e "$dest/readme.txt" ] && [ ! -e "$dest/install.cfg" ] || fail "$what: files left in $dest"
+  # (The uninstaller that ran from the folder goes at the next start of Windows.)
+  local left
+  left=$(cd "$dest" 2>/dev/null && find . -mindepth 1 ! -name uninstaller.exe | tr '\n' ' ')
+  [ -z "$left" ] || fail "$what: left $left"
   for l in "$win/Desktop/$link.lnk" "$win/Start Menu/$link.lnk" "$programs"; do
     [ ! -e "$l" ] || fail "$what: $l is still there"
   done
@@ -148,7 +156,7 @@ start silent "\"$exe\" /S /LOG=\"$log\" /D=$D"
 [ "$code" = 0 ] || fail "silent: exit code $code"
 installed "$D" "$dest" silent
 echo "--- install.log"; tr -d '\r' <"$work/install.log"
-for f in readme.txt license.txt uninstaller.exe; do
+for f in readme.txt "$latin.txt" "$greek.txt" "$cyrillic.txt" "$japanese\\説明.txt" uninstaller.exe; do
   tr -d '\r' <"$work/install.log" | grep -qxF "File: $D\\$f" || fail "the log does not name $D\\$f"
 done
 tr -d '\r' <"$work/install.log" | grep -qF "Registry: HKLM\\$key DisplayName=$header" ||
