@@ -45,18 +45,15 @@ std::string ConfigDigestResource() {
 // program's path (as the module file functions answer, the same spelling the segment reader's
 // file calls take); false for a program without one, and for the copy in the install folder,
 // which holds the program alone.
-bool EmbeddedSetResource(zut::TPlatform& platform, std::string& programFile,
+bool EmbeddedSetResource(zut::TWin32Platform& platform, std::string& programFile,
                          zut::TEmbeddedSet& where) {
   HRSRC found = FindResourceW(nullptr, L"ZUTSETLOC", MAKEINTRESOURCEW(10));
   HGLOBAL loaded = found ? LoadResource(nullptr, found) : nullptr;
   const void* data = loaded ? LockResource(loaded) : nullptr;
   if (!data || !where.Parse(static_cast<const uint8_t*>(data), SizeofResource(nullptr, found)))
     return false;
-  char path[MAX_PATH + 1] = {};
-  const DWORD n = GetModuleFileNameA(nullptr, path, MAX_PATH);
-  if (n == 0 || n >= MAX_PATH) return false;
-  programFile.assign(path, n);
-  return where.FitsIn(platform.GetFileSize(programFile));
+  programFile = platform.ModulePath();
+  return !programFile.empty() && where.FitsIn(platform.GetFileSize(programFile));
 }
 
 }  // namespace

@@ -60,8 +60,13 @@ class TUninstallLog {
     RunLog().Line({"INI: ", Config.Path(), " [", section, "] ", key, "=", value});
   }
   void Save() {
+    // A blank line before each section, but at the start of the file.
     std::string text;
-    for (const TSection& s : Sections) text += "\r\n[" + s.Name + "]\r\n" + s.Text;
+    const bool alone = Config.Text().Text().empty();
+    for (const TSection& s : Sections) {
+      if (!text.empty() || !alone) text += "\r\n";
+      text += "[" + s.Name + "]\r\n" + s.Text;
+    }
     if (!Config.Save(text))
       throw Exception(FormatMessage1("Unable to write to %s", Config.Path()));
   }
