@@ -487,6 +487,8 @@ TEST(InstallEntries, FileEntriesTakeTheNameAfterAnySeparator) {
     EXPECT_EQ(f.Name, name) << entry;
     EXPECT_EQ(f.Key, entry[0] == 'd' ? "<SUBDOCS>" : "<INSTALLDIR>") << entry;
   }
+}
+
 // The same configuration in UTF-8 (with and without the byte-order mark) and, for what that code
 // page holds, in Windows-1252: every text arrives as the same UTF-8.
 TEST(SetupConfigTest, ReadsUtf8AndAnsiFilesAlike) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/utf8.h"
+#include "support/set_patch.h"
 #include "zutset_fixture.h"
 
 namespace zut::testing {

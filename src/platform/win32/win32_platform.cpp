@@ -108,10 +108,6 @@ class TWin32FileStream : public TFileStream {
   THandle File;
 };
 
-HKEY RootKey(TRegRoot root) {
-  return root == TRegRoot::rrLocalMachine ? HKEY_LOCAL_MACHINE : HKEY_CURRENT_USER;
-}
-
 // The zero-separated list the profile API returns for key and section names, read with a buffer
 // grown from 8192 bytes until the whole list fits (a cut list ends two short of the buffer).
 template <typename F>
