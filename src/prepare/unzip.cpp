@@ -104,41 +104,35 @@ std::string TUnzip::WorkingFolderSpaceProblem() const {
   return NotEnoughSpaceMessage(UpCaseChar(working[0]), "expand the setup files", needed, free);
 }
 
+void TUnzip::RefuseBeforeReading(const std::string& message) {
+  LastFailure = message;
+  RunLog().Line({"ERROR: ", message});
+  Platform().MessageBox(message, kApplicationTitle, mbOK | mbIconError);
+  if (Links.reboot) Links.reboot->Checked = false;
+  PrepareFailed = true;
+  Close();
+}
+
 void TUnzip::RunExpansion() {
   const TSetupSettings& settings = Settings();
   NoDiskSpace = false;
   if (settings.WorkingFolder.empty()) {
     // The start found no place of the run's own to expand into: nothing is expanded anywhere.
-    LastFailure = kNoWorkingFolder;
-    RunLog().Line({"ERROR: ", LastFailure});
-    Platform().MessageBox(LastFailure, kApplicationTitle, mbOK | mbIconError);
-    if (Links.reboot) Links.reboot->Checked = false;
-    PrepareFailed = true;
-    Close();
+    RefuseBeforeReading(kNoWorkingFolder);
     return;
   }
   const std::string spaceProblem = WorkingFolderSpaceProblem();
   if (!spaceProblem.empty()) {
     // Nothing is expanded, not even disk 1 read: the user frees space, or uses another machine.
-    LastFailure = spaceProblem;
     NoDiskSpace = true;
-    RunLog().Line({"ERROR: ", spaceProblem});
-    Platform().MessageBox(spaceProblem, kApplicationTitle, mbOK | mbIconError);
-    if (Links.reboot) Links.reboot->Checked = false;
-    PrepareFailed = true;
-    Close();
+    RefuseBeforeReading(spaceProblem);
     return;
   }
   // The program alone (a download without the rest of its set): say what is missing instead of
   // asking for a first disk that was never there.
   if (!Platform().FileExists(settings.SourceFolder + kSegCheckFile) &&
       !Platform().FileExists(settings.SourceFolder + SegmentFileName(kPromptBaseName, "", 1))) {
-    LastFailure = SetMissingMessage(settings.SourceFolder);
-    RunLog().Line({"ERROR: ", LastFailure});
-    Platform().MessageBox(LastFailure, kApplicationTitle, mbOK | mbIconError);
-    if (Links.reboot) Links.reboot->Checked = false;
-    PrepareFailed = true;
-    Close();
+    RefuseBeforeReading(SetMissingMessage(settings.SourceFolder));
     return;
   }
   // A set that does not say how much room it needs is checked file by file.

@@ -80,6 +80,9 @@ class TUnzip : public TForm {
   // says how much; a set without one is checked file by file as it is expanded. Empty when it
   // fits (or cannot be told), else the message.
   std::string WorkingFolderSpaceProblem() const;
+  // Ends the preparation before any disk is read: the message shown and logged, the restart
+  // choice cleared, the dialog closed as failed.
+  void RefuseBeforeReading(const std::string& message);
   void SegCompEZ1SegBefore(TSegMode SegMode, const std::string& SegName, uint16_t SegNumber);
   void SegCompEZ1CheckFile(std::string& FilePath, TCProcessMode Mode);
   void SegCompEZ1ShowProgress(int32_t& PercentageDone);

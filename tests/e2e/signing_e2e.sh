@@ -20,6 +20,25 @@ source "$(dirname "$0")/install_walk.sh"
 e2e_begin "$1" "$2" "$3"
 sample=$(cd "$(dirname "$0")/../../examples/sample" && pwd)
 
+# version_strings <program>: its version texts as KEY=VALUE lines, then fixed=<file version> and
+# checksum=set when the PE checksum is filled in (read by pefile, an outside reader).
+version_strings() {
+  /usr/bin/python3 - "$1" <<'PY'
+import sys, pefile
+pe = pefile.PE(sys.argv[1])
+for info in pe.FileInfo[0]:
+    if info.Key == b"StringFileInfo":
+        for table in info.StringTable:
+            for k, v in table.entries.items():
+                print(k.decode() + "=" + v.decode())
+f = pe.VS_FIXEDFILEINFO[0]
+print("fixed=%d.%d.%d.%d" % (f.FileVersionMS >> 16, f.FileVersionMS & 0xFFFF,
+                             f.FileVersionLS >> 16, f.FileVersionLS & 0xFFFF))
+if pe.OPTIONAL_HEADER.CheckSum:
+    print("checksum=set")
+PY
+}
+
 # 1. A self-signed certificate and its key in a PKCS#12 file with a password.
 password="Pa55 word-$RANDOM"
 printf '%s' "$password" >"$work/password"
@@ -51,22 +70,11 @@ grep -q "install.exe: signed by /CN=ZUT Test Signer/O=ZUT Tests, the signature m
 grep -q "install.cfg: its SHA-256 is the one install.exe carries" "$work/test.log" ||
   { cat "$work/test.log"; fail "zutset test does not check install.cfg's digest"; }
 ! grep -rqF "$password" "$work/build.log" "$work/test.log" || fail "the password was shown"
-/usr/bin/python3 - "$work/set/install.exe" "$work/product.ico" <<'PY' || fail "the product's face"
-import sys, pefile
-pe = pefile.PE(sys.argv[1])
-strings = {}
-for info in pe.FileInfo[0]:
-    if info.Key == b"StringFileInfo":
-        for table in info.StringTable:
-            strings.update({k.decode(): v.decode() for k, v in table.entries.items()})
-want = {"ProductName": "Signed Sample", "FileDescription": "Signed Sample Setup",
-        "ProductVersion": "3.4.5", "CompanyName": "Zut Works"}
-for k, v in want.items():
-    assert strings.get(k) == v, (k, strings.get(k))
-fixed = pe.VS_FIXEDFILEINFO[0]
-assert (fixed.FileVersionMS, fixed.FileVersionLS) == (3 << 16 | 4, 5 << 16), "file version"
-assert pe.OPTIONAL_HEADER.CheckSum != 0
-PY
+face=$(version_strings "$work/set/install.exe") || fail "the product's face: not readable"
+for want in "ProductName=Signed Sample" "FileDescription=Signed Sample Setup" \
+  "ProductVersion=3.4.5" "CompanyName=Zut Works" "fixed=3.4.5.0" "checksum=set"; do
+  grep -qxF "$want" <<<"$face" || { echo "$face"; fail "the product's face: no $want"; }
+done
 wrestool -x -t 14 "$work/set/install.exe" -o "$work/shown.ico" 2>/dev/null
 [ "$(icotool -l "$work/shown.ico" | grep -c -- '--icon')" -eq 4 ] || fail "the icon's four sizes"
 icotool -l "$work/shown.ico" | grep -q -- '--width=256' || fail "the 256-pixel icon"
@@ -146,17 +154,10 @@ cmp -s -n "$(stat -c %s "$walked_dest/install.exe")" "$walked_dest/install.exe" 
 rm -rf "$walked_dest"
 wine reg delete 'HKLM\Software\Microsoft\Windows\currentversion\uninstall\Signed Sample' /f \
   >/dev/null 2>&1 || true
-/usr/bin/python3 - "$work/built/setup.exe" <<'PY' || fail "setup.exe: the product's face"
-import sys, pefile
-pe = pefile.PE(sys.argv[1])
-strings = {}
-for info in pe.FileInfo[0]:
-    if info.Key == b"StringFileInfo":
-        for table in info.StringTable:
-            strings.update({k.decode(): v.decode() for k, v in table.entries.items()})
-assert strings.get("ProductName") == "Signed Sample", strings
-assert strings.get("FileDescription") == "Signed Sample Setup", strings
-PY
+face=$(version_strings "$work/built/setup.exe") || fail "setup.exe's face: not readable"
+for want in "ProductName=Signed Sample" "FileDescription=Signed Sample Setup"; do
+  grep -qxF "$want" <<<"$face" || { echo "$face"; fail "setup.exe's face: no $want"; }
+done
 wrestool -x -t 14 "$work/built/setup.exe" -o "$work/setup-shown.ico" 2>/dev/null
 [ "$(icotool -l "$work/setup-shown.ico" | grep -c -- '--icon')" -eq 4 ] || fail "setup.exe's icon"
 user_temp=$(find "$WINEPREFIX/drive_c/users" -maxdepth 3 -iname temp -type d | head -n1)
